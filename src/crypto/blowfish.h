@@ -1,0 +1,39 @@
+#pragma once
+// Blowfish (64-bit block, 16 rounds, keys up to 448 bits): algorithm index 0,
+// the program's default.
+
+#include <cstdint>
+#include <string_view>
+
+#include "crypto/blockcipher.h"
+
+namespace quillock {
+
+class TBlowfish final : public TBlockCipher64 {
+ public:
+  static constexpr int kId = 5;
+  static constexpr std::string_view kAlgorithm = "Blowfish";
+  static constexpr int kMaxKeySize = 448;
+  static bool RunSelfCheck();
+
+  TBlowfish();
+  ~TBlowfish() override;
+
+  const CipherClass& Class() const override { return CipherClassOf<TBlowfish>(); }
+  void Wipe() override;
+  void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
+  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
+  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
+  void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+  void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+
+ private:
+  void Encrypt(std::uint32_t& left, std::uint32_t& right) const;
+  void Decrypt(std::uint32_t& left, std::uint32_t& right) const;
+  std::uint32_t F(std::uint32_t x) const;
+
+  std::uint32_t SBoxes[4][256];
+  std::uint32_t PArray[18];
+};
+
+}  // namespace quillock

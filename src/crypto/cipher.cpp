@@ -1,0 +1,81 @@
+#include "crypto/cipher.h"
+
+#include <array>
+#include <vector>
+
+#include "crypto/base64.h"
+#include "crypto/errors.h"
+#include "crypto/secure_wipe.h"
+
+namespace quillock {
+
+void TCipher::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
+  if (initialized_) Wipe();
+  if (sizeInBits == 0 || sizeInBits % 4 != 0 || sizeInBits > std::uint32_t(MaxKeySize()))
+    throw ECipherError(kInvalidKeySize);
+  initialized_ = true;
+}
+
+void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {
+  if (initialized_) Wipe();
+  std::vector<std::uint8_t> digest;
+  try {
+    digest.resize(std::size_t(hashClass.HashSize / 8));
+    auto hash = hashClass.Create();
+    hash->BeginDigest();
+    hash->AddText(text);
+    hash->FinishDigest(digest.data());
+    const int keySize = MaxKeySize() < hashClass.HashSize ? MaxKeySize() : hashClass.HashSize;
+    SetupKey(digest.data(), std::uint32_t(keySize), nullptr);
+  } catch (...) {
+    SecureFill(digest.data(), digest.size(), 0xFF);
+    throw ECipherError(kDigestAllocationFailed);
+  }
+  SecureFill(digest.data(), digest.size(), 0xFF);
+}
+
+template <class Transform>
+std::uint64_t TCipher::RunStream(ByteSource& source, ByteSink& destination, std::uint64_t count,
+                                 Transform transform) {
+  std::array<std::uint8_t, kStreamChunkSize> chunk;
+  std::uint64_t total = 0;
+  auto round = [&](std::size_t request) {
+    const std::size_t n = source.Read(chunk.data(), request);
+    total += n;
+    transform(chunk.data(), n);
+    destination.Write(chunk.data(), n);
+    if (OnProgress) OnProgress(nullptr, std::int64_t(total), std::int64_t(count));
+  };
+  for (std::uint64_t i = count / kStreamChunkSize; i > 0; --i) round(kStreamChunkSize);
+  if (const std::size_t rest = count % kStreamChunkSize) round(rest);
+  SecureFill(chunk.data(), chunk.size(), 0);
+  return total;
+}
+
+std::uint64_t TCipher::EncipherStream(ByteSource& source, ByteSink& destination,
+                                      std::uint64_t count) {
+  return RunStream(source, destination, count,
+                   [this](std::uint8_t* p, std::size_t n) { EncipherBuffer(p, p, n); });
+}
+
+std::uint64_t TCipher::DecipherStream(ByteSource& source, ByteSink& destination,
+                                      std::uint64_t count) {
+  return RunStream(source, destination, count,
+                   [this](std::uint8_t* p, std::size_t n) { DecipherBuffer(p, p, n); });
+}
+
+std::string TCipher::EncipherText(std::string_view text) {
+  std::string buffer(text);
+  EncipherBuffer(buffer.data(), buffer.data(), buffer.size());
+  std::string encoded = Base64Encode(buffer);
+  SecureFill(buffer.data(), buffer.size(), 0);
+  return encoded;
+}
+
+std::string TCipher::DecipherText(std::string_view base64) {
+  std::string buffer = Base64Decode(base64);
+  DecipherBuffer(buffer.data(), buffer.data(), buffer.size());
+  return buffer;
+}
+
+}  // namespace quillock

@@ -1,0 +1,94 @@
+#pragma once
+// The cipher family: TCipher, the class-level description every cipher class
+// has, key set-up from a passphrase, and stream encryption in fixed chunks.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "crypto/hash.h"
+#include "crypto/stream.h"
+
+namespace quillock {
+
+class TCipher;
+
+// What a cipher class answers without an instance: a class reference.
+struct CipherClass {
+  int Id;
+  std::string_view Algorithm;
+  int MaxKeySize;  // bits
+  int BlockSize;   // bits; -1 for a stream cipher
+  bool (*RunSelfCheck)();
+  std::unique_ptr<TCipher> (*Create)();
+};
+
+template <class T>
+const CipherClass& CipherClassOf() {
+  static const CipherClass info{T::kId, T::kAlgorithm, T::kMaxKeySize, T::kBlockSize,
+                                &T::RunSelfCheck,
+                                []() -> std::unique_ptr<TCipher> { return std::make_unique<T>(); }};
+  return info;
+}
+
+// Progress of a stream operation: bytes done so far and the count asked for.
+using TOnProgessEvent = std::function<void(void* Sender, std::int64_t mSize, std::int64_t totalSize)>;
+
+// Size of the chunks the stream operations hand to the buffer operations.
+// Containers depend on it (RC4's per-call restart, the CBC partial block).
+inline constexpr std::size_t kStreamChunkSize = 8192;
+
+class TCipher {
+ public:
+  static constexpr int kBlockSize = -1;
+
+  TCipher() = default;
+  TCipher(const TCipher&) = delete;
+  TCipher& operator=(const TCipher&) = delete;
+  // A concrete cipher wipes itself in its own destructor, while its tables exist.
+  virtual ~TCipher() = default;
+
+  virtual const CipherClass& Class() const = 0;
+  int Id() const { return Class().Id; }
+  std::string_view Algorithm() const { return Class().Algorithm; }
+  int MaxKeySize() const { return Class().MaxKeySize; }
+  int BlockSize() const { return Class().BlockSize; }
+
+  // Checks the size (positive, a multiple of 4, at most MaxKeySize) and marks
+  // the cipher keyed; derived ciphers build their schedules on top of it.
+  virtual void SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector);
+  // Keys the cipher with the digest of text under the given hash class.
+  void SetupKeyFromText(std::string_view text, const HashClass& hashClass);
+
+  virtual void EncipherBuffer(const void* in, void* out, std::size_t count) {}
+  virtual void DecipherBuffer(const void* in, void* out, std::size_t count) {}
+
+  // Runs the buffer operation over count bytes of source in 8192-byte chunks
+  // and writes each chunk to destination; returns the bytes actually read.
+  std::uint64_t EncipherStream(ByteSource& source, ByteSink& destination, std::uint64_t count);
+  std::uint64_t DecipherStream(ByteSource& source, ByteSink& destination, std::uint64_t count);
+
+  // Base64 text helpers (RFC 4648 alphabet, "=" padding).
+  virtual std::string EncipherText(std::string_view text);
+  virtual std::string DecipherText(std::string_view base64);
+
+  virtual void RestartChain() {}
+  virtual void Wipe() { initialized_ = false; }
+
+  bool Initialized() const { return initialized_; }
+
+  TOnProgessEvent OnProgress;
+
+ protected:
+  bool initialized_ = false;
+
+ private:
+  template <class Transform>
+  std::uint64_t RunStream(ByteSource& source, ByteSink& destination, std::uint64_t count,
+                          Transform transform);
+};
+
+}  // namespace quillock

@@ -1,0 +1,16 @@
+#include "crypto/hash.h"
+
+#include <string>
+
+#include "crypto/codepage.h"
+#include "crypto/secure_wipe.h"
+
+namespace quillock {
+
+void THash::AddText(std::string_view text) {
+  std::string bytes = TextTo8Bit(text);
+  if (!bytes.empty()) AddBytes(bytes.data(), bytes.size());
+  SecureFill(bytes.data(), bytes.size(), 0);
+}
+
+}  // namespace quillock

@@ -1,0 +1,57 @@
+#pragma once
+// The hash family: THash and the class-level description every hash class has.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace quillock {
+
+class THash;
+
+// What a hash class answers without an instance: a class reference.
+struct HashClass {
+  int Id;
+  std::string_view Algorithm;
+  int HashSize;  // bits
+  bool (*RunSelfCheck)();
+  std::unique_ptr<THash> (*Create)();
+};
+
+template <class T>
+const HashClass& HashClassOf() {
+  static const HashClass info{T::kId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
+                              []() -> std::unique_ptr<THash> { return std::make_unique<T>(); }};
+  return info;
+}
+
+class THash {
+ public:
+  THash() = default;
+  THash(const THash&) = delete;
+  THash& operator=(const THash&) = delete;
+  // A derived hash wipes itself in its own destructor, while its state still exists.
+  virtual ~THash() = default;
+
+  // The base answers -1 / "" / -1 / false, as a hash class that describes nothing.
+  virtual const HashClass* Class() const { return nullptr; }
+  int Id() const { return Class() ? Class()->Id : -1; }
+  std::string_view Algorithm() const { return Class() ? Class()->Algorithm : std::string_view(); }
+  int HashSize() const { return Class() ? Class()->HashSize : -1; }
+
+  virtual void BeginDigest() {}
+  virtual void FinishDigest(void* digest) {}
+  virtual void Wipe() {}
+  virtual void AddBytes(const void* data, std::size_t count) {}
+
+  // Adds the 8-bit form of a text (see codepage.h); an empty text adds nothing.
+  void AddText(std::string_view text);
+
+  bool Initialized() const { return initialized_; }
+
+ protected:
+  bool initialized_ = false;
+};
+
+}  // namespace quillock

@@ -1,0 +1,55 @@
+#pragma once
+// The byte streams the cipher stream operations read from and write to.
+// A failed read delivers nothing and a failed write stores nothing; callers
+// that need completeness compare counts.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace quillock {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Delivers up to count bytes; fewer (also 0) at the end or on failure.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Returns how many bytes were stored.
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+};
+
+// In-memory streams, for the text helpers and for callers that hold data in memory.
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const void* data, std::size_t size)
+      : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const std::size_t n = count < size_ - pos_ ? count : size_ - pos_;
+    if (n) std::memcpy(buffer, data_ + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+class MemorySink final : public ByteSink {
+ public:
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    bytes.insert(bytes.end(), p, p + count);
+    return count;
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace quillock
