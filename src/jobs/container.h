@@ -1,0 +1,43 @@
+#pragma once
+// The encrypted container: "##$", two index digits, the 16-byte MD5 digest of
+// the password, then the ciphertext, exactly as long as the plaintext.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quillock {
+
+inline constexpr std::string_view kContainerMarker = "##$";
+inline constexpr std::size_t kHeaderSize = 5;
+inline constexpr std::size_t kDigestSize = 16;
+inline constexpr std::size_t kContainerOverhead = kHeaderSize + kDigestSize;
+
+using ContainerHeader = std::array<std::uint8_t, kHeaderSize>;
+using PasswordDigest = std::array<std::uint8_t, kDigestSize>;
+
+ContainerHeader MakeHeader(int algorithmIndex);
+bool HasMarker(const std::uint8_t* bytes, std::size_t size);
+// The index the two digits give, when they are two decimal digits naming 0..12.
+std::optional<int> ParseHeaderIndex(const ContainerHeader& header);
+PasswordDigest DigestOfPassword(std::string_view password);
+
+// Where decryption writes: a final ".enc" (exactly, case-sensitive) becomes
+// ".dec", any other name gets ".dec" appended.
+std::filesystem::path DecryptedOutputPath(const std::filesystem::path& container);
+// Where encryption writes before the source action: the name with ".enc" appended.
+std::filesystem::path EncryptedOutputPath(const std::filesystem::path& source);
+
+// What `quillock-cli info` and the browser pane learn from a file's start.
+struct ContainerInfo {
+  bool isContainer = false;          // starts with the marker
+  std::optional<int> algorithmIndex;
+  std::uint64_t plaintextSize = 0;   // container size - 21
+};
+ContainerInfo ReadContainerInfo(const std::filesystem::path& path);
+// The marker test of the browser pane: never fails outwards.
+bool IsEncryptedFile(const std::filesystem::path& path);
+
+}  // namespace quillock

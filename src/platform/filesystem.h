@@ -1,0 +1,52 @@
+#pragma once
+// File attributes, times, existence tests, renames and deletes, tick counts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace quillock::platform {
+
+// Read-only is the owner's missing write bit; hidden is the name's entry in
+// the folder's ".hidden" list (the convention the file managers honour).
+// System and archive have no meaning on Linux and read as false.
+struct FileAttributes {
+  bool readOnly = false;
+  bool hidden = false;
+};
+
+std::optional<FileAttributes> GetAttributes(const std::filesystem::path& path);
+bool SetAttributes(const std::filesystem::path& path, const FileAttributes& attributes);
+// The reset the in-use test and the shred make: clears read-only and hidden.
+bool SetArchiveOnly(const std::filesystem::path& path);
+bool SetHidden(const std::filesystem::path& path, bool hidden);
+
+// Times in milliseconds since 1970-01-01 UTC; creation is absent where the
+// file system does not record it.
+struct FileTimes {
+  std::int64_t lastWriteMs = 0;
+  std::optional<std::int64_t> creationMs;
+};
+
+// Raises std::system_error when the file cannot be looked up.
+FileTimes ReadFileTimes(const std::filesystem::path& path);
+bool SetLastWriteTime(const std::filesystem::path& path, std::int64_t ms);
+// Linux cannot set a birth time: false.
+bool SetCreationTime(const std::filesystem::path& path, std::int64_t ms);
+
+bool FileExists(const std::filesystem::path& path);       // a regular file, not a folder
+bool DirectoryExists(const std::filesystem::path& path);
+// Fails when the target exists, as a Windows rename does.
+bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool DeleteFile(const std::filesystem::path& path);
+// Makes a completed rename or create durable: fsync of the folder that holds path.
+bool SyncParentDirectory(const std::filesystem::path& path);
+
+// True when the file can be opened read-write with nobody else holding it:
+// no other open handle (a write lease) and no lock (a flock probe).
+bool CanOpenExclusively(const std::filesystem::path& path);
+
+std::uint64_t TickCount();           // milliseconds, monotonic
+std::uint64_t PerformanceCounter();  // high-resolution, monotonic
+
+}  // namespace quillock::platform

@@ -1,0 +1,44 @@
+#pragma once
+// The three-pass wipe: overwrite a file in place with a pseudo-random
+// pattern, its complement and a second pattern, then rename and delete it.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace quillock {
+
+// Where a wipe reports. The shred window shows a pass label and a bar in
+// kilobytes and honours Cancel; the jobs show the pass on their file bar.
+class WipeDisplay {
+ public:
+  virtual ~WipeDisplay() = default;
+  // True for the shred window's display: only it reads ShredCancelRequested.
+  virtual bool HonoursCancel() const = 0;
+  // A pass begins (1, 2, 3).
+  virtual void PassStarted(int pass) = 0;
+  // The pass's bar restarts for a file of fileSize bytes.
+  virtual void PassReset(int pass, std::uint64_t fileSize) = 0;
+  // Every 30 full chunks (480 KiB): kilobytes written in this pass so far.
+  virtual void PassProgress(int pass, std::uint64_t kilobytesWritten,
+                            const std::string& fileName) = 0;
+  // The last, partial chunk of a pass was written: the bar to its maximum.
+  virtual void PassFinished() = 0;
+  // Let pending window messages run.
+  virtual void ProcessEvents() = 0;
+};
+
+// Set by the shred window's Cancel button, cleared when a Shred command starts.
+extern std::atomic<bool> ShredCancelRequested;
+
+// Wipes, renames and deletes the file. Raises std::system_error when the
+// file cannot be opened for writing; the file is then left as it was.
+void WipeFile(const std::filesystem::path& path, WipeDisplay& display);
+
+// The Shred command's entry for one file: resets its attributes and wipes it.
+// True when the wipe ended normally (also on a cancel request), false when
+// it failed.
+bool ShredFile(const std::filesystem::path& path, WipeDisplay& display);
+
+}  // namespace quillock
