@@ -9,7 +9,7 @@
 // These functions are compiled for the AES instructions whatever the build's
 // baseline; they run only after the processor has said it has them.
 #define AESNI_TARGET __attribute__((target("aes,sse4.1")))
-#define VAES_TARGET __attribute__((target("aes,sse4.1,avx2,avx512f,vaes")))
+#define VAES_TARGET __attribute__((target("aes,avx512f,vaes")))
 
 namespace quillock::rijndael_aesni {
 namespace {

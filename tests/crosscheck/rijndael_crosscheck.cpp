@@ -15,6 +15,16 @@
 #include "crypto/rijndael.h"
 
 namespace quillock {
+
+// Names the engine in test names and failure messages.
+inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
+  switch (engine) {
+    case RijndaelEngine::Tables: *os << "Tables"; break;
+    case RijndaelEngine::AesNi: *os << "AesNi"; break;
+    case RijndaelEngine::Vaes: *os << "Vaes"; break;
+  }
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -49,12 +59,7 @@ Bytes OpenSsl(bool cbc, bool encrypt, const Bytes& key, const Bytes& iv, const B
 }
 
 std::string EngineName(const testing::TestParamInfo<RijndaelEngine>& info) {
-  switch (info.param) {
-    case RijndaelEngine::Tables: return "Tables";
-    case RijndaelEngine::AesNi: return "AesNi";
-    case RijndaelEngine::Vaes: return "Vaes";
-  }
-  return "Unknown";
+  return testing::PrintToString(info.param);
 }
 
 class RijndaelCrossCheck : public testing::TestWithParam<RijndaelEngine> {

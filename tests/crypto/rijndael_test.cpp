@@ -11,17 +11,22 @@
 #include "test_hex.h"
 
 namespace quillock {
+
+// Names the engine in test names and failure messages.
+inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
+  switch (engine) {
+    case RijndaelEngine::Tables: *os << "Tables"; break;
+    case RijndaelEngine::AesNi: *os << "AesNi"; break;
+    case RijndaelEngine::Vaes: *os << "Vaes"; break;
+  }
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::string EngineName(const testing::TestParamInfo<RijndaelEngine>& info) {
-  switch (info.param) {
-    case RijndaelEngine::Tables: return "Tables";
-    case RijndaelEngine::AesNi: return "AesNi";
-    case RijndaelEngine::Vaes: return "Vaes";
-  }
-  return "Unknown";
+  return testing::PrintToString(info.param);
 }
 
 Bytes RandomBytes(std::mt19937& random, std::size_t count) {
@@ -85,8 +90,9 @@ std::string ChainHex(TRijndael& cipher) {
 // the bytes the table engine gives through the base's own code, for runs that
 // end inside and at the edge of every internal batch, and leave the chaining
 // value (and the initial vector) where the base leaves them.
-TEST_P(RijndaelEngineTest, EveryModeMatchesTheTableEngine) {
-  if (GetParam() == RijndaelEngine::Tables) GTEST_SKIP() << "the reference itself";
+class RijndaelHardwareTest : public RijndaelEngineTest {};
+
+TEST_P(RijndaelHardwareTest, EveryModeMatchesTheTableEngine) {
   std::mt19937 random(20240917);
   const std::size_t lengths[] = {1,   15,  16,  17,   48,   112,  127,  128,  129,          144,
                                  500, 512, 513, 528, 1024, 1040, 1101, 8192, 8192 * 3 + 11};
@@ -189,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, RijndaelEngineTest,
                          testing::Values(RijndaelEngine::Tables, RijndaelEngine::AesNi,
                                          RijndaelEngine::Vaes),
                          EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, RijndaelHardwareTest,
+                         testing::Values(RijndaelEngine::AesNi, RijndaelEngine::Vaes), EngineName);
 
 TEST(Rijndael, ClassValuesAndSelfCheck) {
   TRijndael cipher;
