@@ -267,12 +267,8 @@ void TRijndael::FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint
     rijndael_aesni::EncryptBlock(EncRoundKeys, RoundCount, chain, chain);
     for (std::size_t i = 0; i < rest; ++i) out[i] = in[i] ^ chain[i];
   }
-  // The base class keeps the running chaining value to itself. Deciphering a
-  // block through its CBC makes that block the chaining value and leaves the
-  // initial vector alone, so the next call continues from where this one ended.
-  alignas(16) std::uint8_t scratch[kBlockBytes];
-  TBlockCipher128::DecipherCBC(chain, scratch, kBlockBytes);
-  SecureFill(scratch, 0);
+  // The next call continues from where this one ended.
+  std::memcpy(ChainValueRef().data(), chain, kBlockBytes);
   SecureFill(chain, kBlockBytes, 0);
 }
 
