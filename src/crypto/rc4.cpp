@@ -1,5 +1,6 @@
 #include "crypto/rc4.h"
 
+#include <bit>
 #include <cstring>
 
 #include "crypto/errors.h"
@@ -40,20 +41,43 @@ void TRC4::Wipe() {
 
 void TRC4::RestartChain() { state_ = saved_; }
 
+namespace {
+
+// One step of the generator over a word-sized copy of the permutation: word
+// entries avoid the partial-register merges that byte entries cost.
+inline std::uint32_t NextByte(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j) {
+  i = (i + 1) & 0xFF;
+  const std::uint32_t t = s[i];
+  j = (j + t) & 0xFF;
+  const std::uint32_t u = s[j];
+  s[i] = u;
+  s[j] = t;
+  return s[(t + u) & 0xFF];
+}
+
+}  // namespace
+
 void TRC4::EncipherBuffer(const void* inp, void* outp, std::size_t count) {
   if (!initialized_) throw ECipherError(kCipherNotInitialized);
   const auto* in = static_cast<const std::uint8_t*>(inp);
   auto* out = static_cast<std::uint8_t*>(outp);
-  std::uint8_t* s = state_.data();
-  std::uint8_t i = 0, j = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    i = std::uint8_t(i + 1);
-    const std::uint8_t t = s[i];
-    j = std::uint8_t(j + t);
-    s[i] = s[j];
-    s[j] = t;
-    out[k] = in[k] ^ s[std::uint8_t(t + s[i])];
+  std::uint32_t s[256];
+  for (int k = 0; k < 256; ++k) s[k] = state_[k];
+  std::uint32_t i = 0, j = 0;
+  std::size_t k = 0;
+  // Eight key-stream bytes gathered into one word and combined with the data at once.
+  for (; k + 8 <= count; k += 8) {
+    std::uint64_t stream = 0;
+    for (int b = 0; b < 8; ++b) stream |= std::uint64_t(NextByte(s, i, j)) << (8 * b);
+    if constexpr (std::endian::native == std::endian::big) stream = __builtin_bswap64(stream);
+    std::uint64_t word;
+    std::memcpy(&word, in + k, 8);
+    word ^= stream;
+    std::memcpy(out + k, &word, 8);
   }
+  for (; k < count; ++k) out[k] = in[k] ^ std::uint8_t(NextByte(s, i, j));
+  for (int m = 0; m < 256; ++m) state_[m] = std::uint8_t(s[m]);
+  SecureFill(s, sizeof s, 0);
 }
 
 void TRC4::DecipherBuffer(const void* in, void* out, std::size_t count) {
