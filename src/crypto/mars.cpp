@@ -16,21 +16,23 @@ constexpr std::size_t kMaxKeyWords = 39;
 // Four S-box words (265 to 268) that are rotated into the multiplication keys.
 constexpr const std::uint32_t* kFixPatterns = kMarsSBox + 265;
 
-inline std::uint32_t S0(std::uint32_t byte) { return kMarsSBox[byte]; }
-inline std::uint32_t S1(std::uint32_t byte) { return kMarsSBox[256 + byte]; }
-inline std::uint32_t Byte0(std::uint32_t w) { return w & 0xFF; }
-inline std::uint32_t Byte1(std::uint32_t w) { return (w >> 8) & 0xFF; }
-inline std::uint32_t Byte2(std::uint32_t w) { return (w >> 16) & 0xFF; }
-inline std::uint32_t Byte3(std::uint32_t w) { return w >> 24; }
+// The box's halves, indexed by one byte of a word.
+inline std::uint32_t S0(std::size_t byte) { return kMarsSBox[byte]; }
+inline std::uint32_t S1(std::size_t byte) { return kMarsSBox[256 + byte]; }
+inline std::size_t Byte0(std::uint32_t w) { return w & 0xFF; }
+inline std::size_t Byte1(std::uint32_t w) { return (w >> 8) & 0xFF; }
+inline std::size_t Byte2(std::uint32_t w) { return (w >> 16) & 0xFF; }
+inline std::size_t Byte3(std::uint32_t w) { return w >> 24; }
 
 // The four data words of one block. The rounds never move words around:
 // each round names them in their rotated order instead.
 struct Words {
   std::uint32_t a, b, c, d;
+  std::uint32_t ahead;  // prepared for the next core round while enciphering
 };
 
 inline Words Load(const std::uint8_t* p) {
-  return {LoadLE32(p), LoadLE32(p + 4), LoadLE32(p + 8), LoadLE32(p + 12)};
+  return {LoadLE32(p), LoadLE32(p + 4), LoadLE32(p + 8), LoadLE32(p + 12), 0};
 }
 
 inline void Store(std::uint8_t* p, const Words& x) {
@@ -78,37 +80,52 @@ inline void UndoBackwardMix(std::uint32_t& d0, std::uint32_t& d1, std::uint32_t&
 }
 
 // ---- the keyed core rounds ------------------------------------------------
+//
+// When enciphering, each core round's input word d0 is the one the round
+// before has just finished: the rounds form one chain, and its length sets
+// the speed of the chaining modes that cannot interleave blocks. Two
+// inputs of the E-function are therefore prepared by the round before, in
+// Words::ahead: m = d0 + k[0] in rounds 0 to 7 (d0 there is d1 + l, and the
+// key word can be added to d1 before l is known), and t = ROL(d0, 13) in
+// rounds 8 to 15 (d0 there is d1 XOR r, and the rotation distributes over XOR).
 
 struct EOutput {
-  std::uint32_t l, m, r;
+  std::uint32_t l, m, r, product;
 };
 
-// The E-function of a core round: an S-box word, a key-dependent rotation and
-// a multiplication by the (fixed) odd key word k[1].
-inline EOutput E(std::uint32_t a, const std::uint32_t* k) {
-  std::uint32_t m = a + k[0];
-  std::uint32_t r = Rol32(Rol32(a, 13) * k[1], 5);
-  std::uint32_t l = kMarsSBox[m & 0x1FF] ^ r;  // nine bits: the whole box
-  m = Rol32(m, r);
-  r = Rol32(r, 5);
-  l = Rol32(l ^ r, r);
-  return {l, m, r};
+// The E-function on m = d0 + k[0] and t = ROL(d0, 13): an S-box word, a
+// key-dependent rotation and a multiplication by the (fixed) odd key word
+// k[1]. The two rotated products are combined before the S-box word arrives.
+inline EOutput E(std::uint32_t m, std::uint32_t t, const std::uint32_t* k) {
+  const std::uint32_t product = t * k[1];
+  const std::uint32_t r1 = Rol32(product, 5);
+  const std::uint32_t r2 = Rol32(product, 10);
+  const std::uint32_t l = kMarsSBox[m & 0x1FF] ^ (r1 ^ r2);  // nine bits: the whole box
+  return {Rol32(l, r2), Rol32(m, r1), r2, product};
 }
 
-// Rounds 0 to 7 add the E-function's left output to d1; rounds 8 to 15 add it to d3.
+inline EOutput E(std::uint32_t d0, const std::uint32_t* k) { return E(d0 + k[0], Rol32(d0, 13), k); }
+
+// Rounds 0 to 7 add the E-function's left output to d1, rounds 8 to 15 to d3.
+// ahead: this round's m on entry, the next round's on return.
 inline void CoreLow(std::uint32_t& d0, std::uint32_t& d1, std::uint32_t& d2, std::uint32_t& d3,
-                    const std::uint32_t* k) {
-  const EOutput e = E(d0, k);
-  d0 = Rol32(d0, 13);
+                    std::uint32_t& ahead, const std::uint32_t* k) {
+  const std::uint32_t t = Rol32(d0, 13);
+  const EOutput e = E(ahead, t, k);
+  ahead = (d1 + k[2]) + e.l;  // d1 + l is the next round's d0
+  d0 = t;
   d2 += e.m;
   d1 += e.l;
   d3 ^= e.r;
 }
 
+// ahead: this round's t on entry, the next round's on return.
 inline void CoreHigh(std::uint32_t& d0, std::uint32_t& d1, std::uint32_t& d2, std::uint32_t& d3,
-                     const std::uint32_t* k) {
-  const EOutput e = E(d0, k);
-  d0 = Rol32(d0, 13);
+                     std::uint32_t& ahead, const std::uint32_t* k) {
+  const std::uint32_t t = ahead;
+  const EOutput e = E(d0 + k[0], t, k);
+  ahead = Rol32(d1, 13) ^ Rol32(e.product, 23);  // ROL(d1 XOR r, 13), r = ROL(product, 10)
+  d0 = t;
   d2 += e.m;
   d3 += e.l;
   d1 ^= e.r;
@@ -136,9 +153,11 @@ inline void UndoCoreHigh(std::uint32_t& d0, std::uint32_t& d1, std::uint32_t& d2
 //
 // Each step is applied to every block of the pack before the next step, so
 // several independent blocks keep the multiplier and the loads busy together.
+// Forced inline: the words must live in registers, not behind a reference
+// that might alias the key words.
 
 template <class... W>
-inline void Encrypt(const std::uint32_t* k, W&... x) {
+[[gnu::always_inline]] inline void Encrypt(const std::uint32_t* k, W&... x) {
   ((x.a += k[0], x.b += k[1], x.c += k[2], x.d += k[3]), ...);
 
   (ForwardMix(x.a, x.b, x.c, x.d), ...); ((x.a += x.d), ...);
@@ -150,22 +169,24 @@ inline void Encrypt(const std::uint32_t* k, W&... x) {
   (ForwardMix(x.c, x.d, x.a, x.b), ...);
   (ForwardMix(x.d, x.a, x.b, x.c), ...);
 
-  (CoreLow(x.a, x.b, x.c, x.d, k + 4), ...);
-  (CoreLow(x.b, x.c, x.d, x.a, k + 6), ...);
-  (CoreLow(x.c, x.d, x.a, x.b, k + 8), ...);
-  (CoreLow(x.d, x.a, x.b, x.c, k + 10), ...);
-  (CoreLow(x.a, x.b, x.c, x.d, k + 12), ...);
-  (CoreLow(x.b, x.c, x.d, x.a, k + 14), ...);
-  (CoreLow(x.c, x.d, x.a, x.b, k + 16), ...);
-  (CoreLow(x.d, x.a, x.b, x.c, k + 18), ...);
-  (CoreHigh(x.a, x.b, x.c, x.d, k + 20), ...);
-  (CoreHigh(x.b, x.c, x.d, x.a, k + 22), ...);
-  (CoreHigh(x.c, x.d, x.a, x.b, k + 24), ...);
-  (CoreHigh(x.d, x.a, x.b, x.c, k + 26), ...);
-  (CoreHigh(x.a, x.b, x.c, x.d, k + 28), ...);
-  (CoreHigh(x.b, x.c, x.d, x.a, k + 30), ...);
-  (CoreHigh(x.c, x.d, x.a, x.b, k + 32), ...);
-  (CoreHigh(x.d, x.a, x.b, x.c, k + 34), ...);
+  ((x.ahead = x.a + k[4]), ...);
+  (CoreLow(x.a, x.b, x.c, x.d, x.ahead, k + 4), ...);
+  (CoreLow(x.b, x.c, x.d, x.a, x.ahead, k + 6), ...);
+  (CoreLow(x.c, x.d, x.a, x.b, x.ahead, k + 8), ...);
+  (CoreLow(x.d, x.a, x.b, x.c, x.ahead, k + 10), ...);
+  (CoreLow(x.a, x.b, x.c, x.d, x.ahead, k + 12), ...);
+  (CoreLow(x.b, x.c, x.d, x.a, x.ahead, k + 14), ...);
+  (CoreLow(x.c, x.d, x.a, x.b, x.ahead, k + 16), ...);
+  (CoreLow(x.d, x.a, x.b, x.c, x.ahead, k + 18), ...);
+  ((x.ahead = Rol32(x.a, 13)), ...);
+  (CoreHigh(x.a, x.b, x.c, x.d, x.ahead, k + 20), ...);
+  (CoreHigh(x.b, x.c, x.d, x.a, x.ahead, k + 22), ...);
+  (CoreHigh(x.c, x.d, x.a, x.b, x.ahead, k + 24), ...);
+  (CoreHigh(x.d, x.a, x.b, x.c, x.ahead, k + 26), ...);
+  (CoreHigh(x.a, x.b, x.c, x.d, x.ahead, k + 28), ...);
+  (CoreHigh(x.b, x.c, x.d, x.a, x.ahead, k + 30), ...);
+  (CoreHigh(x.c, x.d, x.a, x.b, x.ahead, k + 32), ...);
+  (CoreHigh(x.d, x.a, x.b, x.c, x.ahead, k + 34), ...);
 
   (BackwardMix(x.a, x.b, x.c, x.d), ...);
   (BackwardMix(x.b, x.c, x.d, x.a), ...);
@@ -180,7 +201,7 @@ inline void Encrypt(const std::uint32_t* k, W&... x) {
 }
 
 template <class... W>
-inline void Decrypt(const std::uint32_t* k, W&... x) {
+[[gnu::always_inline]] inline void Decrypt(const std::uint32_t* k, W&... x) {
   ((x.a += k[36], x.b += k[37], x.c += k[38], x.d += k[39]), ...);
 
   (UndoBackwardMix(x.d, x.a, x.b, x.c), ...); ((x.d += x.a), ...);

@@ -40,7 +40,8 @@ class TMars final : public TBlockCipher128 {
 // against other implementations of the block transform.
 //
 // Fills expanded from the whole 32-bit words among the first sizeInBits / 8
-// key bytes; raises ECipherError "Invalid key size" when there is no whole word.
+// key bytes; raises ECipherError "Invalid key size" when there is no whole
+// word or more than 39.
 void MarsExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits, std::uint32_t (&expanded)[40]);
 
 // The bits of w that lie inside a run of ten or more equal bits, less each
