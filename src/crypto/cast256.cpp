@@ -10,24 +10,43 @@ namespace quillock {
 
 namespace {
 
-// The three round functions: D the data word, km the masking key, kr the
+// The S-box indices of I = ROL(v, kr), from the most significant byte (a) to
+// the least (d). Every round waits for the one before it, so the round's
+// latency is the cipher's speed: the upper two bytes come from a second
+// rotation by 16 more bits, where one instruction picks each out instead of a
+// shift and a mask.
+struct Indices {
+  std::uint32_t a, b, c, d;
+};
+
+inline Indices IndicesOf(std::uint32_t v, std::uint32_t kr) {
+  const std::uint32_t i = Rol32(v, kr), j = Rol32(v, kr + 16);
+  return {(j >> 8) & 0xFF, j & 0xFF, (i >> 8) & 0xFF, i & 0xFF};
+}
+
+// An empty barrier that keeps the compiler from turning a sum split in two
+// halves, computed side by side, back into one serial chain.
+inline std::uint32_t Opaque(std::uint32_t x) {
+  asm("" : "+r"(x));
+  return x;
+}
+
+// The three round functions: d the data word, km the masking key, kr the
 // rotation key.
 inline std::uint32_t F1(std::uint32_t d, std::uint32_t km, std::uint32_t kr) {
-  const std::uint32_t i = Rol32(km + d, kr);
-  return ((kCastS1[i >> 24] ^ kCastS2[(i >> 16) & 0xFF]) - kCastS3[(i >> 8) & 0xFF]) +
-         kCastS4[i & 0xFF];
+  const Indices x = IndicesOf(km + d, kr);
+  // ((S1 ^ S2) - S3) + S4, with S4 - S3 taken alongside S1 ^ S2.
+  return (kCastS1[x.a] ^ kCastS2[x.b]) + Opaque(kCastS4[x.d] - kCastS3[x.c]);
 }
 
 inline std::uint32_t F2(std::uint32_t d, std::uint32_t km, std::uint32_t kr) {
-  const std::uint32_t i = Rol32(km ^ d, kr);
-  return ((kCastS1[i >> 24] - kCastS2[(i >> 16) & 0xFF]) + kCastS3[(i >> 8) & 0xFF]) ^
-         kCastS4[i & 0xFF];
+  const Indices x = IndicesOf(km ^ d, kr);
+  return ((kCastS1[x.a] - kCastS2[x.b]) + kCastS3[x.c]) ^ kCastS4[x.d];
 }
 
 inline std::uint32_t F3(std::uint32_t d, std::uint32_t km, std::uint32_t kr) {
-  const std::uint32_t i = Rol32(km - d, kr);
-  return ((kCastS1[i >> 24] + kCastS2[(i >> 16) & 0xFF]) ^ kCastS3[(i >> 8) & 0xFF]) -
-         kCastS4[i & 0xFF];
+  const Indices x = IndicesOf(km - d, kr);
+  return ((kCastS1[x.a] + kCastS2[x.b]) ^ kCastS3[x.c]) - kCastS4[x.d];
 }
 
 // N independent blocks go through every quad-round together, so the lookups of
