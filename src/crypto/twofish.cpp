@@ -103,6 +103,13 @@ std::uint32_t RsEncode(const std::uint8_t* m) {
 
 // ---- Rounds -------------------------------------------------------------------
 
+// An empty barrier: the compiler keeps the sum in the order written instead of
+// re-chaining it.
+inline std::uint32_t Opaque(std::uint32_t x) {
+  asm("" : "+r"(x));
+  return x;
+}
+
 inline std::uint32_t G0(const GTables& s, std::uint32_t x) {
   return s[0][x & 0xFF] ^ s[1][(x >> 8) & 0xFF] ^ s[2][(x >> 16) & 0xFF] ^ s[3][x >> 24];
 }
@@ -120,13 +127,18 @@ struct Lanes {
   std::uint32_t a[N], b[N], c[N], d[N];
 };
 
+// A round waits for the one before it, so its latency sets the speed of CBC
+// encryption. Of the two words a round reads, the one the previous round
+// rotated last arrives a step later (the x0 side when enciphering, the x1 side
+// when deciphering): the round key is added to the other side's g output
+// first, leaving a single addition once the late one is ready.
 template <std::size_t N>
 inline void EncryptRound(const GTables& s, const std::uint32_t* k, const std::uint32_t* x0,
                          const std::uint32_t* x1, std::uint32_t* y0, std::uint32_t* y1) {
   for (std::size_t i = 0; i < N; ++i) {
     const std::uint32_t t0 = G0(s, x0[i]), t1 = G1(s, x1[i]);
-    y0[i] = Ror32(y0[i] ^ (t0 + t1 + k[0]), 1);
-    y1[i] = Rol32(y1[i], 1) ^ (t0 + 2 * t1 + k[1]);
+    y0[i] = Ror32(y0[i] ^ (t0 + Opaque(t1 + k[0])), 1);
+    y1[i] = Rol32(y1[i], 1) ^ (t0 + Opaque(2 * t1 + k[1]));
   }
 }
 
@@ -135,8 +147,8 @@ inline void DecryptRound(const GTables& s, const std::uint32_t* k, const std::ui
                          const std::uint32_t* x1, std::uint32_t* y0, std::uint32_t* y1) {
   for (std::size_t i = 0; i < N; ++i) {
     const std::uint32_t t0 = G0(s, x0[i]), t1 = G1(s, x1[i]);
-    y0[i] = Rol32(y0[i], 1) ^ (t0 + t1 + k[0]);
-    y1[i] = Ror32(y1[i] ^ (t0 + 2 * t1 + k[1]), 1);
+    y0[i] = Rol32(y0[i], 1) ^ (t1 + Opaque(t0 + k[0]));
+    y1[i] = Ror32(y1[i] ^ (2 * t1 + Opaque(t0 + k[1])), 1);
   }
 }
 
@@ -207,7 +219,7 @@ inline void Decrypt(const GTables& s, const std::uint32_t* k, const std::uint8_t
 }
 
 // Blocks per pass of the multi-block operations.
-constexpr std::size_t kLanes = 2;
+constexpr std::size_t kLanes = 4;
 
 }  // namespace
 

@@ -127,7 +127,7 @@ TEST(Twofish, UnkeyedCipherRefusesBlocksAndWritesNothing) {
 }
 
 // The interleaved multi-block path must agree with the one-block path for
-// every count, including the odd block left after the pairs.
+// every count, including the blocks left over after the groups.
 TEST(Twofish, BlockRunsMatchSingleBlocks) {
   TTwofish cipher;
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F1011121314151617");
