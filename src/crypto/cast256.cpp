@@ -135,7 +135,7 @@ inline void Decrypt(const std::uint32_t (*km)[4], const std::uint32_t (*kr)[4],
 }
 
 // Blocks per pass of the multi-block operations.
-constexpr std::size_t kLanes = 2;
+constexpr std::size_t kLanes = 4;
 
 }  // namespace
 

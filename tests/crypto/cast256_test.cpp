@@ -98,7 +98,7 @@ TEST(Cast256, UnkeyedCipherRefusesBlocksAndWritesNothing) {
 }
 
 // The interleaved multi-block path must agree with the one-block path for
-// every count, including the odd block left after the pairs.
+// every count, including the blocks left over after the groups.
 TEST(Cast256, BlockRunsMatchSingleBlocks) {
   TCast256 cipher;
   const auto key = FromHex("2342BB9EFA38542CBED0AC83940AC298BAC77A7717942863");
