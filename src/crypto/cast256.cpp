@@ -10,11 +10,11 @@ namespace quillock {
 
 namespace {
 
-// The S-box indices of I = ROL(v, kr), from the most significant byte (a) to
-// the least (d). Every round waits for the one before it, so the round's
-// latency is the cipher's speed: the upper two bytes come from a second
-// rotation by 16 more bits, where one instruction picks each out instead of a
-// shift and a mask.
+// The S-box indices of I = ROL(v, kr), most significant byte (a) first. Each
+// round waits for the one before, so one round's latency sets the speed of
+// CBC encryption: the upper two bytes are read from a second rotation by 16
+// more bits, where a single instruction picks each out, instead of by a shift
+// and a mask.
 struct Indices {
   std::uint32_t a, b, c, d;
 };
