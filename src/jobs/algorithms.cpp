@@ -5,18 +5,20 @@
 #include <string>
 
 #include "crypto/blowfish.h"
+#include "crypto/cast256.h"
 #include "crypto/mars.h"
 #include "crypto/rc4.h"
 #include "crypto/rijndael.h"
 #include "crypto/tea.h"
+#include "crypto/twofish.h"
 
 namespace quillock {
 
 const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
   static const std::array<AlgorithmEntry, kAlgorithmCount> table = {{
       {0, "00", "CipherBlowfish", "TBlowfish", "Blowfish (448)", 128, "blowfish", &CipherClassOf<TBlowfish>()},
-      {1, "01", "CipherTwofish", "TTwofish", "Twofish (256)", 128, "twofish", nullptr},
-      {2, "02", "CipherCast256", "TCast256", "Cast (256)", 128, "cast256", nullptr},
+      {1, "01", "CipherTwofish", "TTwofish", "Twofish (256)", 128, "twofish", &CipherClassOf<TTwofish>()},
+      {2, "02", "CipherCast256", "TCast256", "Cast (256)", 128, "cast256", &CipherClassOf<TCast256>()},
       {3, "03", "CipherIce", "TIce", "Ice (64)", 64, "ice", nullptr},
       {4, "04", "CipherMars", "TMars", "Mars (1248)", 128, "mars", &CipherClassOf<TMars>()},
       {5, "05", "CipherMisty1", "TMisty1", "Misty 1 (128)", 128, "misty1", nullptr},
