@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypto/secure_wipe.h"
+
 namespace quillock::platform {
 
 BlockRing::BlockRing(std::size_t blockSize, std::size_t blocks)
@@ -12,8 +14,7 @@ BlockRing::BlockRing(std::size_t blockSize, std::size_t blocks)
 
 BlockRing::~BlockRing() {
   // The blocks held file contents, plaintext among them.
-  volatile std::uint8_t* p = storage_.get();
-  for (std::size_t i = 0; i < blockSize_ * blocks_; ++i) p[i] = 0;
+  SecureFill(storage_.get(), touched_, 0);
 }
 
 // ---- ReadAheadSource --------------------------------------------------------
@@ -45,6 +46,7 @@ void ReadAheadSource::Work() {
     }
     const std::size_t want = std::size_t(std::min<std::uint64_t>(ring_.BlockSize(), unread_));
     const std::size_t got = want > 0 ? file_.Read(ring_.Block(k % ring_.Blocks()), want) : 0;
+    ring_.Touch(k % ring_.Blocks(), got);
     unread_ -= got;
     // A short read is the file's end or a failure: either way it is the last.
     const bool last = got < want || unread_ == 0;
@@ -141,12 +143,14 @@ std::size_t WriteBehindSink::Write(const void* buffer, std::size_t count) {
     if (!current_) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return handed_ - written_ < ring_.Blocks(); });
-      current_ = ring_.Block(handed_ % ring_.Blocks());
+      currentIndex_ = handed_ % ring_.Blocks();
+      current_ = ring_.Block(currentIndex_);
       used_ = 0;
     }
     const std::size_t n = std::min(left, ring_.BlockSize() - used_);
     std::memcpy(current_ + used_, in, n);
     used_ += n;
+    ring_.Touch(currentIndex_, used_);
     in += n;
     left -= n;
     if (used_ == ring_.BlockSize()) HandOver();

@@ -29,11 +29,18 @@ class BlockRing {
   std::size_t BlockSize() const { return blockSize_; }
   std::size_t Blocks() const { return blocks_; }
   std::uint8_t* Block(std::size_t index) { return storage_.get() + index * blockSize_; }
+  // Notes bytes of a block that now hold data; only those are wiped, which
+  // keeps a small file from paying for the whole ring. Called by one thread.
+  void Touch(std::size_t index, std::size_t bytes) {
+    const std::size_t end = index * blockSize_ + bytes;
+    if (end > touched_) touched_ = end;
+  }
 
  private:
   std::size_t blockSize_;
   std::size_t blocks_;
   std::unique_ptr<std::uint8_t[]> storage_;
+  std::size_t touched_ = 0;
 };
 
 // Delivers the first limit bytes of file as the file itself would: fewer
@@ -105,6 +112,7 @@ class WriteBehindSink final : public ByteSink {
 
   // The caller's side, touched without the lock.
   std::uint8_t* current_ = nullptr;
+  std::size_t currentIndex_ = 0;
   std::size_t used_ = 0;
   bool finished_ = false;
 
