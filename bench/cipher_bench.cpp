@@ -6,10 +6,10 @@
 //   quillock-bench [--seconds S] [--repeat N] [--only NAME] [--tsv FILE]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Options {
   double seconds = 0.2;  // per measurement
-  int repeat = 3;        // best of
+  int repeat = 5;        // best of
   std::string only;
   std::string tsvPath;
 };
@@ -60,12 +60,18 @@ const Row kRows[] = {
     {"MD5", -1, {"MD5", "MD5", "MD5"}},
 };
 
-using Clock = std::chrono::steady_clock;
+// The processor time of this thread: on a machine shared with other work,
+// time spent waiting for a core is not the code's, and wall time counts it.
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 double SecondsFor(const BufferStep& step, std::uint8_t* data, std::size_t calls) {
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   for (std::size_t i = 0; i < calls; ++i) step(data, kChunk);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 // Calls needed for about the given time, found by doubling.
@@ -233,8 +239,8 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace quillock::bench;
   const Options options = ParseOptions(argc, argv);
-  std::printf("MiB/s over 8192-byte calls, CBC for block ciphers, 128-bit keys (ICE: 64), best of %d\n",
-              options.repeat);
+  std::printf("MiB/s of thread time over 8192-byte calls, CBC for block ciphers, 128-bit keys (ICE: 64),"
+              " best of %d\n", options.repeat);
   PrintHeader();
   std::vector<Result> results;
   for (const Row& row : kRows) {
