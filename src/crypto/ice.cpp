@@ -1,5 +1,6 @@
 #include "crypto/ice.h"
 
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -82,21 +83,6 @@ void BuildSBoxes() {
   }
 }
 
-// The round function: expand the 32-bit half to two 20-bit halves, swap the
-// bits the salt selects, mix in the subkey and look up the four S-boxes.
-// The S-box outputs occupy disjoint bits, so OR combines them.
-inline std::uint32_t F(std::uint32_t p, const std::uint32_t* subkey) {
-  const std::uint32_t tl = ((p >> 16) & 0x3FF) | (((p >> 14) | (p << 18)) & 0xFFC00);
-  const std::uint32_t tr = (p & 0x3FF) | ((p << 2) & 0xFFC00);
-  std::uint32_t al = subkey[2] & (tl ^ tr);
-  std::uint32_t ar = al ^ tr;
-  al ^= tl;
-  al ^= subkey[0];
-  ar ^= subkey[1];
-  return gSBoxes[0][al >> 10] | gSBoxes[1][al & 0x3FF] | gSBoxes[2][ar >> 10] |
-         gSBoxes[3][ar & 0x3FF];
-}
-
 }  // namespace
 
 const std::uint32_t (&IceSBoxes())[4][1024] {
@@ -107,14 +93,23 @@ const std::uint32_t (&IceSBoxes())[4][1024] {
 TCustomIce::TCustomIce() {
   IceSBoxes();
   SecureFill(KeySchedule, 0);
+  SecureFill(roundKeys_, 0);
 }
 
 TCustomIce::~TCustomIce() { Wipe(); }
 
 void TCustomIce::Wipe() {
   SecureFill(KeySchedule, 0);
+  SecureFill(roundKeys_, 0);
   RoundCount = 0;
   TBlockCipher64::Wipe();
+}
+
+void TCustomIce::SplitSubkeys() {
+  for (int i = 0; i < RoundCount; ++i) {
+    const std::uint32_t* v = KeySchedule[i].val;
+    roundKeys_[i] = {v[2] >> 10, v[2] & 0x3FF, v[0] >> 10, v[0] & 0x3FF, v[1] >> 10, v[1] & 0x3FF};
+  }
 }
 
 void TCustomIce::BuildSubkeys(std::uint16_t kb[4], int first, const int rotation[8]) {
@@ -133,62 +128,84 @@ void TCustomIce::BuildSubkeys(std::uint16_t kb[4], int first, const int rotation
   }
 }
 
-// Two rounds per step; the halves are exchanged on output.
-inline void TCustomIce::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
-  std::uint32_t l = left, r = right;
-  const int rounds = RoundCount;
-  for (int i = 0; i < rounds; i += 2) {
-    l ^= F(r, KeySchedule[i].val);
-    r ^= F(l, KeySchedule[i + 1].val);
-  }
-  left = r;
-  right = l;
+// The round function. The published form expands the 32-bit input p to two
+// 20-bit halves tl and tr (tl's upper ten bits are p's bits 24..31, 0, 1 and
+// its lower ten bits 16..25; tr's are bits 8..17 and 0..9), swaps the bits
+// the salt selects, XORs in val0 and val1 and looks up the four 10-bit pieces. Here each piece is formed straight from a shifted copy of p
+// with the subkey split into 10-bit pieces, which keeps the path to the
+// lookups short. The S-box outputs occupy disjoint bits, so OR combines them.
+inline std::uint32_t TCustomIce::F(std::uint32_t p, const RoundKey& k) {
+  const std::uint32_t a = std::rotl(p, 8);  // tl, upper piece (bits 24..31, 0, 1)
+  const std::uint32_t b = p >> 8;           // tr, upper piece
+  const std::uint32_t c = p >> 16;          // tl, lower piece
+  const std::uint32_t swapHigh = (a ^ b) & k.saltHigh;
+  const std::uint32_t swapLow = (c ^ p) & k.saltLow;
+  const std::uint32_t i0 = ((a & 0x3FF) ^ k.key0High) ^ swapHigh;
+  const std::uint32_t i1 = ((c & 0x3FF) ^ k.key0Low) ^ swapLow;
+  const std::uint32_t i2 = ((b & 0x3FF) ^ k.key1High) ^ swapHigh;
+  const std::uint32_t i3 = ((p & 0x3FF) ^ k.key1Low) ^ swapLow;
+  return (gSBoxes[0][i0] | gSBoxes[1][i1]) | (gSBoxes[2][i2] | gSBoxes[3][i3]);
 }
 
-inline void TCustomIce::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
-  std::uint32_t l = left, r = right;
-  for (int i = RoundCount - 1; i > 0; i -= 2) {
-    l ^= F(r, KeySchedule[i].val);
-    r ^= F(l, KeySchedule[i - 1].val);
+// N independent blocks, round by round, so that the lookups of one block
+// overlap the dependent chain of another. The halves are exchanged on output.
+template <std::size_t N>
+inline void TCustomIce::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+  std::uint32_t l[N], r[N];
+  for (std::size_t b = 0; b < N; ++b) {
+    l[b] = LoadBE32(in + 8 * b);
+    r[b] = LoadBE32(in + 8 * b + 4);
   }
-  left = r;
-  right = l;
+  const int rounds = RoundCount;
+  for (int i = 0; i < rounds; i += 2) {
+    for (std::size_t b = 0; b < N; ++b) l[b] ^= F(r[b], roundKeys_[i]);
+    for (std::size_t b = 0; b < N; ++b) r[b] ^= F(l[b], roundKeys_[i + 1]);
+  }
+  for (std::size_t b = 0; b < N; ++b) {
+    StoreBE32(out + 8 * b, r[b]);
+    StoreBE32(out + 8 * b + 4, l[b]);
+  }
+}
+
+template <std::size_t N>
+inline void TCustomIce::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+  std::uint32_t l[N], r[N];
+  for (std::size_t b = 0; b < N; ++b) {
+    l[b] = LoadBE32(in + 8 * b);
+    r[b] = LoadBE32(in + 8 * b + 4);
+  }
+  for (int i = RoundCount - 1; i > 0; i -= 2) {
+    for (std::size_t b = 0; b < N; ++b) l[b] ^= F(r[b], roundKeys_[i]);
+    for (std::size_t b = 0; b < N; ++b) r[b] ^= F(l[b], roundKeys_[i - 1]);
+  }
+  for (std::size_t b = 0; b < N; ++b) {
+    StoreBE32(out + 8 * b, r[b]);
+    StoreBE32(out + 8 * b + 4, l[b]);
+  }
 }
 
 void TCustomIce::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
-  Encrypt(l, r);
-  StoreBE32(out, l);
-  StoreBE32(out + 4, r);
+  EncipherRun<1>(in, out);
 }
 
 void TCustomIce::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
-  Decrypt(l, r);
-  StoreBE32(out, l);
-  StoreBE32(out + 4, r);
+  DecipherRun<1>(in, out);
 }
 
 void TCustomIce::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  for (; blocks > 0; --blocks, in += 8, out += 8) {
-    std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
-    Encrypt(l, r);
-    StoreBE32(out, l);
-    StoreBE32(out + 4, r);
-  }
+  for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
+    EncipherRun<kInterleave>(in, out);
+  for (; blocks > 0; --blocks, in += 8, out += 8) EncipherRun<1>(in, out);
 }
 
 void TCustomIce::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  for (; blocks > 0; --blocks, in += 8, out += 8) {
-    std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
-    Decrypt(l, r);
-    StoreBE32(out, l);
-    StoreBE32(out + 4, r);
-  }
+  for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
+    DecipherRun<kInterleave>(in, out);
+  for (; blocks > 0; --blocks, in += 8, out += 8) DecipherRun<1>(in, out);
 }
 
 void TIce::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
@@ -200,6 +217,7 @@ void TIce::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   for (int j = 0; j < 4; ++j) kb[3 - j] = LoadBE16(buffer + 2 * j);
   BuildSubkeys(kb, 0, kFirstRotation);
   BuildSubkeys(kb, 8, kSecondRotation);
+  SplitSubkeys();
   SecureFill(buffer, 0);
   SecureFill(kb, 0);
 }

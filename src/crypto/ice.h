@@ -36,13 +36,27 @@ class TCustomIce : public TBlockCipher64 {
   // Builds eight subkeys from position first, consuming bits of the four
   // 16-bit key words kb in the order the rotation list gives.
   void BuildSubkeys(std::uint16_t kb[4], int first, const int rotation[8]);
+  // Derives the round keys the block transforms read from the first
+  // RoundCount subkeys; called once the schedule is built.
+  void SplitSubkeys();
 
   std::int32_t RoundCount = 0;
   Subkey KeySchedule[kMaxSubkeys];
 
  private:
-  void Encrypt(std::uint32_t& left, std::uint32_t& right) const;
-  void Decrypt(std::uint32_t& left, std::uint32_t& right) const;
+  // A subkey cut into the 10-bit pieces that meet the four S-box indices.
+  struct RoundKey {
+    std::uint32_t saltHigh, saltLow, key0High, key0Low, key1High, key1Low;
+  };
+  static constexpr std::size_t kInterleave = 4;
+
+  static std::uint32_t F(std::uint32_t p, const RoundKey& k);
+  template <std::size_t N>
+  void EncipherRun(const std::uint8_t* in, std::uint8_t* out) const;
+  template <std::size_t N>
+  void DecipherRun(const std::uint8_t* in, std::uint8_t* out) const;
+
+  RoundKey roundKeys_[kMaxSubkeys];
 };
 
 class TIce final : public TCustomIce {

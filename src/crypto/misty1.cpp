@@ -10,10 +10,11 @@ namespace quillock {
 namespace {
 
 // FI on 16-bit values. The first S9 and S7 steps come from two combined
-// lookups (see kMisty1FiHigh); the last S9 step is the published table.
+// lookups (see kMisty1FiHigh); the last S9 step is the published table. The
+// bits that bypass the last lookup are gathered while it runs.
 inline std::uint32_t Fi(std::uint32_t x, std::uint32_t key) {
   const std::uint32_t s = kMisty1FiHigh[x >> 7] ^ kMisty1FiLow[x & 0x7F] ^ key;
-  return (s & 0xFE00) | (kMisty1S9[s & 0x1FF] ^ (s >> 9));
+  return kMisty1S9[s & 0x1FF] ^ ((s & 0xFE00) | (s >> 9));
 }
 
 }  // namespace
@@ -55,47 +56,76 @@ void TMisty1::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 }
 
 // The round functions work on N independent blocks at once, step by step, so
-// that the lookups of one block overlap the dependent chain of another.
+// that the lookups of one block overlap the dependent chain of another. Each
+// 32-bit half of a block is kept as its two 16-bit halves, which is how FL
+// and FO consume it.
 namespace {
 
 template <std::size_t N>
-inline void Fl(std::uint32_t (&x)[N], std::uint32_t andKey, std::uint32_t orKey) {
+struct Halves {
+  std::uint32_t hi[N], lo[N];
+};
+
+template <std::size_t N>
+inline void Fl(Halves<N>& x, std::uint32_t andKey, std::uint32_t orKey) {
   for (std::size_t b = 0; b < N; ++b) {
-    std::uint32_t d0 = x[b] >> 16, d1 = x[b] & 0xFFFF;
-    d1 ^= d0 & andKey;
-    d0 ^= d1 | orKey;
-    x[b] = (d0 << 16) | d1;
+    x.lo[b] ^= x.hi[b] & andKey;
+    x.hi[b] ^= x.lo[b] | orKey;
   }
 }
 
 template <std::size_t N>
-inline void FlInv(std::uint32_t (&x)[N], std::uint32_t andKey, std::uint32_t orKey) {
+inline void FlInv(Halves<N>& x, std::uint32_t andKey, std::uint32_t orKey) {
   for (std::size_t b = 0; b < N; ++b) {
-    std::uint32_t d0 = x[b] >> 16, d1 = x[b] & 0xFFFF;
-    d0 ^= d1 | orKey;
-    d1 ^= d0 & andKey;
-    x[b] = (d0 << 16) | d1;
+    x.hi[b] ^= x.lo[b] | orKey;
+    x.lo[b] ^= x.hi[b] & andKey;
   }
 }
 
-// target ^= FO(x) for each block.
+// target ^= FO(x) for each block. The three FI steps are
+//   t0 := FI(t0 ^ ko1, ki1) ^ t1;  t1 := FI(t1 ^ ko2, ki2) ^ t0;  t0 := FI(t0 ^ ko3, ki3) ^ t1
+// with the XORs grouped so that only one follows each FI on the dependent path.
 template <std::size_t N, class Keys>
-inline void XorFo(std::uint32_t (&target)[N], const std::uint32_t (&x)[N], const Keys& k) {
-  std::uint32_t t0[N], t1[N];
+inline void XorFo(Halves<N>& target, const Halves<N>& x, const Keys& k) {
   for (std::size_t b = 0; b < N; ++b) {
-    t0[b] = x[b] >> 16;
-    t1[b] = x[b] & 0xFFFF;
+    const std::uint32_t f1 = Fi(x.hi[b] ^ k.ko1, k.ki1);
+    const std::uint32_t f2 = Fi(x.lo[b] ^ k.ko2, k.ki2);
+    const std::uint32_t t0 = f1 ^ x.lo[b];
+    const std::uint32_t t1 = f2 ^ t0;
+    const std::uint32_t f3 = Fi(f1 ^ (x.lo[b] ^ k.ko3), k.ki3);
+    target.hi[b] ^= t1 ^ k.ko4;
+    target.lo[b] ^= f3 ^ t1;
   }
-  for (std::size_t b = 0; b < N; ++b) t0[b] = Fi(t0[b] ^ k.ko1, k.ki1) ^ t1[b];
-  for (std::size_t b = 0; b < N; ++b) t1[b] = Fi(t1[b] ^ k.ko2, k.ki2) ^ t0[b];
-  for (std::size_t b = 0; b < N; ++b) t0[b] = Fi(t0[b] ^ k.ko3, k.ki3) ^ t1[b];
-  for (std::size_t b = 0; b < N; ++b) target[b] ^= ((t1[b] ^ k.ko4) << 16) | t0[b];
+}
+
+template <std::size_t N>
+inline void Load(const std::uint8_t* in, Halves<N>& first, Halves<N>& second) {
+  for (std::size_t b = 0; b < N; ++b) {
+    first.hi[b] = LoadBE16(in + 8 * b);
+    first.lo[b] = LoadBE16(in + 8 * b + 2);
+    second.hi[b] = LoadBE16(in + 8 * b + 4);
+    second.lo[b] = LoadBE16(in + 8 * b + 6);
+  }
+}
+
+template <std::size_t N>
+inline void Store(std::uint8_t* out, const Halves<N>& first, const Halves<N>& second) {
+  for (std::size_t b = 0; b < N; ++b) {
+    StoreBE16(out + 8 * b, std::uint16_t(first.hi[b]));
+    StoreBE16(out + 8 * b + 2, std::uint16_t(first.lo[b]));
+    StoreBE16(out + 8 * b + 4, std::uint16_t(second.hi[b]));
+    StoreBE16(out + 8 * b + 6, std::uint16_t(second.lo[b]));
+  }
 }
 
 }  // namespace
 
+// A plaintext block holds D0 in its first half and D1 in its second; the
+// ciphertext the other way round.
 template <std::size_t N>
-inline void TMisty1::Encrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) const {
+inline void TMisty1::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+  Halves<N> d0, d1;
+  Load(in, d0, d1);
   for (int r = 0; r < 8; r += 2) {
     Fl(d0, flKeys_[r].andKey, flKeys_[r].orKey);
     Fl(d1, flKeys_[r + 1].andKey, flKeys_[r + 1].orKey);
@@ -104,10 +134,13 @@ inline void TMisty1::Encrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) con
   }
   Fl(d0, flKeys_[8].andKey, flKeys_[8].orKey);
   Fl(d1, flKeys_[9].andKey, flKeys_[9].orKey);
+  Store(out, d1, d0);
 }
 
 template <std::size_t N>
-inline void TMisty1::Decrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) const {
+inline void TMisty1::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+  Halves<N> d0, d1;
+  Load(in, d1, d0);
   FlInv(d0, flKeys_[8].andKey, flKeys_[8].orKey);
   FlInv(d1, flKeys_[9].andKey, flKeys_[9].orKey);
   for (int r = 6; r >= 0; r -= 2) {
@@ -116,35 +149,7 @@ inline void TMisty1::Decrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) con
     FlInv(d1, flKeys_[r + 1].andKey, flKeys_[r + 1].orKey);
     FlInv(d0, flKeys_[r].andKey, flKeys_[r].orKey);
   }
-}
-
-// A ciphertext block holds D1 in its first half and D0 in its second.
-template <std::size_t N>
-inline void TMisty1::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
-  std::uint32_t d0[N], d1[N];
-  for (std::size_t b = 0; b < N; ++b) {
-    d0[b] = LoadBE32(in + 8 * b);
-    d1[b] = LoadBE32(in + 8 * b + 4);
-  }
-  Encrypt(d0, d1);
-  for (std::size_t b = 0; b < N; ++b) {
-    StoreBE32(out + 8 * b, d1[b]);
-    StoreBE32(out + 8 * b + 4, d0[b]);
-  }
-}
-
-template <std::size_t N>
-inline void TMisty1::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
-  std::uint32_t d0[N], d1[N];
-  for (std::size_t b = 0; b < N; ++b) {
-    d1[b] = LoadBE32(in + 8 * b);
-    d0[b] = LoadBE32(in + 8 * b + 4);
-  }
-  Decrypt(d0, d1);
-  for (std::size_t b = 0; b < N; ++b) {
-    StoreBE32(out + 8 * b, d0[b]);
-    StoreBE32(out + 8 * b + 4, d1[b]);
-  }
+  Store(out, d0, d1);
 }
 
 void TMisty1::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
@@ -159,13 +164,15 @@ void TMisty1::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 
 void TMisty1::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  for (; blocks >= 4; blocks -= 4, in += 32, out += 32) EncipherRun<4>(in, out);
+  for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
+    EncipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) EncipherRun<1>(in, out);
 }
 
 void TMisty1::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  for (; blocks >= 4; blocks -= 4, in += 32, out += 32) DecipherRun<4>(in, out);
+  for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
+    DecipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherRun<1>(in, out);
 }
 

@@ -39,10 +39,9 @@ class TMisty1 final : public TBlockCipher64 {
     std::uint32_t andKey, orKey;
   };
 
-  template <std::size_t N>
-  void Encrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) const;
-  template <std::size_t N>
-  void Decrypt(std::uint32_t (&d0)[N], std::uint32_t (&d1)[N]) const;
+  // Blocks per pass of the multi-block operations.
+  static constexpr std::size_t kInterleave = 4;
+
   template <std::size_t N>
   void EncipherRun(const std::uint8_t* in, std::uint8_t* out) const;
   template <std::size_t N>

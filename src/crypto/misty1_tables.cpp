@@ -53,21 +53,21 @@ namespace {
 //   d9 = S9[h] ^ d7  and  d7' = (S7[d7] ^ d9) & 0x7F = S7[d7] ^ d7 ^ (S9[h] & 0x7F),
 // so (d7' << 9) | d9 is the XOR of a part that depends on h only and a part
 // that depends on d7 only.
-constexpr std::array<std::uint16_t, 512> MakeFiHigh() {
-  std::array<std::uint16_t, 512> table{};
-  for (int h = 0; h < 512; ++h) table[h] = std::uint16_t(((kMisty1S9[h] & 0x7F) << 9) | kMisty1S9[h]);
+constexpr std::array<std::uint32_t, 512> MakeFiHigh() {
+  std::array<std::uint32_t, 512> table{};
+  for (int h = 0; h < 512; ++h) table[h] = std::uint32_t(((kMisty1S9[h] & 0x7F) << 9) | kMisty1S9[h]);
   return table;
 }
 
-constexpr std::array<std::uint16_t, 128> MakeFiLow() {
-  std::array<std::uint16_t, 128> table{};
-  for (int d7 = 0; d7 < 128; ++d7) table[d7] = std::uint16_t(((kMisty1S7[d7] ^ d7) << 9) | d7);
+constexpr std::array<std::uint32_t, 128> MakeFiLow() {
+  std::array<std::uint32_t, 128> table{};
+  for (int d7 = 0; d7 < 128; ++d7) table[d7] = std::uint32_t(((kMisty1S7[d7] ^ d7) << 9) | d7);
   return table;
 }
 
 }  // namespace
 
-constexpr std::array<std::uint16_t, 512> kMisty1FiHigh = MakeFiHigh();
-constexpr std::array<std::uint16_t, 128> kMisty1FiLow = MakeFiLow();
+constexpr std::array<std::uint32_t, 512> kMisty1FiHigh = MakeFiHigh();
+constexpr std::array<std::uint32_t, 128> kMisty1FiLow = MakeFiLow();
 
 }  // namespace quillock

@@ -13,7 +13,7 @@ extern const std::array<std::uint16_t, 512> kMisty1S9;
 // The key-independent first half of FI as two lookups whose XOR is the 16-bit
 // state (d7 << 9) | d9 that FI mixes its key into: kMisty1FiHigh[x >> 7]
 // carries the S9 step, kMisty1FiLow[x & 0x7F] the S7 step.
-extern const std::array<std::uint16_t, 512> kMisty1FiHigh;
-extern const std::array<std::uint16_t, 128> kMisty1FiLow;
+extern const std::array<std::uint32_t, 512> kMisty1FiHigh;
+extern const std::array<std::uint32_t, 128> kMisty1FiLow;
 
 }  // namespace quillock
