@@ -135,7 +135,8 @@ inline void TripleBlocks(const std::uint32_t* ks1, const std::uint32_t* ks2,
   StoreBlocks(out, r, l);
 }
 
-// Blocks processed in step by the multi-block operations.
+// Blocks processed in step by the multi-block operations; four were
+// measured best (three come close, more only add spills).
 constexpr std::size_t kLanes = 4;
 
 }  // namespace
@@ -199,9 +200,11 @@ void T3DES::Wipe() {
   TCustomDES::Wipe();
 }
 
-// Keys up to 64 bits pair with an all-zero second key; up to 128 bits the
-// third key repeats the first (two-key Triple DES); a missing tail of a DES
-// key is zero. A trailing half byte is dropped.
+// The key bytes fill three DES keys in turn, zero where they run out, and a
+// trailing half byte is dropped. Up to 128 bits the third key repeats the
+// first (two-key Triple DES, the program's case); above, it is taken from
+// byte 16 on even when no whole byte is left there. Keys up to 64 bits thus
+// pair with an all-zero second key.
 void T3DES::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   std::uint8_t work[24] = {};
   std::memcpy(work, key, sizeInBits / 8);

@@ -132,7 +132,8 @@ inline void Decrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
   StoreBlocks(out, r);
 }
 
-// Blocks processed in step by the multi-block operations.
+// Blocks processed in step by the multi-block operations; three keep the
+// twelve words in registers, four already spill and run slower.
 constexpr std::size_t kLanes = 3;
 
 }  // namespace
