@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "crypto/byteorder.h"
 #include "crypto/des_tables.h"
@@ -85,6 +87,17 @@ inline std::uint32_t Round(std::uint32_t l, std::uint32_t r, const std::uint32_t
               (Lookup(kDesSP5, (odd >> 12) & 0xFC) | Lookup(kDesSP7, (odd >> 4) & 0xFC)));
 }
 
+// Calls step(0) .. step(N - 1) with compile-time constants, unrolled by
+// construction, so no optimisation level leaves the blocks' halves in arrays
+// indexed at run time. (Whether the sixteen-round sequences are inlined is
+// left to the compiler: forcing it was measured slower, as it spills more.)
+template <std::size_t N, class Step>
+inline void Unrolled(Step step) {
+  [&]<std::size_t... n>(std::index_sequence<n...>) {
+    (step(std::integral_constant<std::size_t, n>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
 enum class Order { kForward, kBackward };
 
 // Sixteen rounds over N blocks in step, so the table lookups of one block
@@ -92,32 +105,34 @@ enum class Order { kForward, kBackward };
 // exchanged: on return a holds L16 and b holds R16. Backward order uses the
 // subkeys from K16 down to K1, which deciphers.
 template <Order O, std::size_t N>
-inline void SixteenRounds(std::uint32_t (&a)[N], std::uint32_t (&b)[N], const std::uint32_t* ks) {
+inline void SixteenRounds(std::uint32_t (&a)[N], std::uint32_t (&b)[N],
+                                   const std::uint32_t* ks) {
   for (int round = 0; round < 16; round += 2) {
     const std::uint32_t* k1 = ks + (O == Order::kForward ? 2 * round : 30 - 2 * round);
     const std::uint32_t* k2 = ks + (O == Order::kForward ? 2 * round + 2 : 28 - 2 * round);
-    for (std::size_t n = 0; n < N; ++n) a[n] = Round(a[n], b[n], k1);
-    for (std::size_t n = 0; n < N; ++n) b[n] = Round(b[n], a[n], k2);
+    Unrolled<N>([&](auto n) { a[n] = Round(a[n], b[n], k1); });
+    Unrolled<N>([&](auto n) { b[n] = Round(b[n], a[n], k2); });
   }
 }
 
 template <std::size_t N>
-inline void LoadBlocks(const std::uint8_t* in, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) {
-  for (std::size_t n = 0; n < N; ++n) {
+inline void LoadBlocks(const std::uint8_t* in, std::uint32_t (&l)[N],
+                                std::uint32_t (&r)[N]) {
+  Unrolled<N>([&](auto n) {
     l[n] = LoadBE32(in + 8 * n);
     r[n] = LoadBE32(in + 8 * n + 4);
     InitialPermutation(l[n], r[n]);
-  }
+  });
 }
 
 // Stores the pre-output blocks (left half first) after the final permutation.
 template <std::size_t N>
 inline void StoreBlocks(std::uint8_t* out, std::uint32_t (&l)[N], std::uint32_t (&r)[N]) {
-  for (std::size_t n = 0; n < N; ++n) {
+  Unrolled<N>([&](auto n) {
     FinalPermutation(l[n], r[n]);
     StoreBE32(out + 8 * n, l[n]);
     StoreBE32(out + 8 * n + 4, r[n]);
-  }
+  });
 }
 
 // Three DES operations back to back. Each one's final permutation would be
@@ -143,7 +158,8 @@ constexpr std::size_t kLanes = 4;
 
 // ---- TCustomDES ---------------------------------------------------------------
 
-void TCustomDES::BuildDesSchedule(const std::uint8_t key[8], std::uint32_t schedule[kScheduleWords]) {
+void TCustomDES::BuildDesSchedule(const std::uint8_t key[8],
+                                  std::uint32_t schedule[kScheduleWords]) {
   const std::uint64_t k = (std::uint64_t(LoadBE32(key)) << 32) | LoadBE32(key + 4);
   auto keyBit = [k](int position) { return std::uint32_t(k >> (64 - position)) & 1; };
   std::uint32_t c = 0, d = 0;

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "crypto/byteorder.h"
 #include "crypto/secure_wipe.h"
@@ -30,6 +32,24 @@ constexpr std::uint8_t kPiTable[256] = {
     0xC5, 0xF3, 0xDB, 0x47, 0xE5, 0xA5, 0x9C, 0x77, 0x0A, 0xA6, 0x20, 0x68, 0xFE, 0x7F, 0xC1, 0xAD,
 };
 
+// The blocks' words stay in registers only when the steps working on them
+// are inlined into one body; this makes sure of it at every optimisation
+// level, not only where the compiler would choose to.
+#define QUILLOCK_INLINE [[gnu::always_inline]] inline
+
+// Calls step(0) .. step(N - 1) with compile-time constants, unrolled by
+// construction, so no optimisation level leaves the blocks' words in arrays
+// indexed at run time.
+template <class Step, std::size_t... n>
+QUILLOCK_INLINE void UnrolledSteps(Step& step, std::index_sequence<n...>) {
+  (step(std::integral_constant<std::size_t, n>{}), ...);
+}
+
+template <std::size_t N, class Step>
+QUILLOCK_INLINE void Unrolled(Step step) {
+  UnrolledSteps(step, std::make_index_sequence<N>{});
+}
+
 using Word = std::uint16_t;
 
 // Four words per block, N blocks in step so one block's dependent steps
@@ -38,15 +58,17 @@ template <std::size_t N>
 using Blocks = Word[N][4];
 
 template <std::size_t N>
-inline void LoadBlocks(const std::uint8_t* in, Blocks<N>& r) {
-  for (std::size_t n = 0; n < N; ++n)
-    for (int i = 0; i < 4; ++i) r[n][i] = LoadLE16(in + 8 * n + 2 * i);
+QUILLOCK_INLINE void LoadBlocks(const std::uint8_t* in, Blocks<N>& r) {
+  Unrolled<N>([&](auto n) {
+    Unrolled<4>([&](auto i) { r[n][i] = LoadLE16(in + 8 * n + 2 * i); });
+  });
 }
 
 template <std::size_t N>
-inline void StoreBlocks(std::uint8_t* out, const Blocks<N>& r) {
-  for (std::size_t n = 0; n < N; ++n)
-    for (int i = 0; i < 4; ++i) StoreLE16(out + 8 * n + 2 * i, r[n][i]);
+QUILLOCK_INLINE void StoreBlocks(std::uint8_t* out, const Blocks<N>& r) {
+  Unrolled<N>([&](auto n) {
+    Unrolled<4>([&](auto i) { StoreLE16(out + 8 * n + 2 * i, r[n][i]); });
+  });
 }
 
 // (a AND b) + (NOT a AND c) written as c xor (a AND (b xor c)): the two terms
@@ -57,25 +79,25 @@ constexpr int kRotation[4] = {1, 2, 3, 5};
 
 // One mixing step on word i of every block, with subkey word k.
 template <int I, std::size_t N>
-inline void Mix(Blocks<N>& r, Word k) {
-  for (std::size_t n = 0; n < N; ++n) {
+QUILLOCK_INLINE void Mix(Blocks<N>& r, Word k) {
+  Unrolled<N>([&](auto n) {
     Word* w = r[n];
     const Word sum = Word(w[I] + k + Select(w[(I + 3) % 4], w[(I + 2) % 4], w[(I + 1) % 4]));
     w[I] = std::rotl(sum, kRotation[I]);
-  }
+  });
 }
 
 template <int I, std::size_t N>
-inline void Unmix(Blocks<N>& r, Word k) {
-  for (std::size_t n = 0; n < N; ++n) {
+QUILLOCK_INLINE void Unmix(Blocks<N>& r, Word k) {
+  Unrolled<N>([&](auto n) {
     Word* w = r[n];
     w[I] = Word(std::rotr(w[I], kRotation[I]) - k -
                 Select(w[(I + 3) % 4], w[(I + 2) % 4], w[(I + 1) % 4]));
-  }
+  });
 }
 
 template <std::size_t N>
-inline void MixingRounds(Blocks<N>& r, const Word* k, int first, int count) {
+QUILLOCK_INLINE void MixingRounds(Blocks<N>& r, const Word* k, int first, int count) {
   for (int j = first; j < first + 4 * count; j += 4) {
     Mix<0>(r, k[j]);
     Mix<1>(r, k[j + 1]);
@@ -85,7 +107,7 @@ inline void MixingRounds(Blocks<N>& r, const Word* k, int first, int count) {
 }
 
 template <std::size_t N>
-inline void UnmixingRounds(Blocks<N>& r, const Word* k, int last, int count) {
+QUILLOCK_INLINE void UnmixingRounds(Blocks<N>& r, const Word* k, int last, int count) {
   for (int j = last; j > last - 4 * count; j -= 4) {
     Unmix<3>(r, k[j]);
     Unmix<2>(r, k[j - 1]);
@@ -95,21 +117,24 @@ inline void UnmixingRounds(Blocks<N>& r, const Word* k, int last, int count) {
 }
 
 template <std::size_t N>
-inline void MashingRound(Blocks<N>& r, const Word* k) {
-  for (int i = 0; i < 4; ++i)
-    for (std::size_t n = 0; n < N; ++n) r[n][i] = Word(r[n][i] + k[r[n][(i + 3) % 4] & 63]);
+QUILLOCK_INLINE void MashingRound(Blocks<N>& r, const Word* k) {
+  Unrolled<4>([&](auto i) {
+    Unrolled<N>([&](auto n) { r[n][i] = Word(r[n][i] + k[r[n][(i + 3) % 4] & 63]); });
+  });
 }
 
 template <std::size_t N>
-inline void UnmashingRound(Blocks<N>& r, const Word* k) {
-  for (int i = 3; i >= 0; --i)
-    for (std::size_t n = 0; n < N; ++n) r[n][i] = Word(r[n][i] - k[r[n][(i + 3) % 4] & 63]);
+QUILLOCK_INLINE void UnmashingRound(Blocks<N>& r, const Word* k) {
+  Unrolled<4>([&](auto j) {
+    constexpr std::size_t i = 3 - j;
+    Unrolled<N>([&](auto n) { r[n][i] = Word(r[n][i] - k[r[n][(i + 3) % 4] & 63]); });
+  });
 }
 
 // Five mixing rounds, a mashing round, six mixing rounds, a mashing round,
 // five mixing rounds; subkey words 0 to 63 in order.
 template <std::size_t N>
-inline void Encrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
+QUILLOCK_INLINE void Encrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
   Blocks<N> r;
   LoadBlocks(in, r);
   MixingRounds(r, k, 0, 5);
@@ -121,7 +146,7 @@ inline void Encrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
 }
 
 template <std::size_t N>
-inline void Decrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
+QUILLOCK_INLINE void Decrypt(const Word* k, const std::uint8_t* in, std::uint8_t* out) {
   Blocks<N> r;
   LoadBlocks(in, r);
   UnmixingRounds(r, k, 63, 5);
