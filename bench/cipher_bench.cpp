@@ -3,7 +3,11 @@
 // ciphers, keyed from a password through MD5) next to the same algorithm
 // from Crypto++, Botan and OpenSSL, and prints one table.
 //
-//   quillock-bench [--seconds S] [--repeat N] [--only NAME] [--tsv FILE]
+//   quillock-bench [--seconds S] [--repeat N] [--only NAME] [--tsv FILE] [--wall]
+//
+// Rates are of the measuring thread's processor time unless --wall asks for
+// elapsed time, which is what a file benchmark on the same busy machine
+// compares against.
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +36,10 @@ struct Options {
   int repeat = 5;        // best of
   std::string only;
   std::string tsvPath;
+  bool wall = false;
 };
+
+bool gWallClock = false;
 
 struct Row {
   const char* name;
@@ -60,11 +67,11 @@ const Row kRows[] = {
     {"MD5", -1, {"MD5", "MD5", "MD5"}},
 };
 
-// The processor time of this thread: on a machine shared with other work,
+// The processor time of this thread (or, with --wall, elapsed time): on a machine shared with other work,
 // time spent waiting for a core is not the code's, and wall time counts it.
 double ThreadSeconds() {
   timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  ::clock_gettime(gWallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
@@ -225,8 +232,9 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--repeat") options.repeat = std::max(1, std::atoi(value()));
     else if (arg == "--only") options.only = value();
     else if (arg == "--tsv") options.tsvPath = value();
+    else if (arg == "--wall") options.wall = true;
     else {
-      std::fprintf(stderr, "usage: quillock-bench [--seconds S] [--repeat N] [--only NAME] [--tsv FILE]\n");
+      std::fprintf(stderr, "usage: quillock-bench [--seconds S] [--repeat N] [--only NAME] [--tsv FILE] [--wall]\n");
       std::exit(2);
     }
   }
@@ -239,8 +247,9 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace quillock::bench;
   const Options options = ParseOptions(argc, argv);
-  std::printf("MiB/s of thread time over 8192-byte calls, CBC for block ciphers, 128-bit keys (ICE: 64),"
-              " best of %d\n", options.repeat);
+  gWallClock = options.wall;
+  std::printf("MiB/s of %s time over 8192-byte calls, CBC for block ciphers, 128-bit keys (ICE: 64),"
+              " best of %d\n", options.wall ? "elapsed" : "thread", options.repeat);
   PrintHeader();
   std::vector<Result> results;
   for (const Row& row : kRows) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times whole files: quillock-cli encrypt and decrypt of one file next to cp,
 # openssl enc -aes-128-cbc and gpg -c, with each one's peak memory; then
-# every cipher through quillock-cli, held against its in-memory speed from
-# docs/bench-ciphers.tsv (run scripts/bench-ciphers.sh first).
+# every cipher through quillock-cli, held against its in-memory speed
+# measured in elapsed time right before, so that both meet the same load.
 #   scripts/bench-files.sh [--size MiB] [--cipher-size MiB] [--repeat N]
 # Results: docs/bench-files.tsv and docs/bench-files-ciphers.tsv.
 set -euo pipefail
@@ -21,12 +21,12 @@ if [ ! -x "$build/quillock-cli" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLOCK_GUI=OFF -DQUILLOCK_TESTS=OFF \
     -DQUILLOCK_BENCH=ON > /dev/null
 fi
-ninja -C "$build" quillock-cli > /dev/null
+ninja -C "$build" quillock-cli quillock-bench > /dev/null
 cli=$(realpath "$build/quillock-cli")
+bench=$(realpath "$build/quillock-bench")
 mkdir -p docs
 files_tsv=$(realpath docs)/bench-files.tsv
 ciphers_tsv=$(realpath docs)/bench-files-ciphers.tsv
-memory_tsv=$(realpath docs)/bench-ciphers.tsv
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillock-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -100,9 +100,9 @@ out_tsv=$ciphers_tsv
 printf 'tool\tdirection\tseconds\tmib_per_s\tpeak_kib\n' > "$out_tsv"
 echo
 echo "$cipher_size MiB file through quillock-cli, every cipher"
-memory_rate() {  # cipher-name direction
-  [ -f "$memory_tsv" ] || { echo "-"; return; }
-  awk -F'\t' -v c="$1" -v d="$2" '$1 == c && ($2 == d || $2 == "both") {printf "%.0f", $3}' "$memory_tsv"
+memory_rate() {  # cipher-name direction: ours in memory, elapsed time
+  "$bench" --wall --repeat 3 --only "$1" --tsv memory.tsv > /dev/null
+  awk -F'\t' -v d="$2" 'NR > 1 && ($2 == d || $2 == "both") {printf "%.0f", $3}' memory.tsv
 }
 for entry in "blowfish:Blowfish" "twofish:Twofish" "cast256:CAST-256" "ice:ICE" "mars:MARS" \
              "misty1:MISTY1" "rc2:RC2 (1024)" "rc4:RC4" "rc6:RC6" "aes:AES-128" "tea:TEA" \
@@ -119,11 +119,10 @@ for entry in "blowfish:Blowfish" "twofish:Twofish" "cast256:CAST-256" "ice:ICE" 
     else
       result=$(best_of "$cli" decrypt -q --password-file password sealed.enc)
     fi
-    report "$label" "$direction" "$cipher_size" $result
     memory=$(memory_rate "$label" "$direction")
+    report "$label" "$direction" "$cipher_size" $result
     file_rate=$(tail -1 "$out_tsv" | cut -f4)
-    [ -n "$memory" ] && [ "$memory" != "-" ] && \
-      awk -v f="$file_rate" -v m="$memory" 'BEGIN{printf "    in memory %s MiB/s: file is %.0f%% of it\n", m, 100 * f / m}'
+    awk -v f="$file_rate" -v m="$memory" 'BEGIN{printf "    in memory %s MiB/s: the file runs at %.0f%% of it\n", m, 100 * f / m}'
   done
   rm -f plain.enc sealed.enc sealed.dec
 done
