@@ -21,8 +21,12 @@ set logscale y
 set yrange [5:*]
 set xtics rotate by -40 left
 label(c, d) = d eq "both" ? c : c." ".(d eq "encrypt" ? "enc" : "dec")
+# Above each pair: ours divided by the best peer.
+ratio(a, b) = (a > 0 && b > 0) ? sprintf("%.2f", a / b) : "n/a"
+top(a, b) = (a > b ? a : b) * 1.25
 plot "docs/bench-ciphers.tsv" every ::1 using 3:xtic(label(strcol(1), strcol(2))) title "Quillock" lc rgb "#2a7f3f", \
-     "" every ::1 using 4 title "best of Crypto++, Botan, OpenSSL (TEA for ICE and TEA)" lc rgb "#9a9a9a"
+     "" every ::1 using 4 title "best of Crypto++, Botan, OpenSSL (TEA for ICE and TEA)" lc rgb "#9a9a9a", \
+     "" every ::1 using ($0):(top($3, $4)):(ratio($3, $4)) with labels font ",9" notitle
 
 # ---- whole files ---------------------------------------------------------------
 set output "docs/bench-files.png"
