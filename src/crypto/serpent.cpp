@@ -36,8 +36,8 @@ inline void DecryptOne(const std::uint32_t (*k)[4], const std::uint8_t* in, std:
 bool PathAvailable(TSerpentWidePath path) {
   switch (path) {
     case TSerpentWidePath::Scalar: return true;
-    case TSerpentWidePath::Sse2x4: return serpent::HasSse2();
-    case TSerpentWidePath::Avx2x8: return serpent::HasAvx2();
+    case TSerpentWidePath::Sse2: return serpent::HasSse2();
+    case TSerpentWidePath::Avx2: return serpent::HasAvx2();
   }
   return false;
 }
@@ -45,8 +45,8 @@ bool PathAvailable(TSerpentWidePath path) {
 }  // namespace
 
 TSerpentWidePath TSerpent::BestWidePath() {
-  static const TSerpentWidePath best = serpent::HasAvx2()   ? TSerpentWidePath::Avx2x8
-                                       : serpent::HasSse2() ? TSerpentWidePath::Sse2x4
+  static const TSerpentWidePath best = serpent::HasAvx2()   ? TSerpentWidePath::Avx2
+                                       : serpent::HasSse2() ? TSerpentWidePath::Sse2
                                                             : TSerpentWidePath::Scalar;
   return best;
 }

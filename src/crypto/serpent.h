@@ -9,9 +9,9 @@
 
 namespace quillock {
 
-// How many blocks at once the multi-block operations may work on. Wider paths
-// use the processor's vector registers, one block per 32-bit lane.
-enum class TSerpentWidePath { Scalar, Sse2x4, Avx2x8 };
+// How the multi-block operations work: one block at a time, or many at once in
+// the processor's vector registers, one block per 32-bit lane.
+enum class TSerpentWidePath { Scalar, Sse2, Avx2 };
 
 class TSerpent final : public TBlockCipher128 {
  public:

@@ -80,38 +80,59 @@ __attribute__((target("avx2"))) inline void Transpose8(__m256i& r0, __m256i& r1,
   r3 = _mm256_unpackhi_epi64(t2, t3);
 }
 
+// Sixteen blocks per pass, as two independent groups of eight: a vector of
+// sixteen lanes, which the compiler splits into pairs of AVX2 operations. The
+// rounds are a chain of dependent steps; the second group fills the gaps.
+using Lanes16 = std::uint32_t __attribute__((vector_size(64)));
+
+union Group16 {
+  Lanes16 words;
+  __m256i halves[2];
+};
+
 template <bool Decipher>
 __attribute__((target("avx2"))) std::size_t RunAvx2(const std::uint32_t (*k)[4],
                                                     const std::uint8_t* in, std::uint8_t* out,
                                                     std::size_t blocks) {
-  const std::size_t groups = blocks / 8;
-  for (std::size_t g = 0; g < groups; ++g, in += 128, out += 128) {
-    __m256i r0 = LoadPair(in, in + 64), r1 = LoadPair(in + 16, in + 80);
-    __m256i r2 = LoadPair(in + 32, in + 96), r3 = LoadPair(in + 48, in + 112);
-    Transpose8(r0, r1, r2, r3);
-    Lanes8 x0 = Lanes8(r0), x1 = Lanes8(r1), x2 = Lanes8(r2), x3 = Lanes8(r3);
-    if constexpr (Decipher) Decrypt(x0, x1, x2, x3, k); else Encrypt(x0, x1, x2, x3, k);
-    r0 = __m256i(x0);
-    r1 = __m256i(x1);
-    r2 = __m256i(x2);
-    r3 = __m256i(x3);
-    Transpose8(r0, r1, r2, r3);
-    StorePair(out, out + 64, r0);
-    StorePair(out + 16, out + 80, r1);
-    StorePair(out + 32, out + 96, r2);
-    StorePair(out + 48, out + 112, r3);
+  const std::size_t groups = blocks / 16;
+  for (std::size_t g = 0; g < groups; ++g, in += 256, out += 256) {
+    Group16 x[4];
+    for (int h = 0; h < 2; ++h) {
+      const std::uint8_t* p = in + 128 * h;
+      __m256i r0 = LoadPair(p, p + 64), r1 = LoadPair(p + 16, p + 80);
+      __m256i r2 = LoadPair(p + 32, p + 96), r3 = LoadPair(p + 48, p + 112);
+      Transpose8(r0, r1, r2, r3);
+      x[0].halves[h] = r0;
+      x[1].halves[h] = r1;
+      x[2].halves[h] = r2;
+      x[3].halves[h] = r3;
+    }
+    if constexpr (Decipher) {
+      Decrypt(x[0].words, x[1].words, x[2].words, x[3].words, k);
+    } else {
+      Encrypt(x[0].words, x[1].words, x[2].words, x[3].words, k);
+    }
+    for (int h = 0; h < 2; ++h) {
+      std::uint8_t* p = out + 128 * h;
+      __m256i r0 = x[0].halves[h], r1 = x[1].halves[h], r2 = x[2].halves[h], r3 = x[3].halves[h];
+      Transpose8(r0, r1, r2, r3);
+      StorePair(p, p + 64, r0);
+      StorePair(p + 16, p + 80, r1);
+      StorePair(p + 32, p + 96, r2);
+      StorePair(p + 48, p + 112, r3);
+    }
   }
-  return groups * 8;
+  return groups * 16;
 }
 
 template <bool Decipher>
 std::size_t RunWide(TSerpentWidePath path, const std::uint32_t (*k)[4], const std::uint8_t* in,
                     std::uint8_t* out, std::size_t blocks) {
   switch (path) {
-    case TSerpentWidePath::Avx2x8:
+    case TSerpentWidePath::Avx2:
       if (HasAvx2()) return RunAvx2<Decipher>(k, in, out, blocks);
       break;
-    case TSerpentWidePath::Sse2x4: return RunSse2<Decipher>(k, in, out, blocks);
+    case TSerpentWidePath::Sse2: return RunSse2<Decipher>(k, in, out, blocks);
     case TSerpentWidePath::Scalar: break;
   }
   return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Serpent on several blocks at once in vector registers: four blocks with
-// SSE2, eight with AVX2. The blocks are transposed so that each 32-bit lane
-// holds one block; the bitslice round functions then run unchanged.
+// SSE2, sixteen (two groups of eight) with AVX2. The blocks are transposed so
+// that each 32-bit lane holds one block; the bitslice round functions then run
+// unchanged.
 
 #include <cstddef>
 #include <cstdint>

@@ -105,13 +105,13 @@ TEST(Serpent, EveryWidePathMatchesSingleBlocks) {
   reference.SetupKey(key.data(), 256, nullptr);
   EXPECT_EQ(reference.WidePath(), TSerpent::BestWidePath());
   int pathsRun = 0;
-  for (auto path : {TSerpentWidePath::Scalar, TSerpentWidePath::Sse2x4,
-                    TSerpentWidePath::Avx2x8}) {
+  for (auto path : {TSerpentWidePath::Scalar, TSerpentWidePath::Sse2,
+                    TSerpentWidePath::Avx2}) {
     TSerpent cipher;
     if (!cipher.SelectWidePath(path)) continue;
     ++pathsRun;
     cipher.SetupKey(key.data(), 256, nullptr);
-    for (std::size_t blocks : {1u, 4u, 7u, 8u, 19u, 64u}) {
+    for (std::size_t blocks : {1u, 4u, 7u, 8u, 19u, 33u, 64u}) {
       std::vector<std::uint8_t> plain(blocks * 16);
       for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 13 + blocks);
       std::vector<std::uint8_t> expected(plain.size()), work = plain;
