@@ -97,12 +97,16 @@ struct Lanes {
   }
 };
 
-// Four blocks at a time, then the rest one by one.
+// Blocks side by side in the multi-block operations.
+constexpr int kInterleave = 4;
+
+// kInterleave blocks at a time, then the rest one by one.
 template <bool Decipher>
 void RunBlocks(const std::uint32_t* s, const std::uint8_t* in, std::uint8_t* out,
                std::size_t blocks) {
-  for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
-    Lanes<4> x;
+  for (; blocks >= kInterleave; blocks -= kInterleave, in += 16 * kInterleave,
+                                out += 16 * kInterleave) {
+    Lanes<kInterleave> x;
     x.Load(in);
     if constexpr (Decipher) x.Decrypt(s); else x.Encrypt(s);
     x.Store(out);
@@ -148,7 +152,6 @@ void TRC6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   }
   SecureFill(keyBytes, 0);
   SecureFill(L, 0);
-  a = b = 0;
 }
 
 void TRC6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
