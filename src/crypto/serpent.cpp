@@ -13,45 +13,25 @@ namespace {
 
 constexpr std::uint32_t kPhi = 0x9E3779B9;
 
-inline void EncryptOne(const std::uint32_t (*k)[4], const std::uint8_t* in, std::uint8_t* out) {
-  std::uint32_t x0 = LoadLE32(in), x1 = LoadLE32(in + 4), x2 = LoadLE32(in + 8),
-                x3 = LoadLE32(in + 12);
-  serpent::Encrypt(x0, x1, x2, x3, k);
-  StoreLE32(out, x0);
-  StoreLE32(out + 4, x1);
-  StoreLE32(out + 8, x2);
-  StoreLE32(out + 12, x3);
-}
-
-inline void DecryptOne(const std::uint32_t (*k)[4], const std::uint8_t* in, std::uint8_t* out) {
-  std::uint32_t x0 = LoadLE32(in), x1 = LoadLE32(in + 4), x2 = LoadLE32(in + 8),
-                x3 = LoadLE32(in + 12);
-  serpent::Decrypt(x0, x1, x2, x3, k);
-  StoreLE32(out, x0);
-  StoreLE32(out + 4, x1);
-  StoreLE32(out + 8, x2);
-  StoreLE32(out + 12, x3);
-}
-
-bool PathAvailable(TSerpentWidePath path) {
+bool PathAvailable(TSerpentPath path) {
   switch (path) {
-    case TSerpentWidePath::Scalar: return true;
-    case TSerpentWidePath::Sse2: return serpent::HasSse2();
-    case TSerpentWidePath::Avx2: return serpent::HasAvx2();
+    case TSerpentPath::Scalar: return true;
+    case TSerpentPath::Sse2: return serpent::HasSse2();
+    case TSerpentPath::Avx2: return serpent::HasAvx2();
   }
   return false;
 }
 
 }  // namespace
 
-TSerpentWidePath TSerpent::BestWidePath() {
-  static const TSerpentWidePath best = serpent::HasAvx2()   ? TSerpentWidePath::Avx2
-                                       : serpent::HasSse2() ? TSerpentWidePath::Sse2
-                                                            : TSerpentWidePath::Scalar;
+TSerpentPath TSerpent::BestPath() {
+  static const TSerpentPath best = serpent::HasAvx2()   ? TSerpentPath::Avx2
+                                   : serpent::HasSse2() ? TSerpentPath::Sse2
+                                                        : TSerpentPath::Scalar;
   return best;
 }
 
-TSerpent::TSerpent() : widePath_(BestWidePath()) { SecureFill(RoundKeys, 0); }
+TSerpent::TSerpent() : path_(BestPath()) { SecureFill(RoundKeys, 0); }
 
 TSerpent::~TSerpent() { Wipe(); }
 
@@ -60,9 +40,9 @@ void TSerpent::Wipe() {
   TBlockCipher128::Wipe();
 }
 
-bool TSerpent::SelectWidePath(TSerpentWidePath path) {
+bool TSerpent::SelectPath(TSerpentPath path) {
   if (!PathAvailable(path)) return false;
-  widePath_ = path;
+  path_ = path;
   return true;
 }
 
@@ -95,26 +75,37 @@ void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(keyBytes, 0);
 }
 
+// Chained modes encipher one block after another, so this single-block path
+// sets the speed of CBC encryption.
 void TSerpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  EncryptOne(RoundKeys, in, out);
+  if (path_ == TSerpentPath::Avx2) {
+    serpent::EncryptBlockBmi(RoundKeys, in, out);
+  } else {
+    serpent::EncryptBlock(RoundKeys, in, out);
+  }
 }
 
 void TSerpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  DecryptOne(RoundKeys, in, out);
+  if (path_ == TSerpentPath::Avx2) {
+    serpent::DecryptBlockBmi(RoundKeys, in, out);
+  } else {
+    serpent::DecryptBlock(RoundKeys, in, out);
+  }
 }
 
+// The vector path takes whole groups; the blocks left over go one by one.
 void TSerpent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::EncryptWide(widePath_, RoundKeys, in, out, blocks);
-  for (std::size_t i = done; i < blocks; ++i) EncryptOne(RoundKeys, in + 16 * i, out + 16 * i);
+  const std::size_t done = serpent::EncryptWide(path_, RoundKeys, in, out, blocks);
+  for (std::size_t i = done; i < blocks; ++i) EncipherBlock(in + 16 * i, out + 16 * i);
 }
 
 void TSerpent::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::DecryptWide(widePath_, RoundKeys, in, out, blocks);
-  for (std::size_t i = done; i < blocks; ++i) DecryptOne(RoundKeys, in + 16 * i, out + 16 * i);
+  const std::size_t done = serpent::DecryptWide(path_, RoundKeys, in, out, blocks);
+  for (std::size_t i = done; i < blocks; ++i) DecipherBlock(in + 16 * i, out + 16 * i);
 }
 
 bool TSerpent::RunSelfCheck() {

@@ -9,9 +9,14 @@
 
 namespace quillock {
 
-// How the multi-block operations work: one block at a time, or many at once in
-// the processor's vector registers, one block per 32-bit lane.
-enum class TSerpentWidePath { Scalar, Sse2, Avx2 };
+// The instructions an instance uses, from the plainest to the fastest; every
+// path gives the same bytes.
+// - Scalar: portable code, one block at a time.
+// - Sse2: the multi-block operations take four blocks at once in vector
+//   registers, one block per 32-bit lane.
+// - Avx2: sixteen blocks at once, and single blocks with the and-not and
+//   rotation instructions of BMI1/BMI2, which every AVX2 processor has.
+enum class TSerpentPath { Scalar, Sse2, Avx2 };
 
 class TSerpent final : public TBlockCipher128 {
  public:
@@ -20,8 +25,8 @@ class TSerpent final : public TBlockCipher128 {
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
 
-  // The widest path this processor runs.
-  static TSerpentWidePath BestWidePath();
+  // The fastest path this processor runs.
+  static TSerpentPath BestPath();
 
   TSerpent();
   ~TSerpent() override;
@@ -34,16 +39,15 @@ class TSerpent final : public TBlockCipher128 {
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
-  // Chooses the path of the multi-block operations; every path gives the same
-  // bytes. Returns false, and keeps the current path, when the processor
-  // lacks the instructions. New instances take BestWidePath().
-  bool SelectWidePath(TSerpentWidePath path);
-  TSerpentWidePath WidePath() const { return widePath_; }
+  // Returns false, and keeps the current path, when the processor lacks the
+  // instructions. New instances take BestPath().
+  bool SelectPath(TSerpentPath path);
+  TSerpentPath Path() const { return path_; }
 
  private:
   // K0..K32, each as the four words X0..X3 they are combined with.
   std::uint32_t RoundKeys[33][4];
-  TSerpentWidePath widePath_;
+  TSerpentPath path_;
 };
 
 }  // namespace quillock

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "crypto/byteorder.h"
+
 // The kernels are small and called in long straight-line sequences; they must
 // dissolve into the caller, whatever instruction set the caller is built for.
 #define SERPENT_INLINE inline __attribute__((always_inline))
@@ -36,21 +38,30 @@ SERPENT_INLINE void KeyMix(W& x0, W& x1, W& x2, W& x3, const std::uint32_t* key)
   x3 ^= key[3];
 }
 
-// The linear transformation between rounds, and its inverse.
+// The linear transformation between rounds, followed by mixing in the next
+// round's key. The keys of X0 and X2 join those words before their last
+// rotation (rotated the other way to match), so that the key adds no step to
+// the longest chain of dependent operations in a round.
 template <class W>
-SERPENT_INLINE void Transform(W& x0, W& x1, W& x2, W& x3) {
+SERPENT_INLINE void TransformAndMix(W& x0, W& x1, W& x2, W& x3, const std::uint32_t* key) {
   Rotl<13>(x0);
   Rotl<3>(x2);
   x1 = x1 ^ x0 ^ x2;
   x3 = x3 ^ x2 ^ (x0 << 3);
   Rotl<1>(x1);
   Rotl<7>(x3);
-  x0 = x0 ^ x1 ^ x3;
-  x2 = x2 ^ x3 ^ (x1 << 7);
+  std::uint32_t k0 = key[0], k2 = key[2];
+  Rotr<5>(k0);
+  Rotr<22>(k2);
+  x0 = x0 ^ k0 ^ x3 ^ x1;
+  x2 = x2 ^ k2 ^ x3 ^ (x1 << 7);
+  x1 ^= key[1];
+  x3 ^= key[3];
   Rotl<5>(x0);
   Rotl<22>(x2);
 }
 
+// The inverse of the linear transformation alone.
 template <class W>
 SERPENT_INLINE void InverseTransform(W& x0, W& x1, W& x2, W& x3) {
   Rotr<22>(x2);
@@ -502,22 +513,23 @@ inline void SBox(int index, W& x0, W& x1, W& x2, W& x3) {
   }
 }
 
-// Round i: mix in K(i), S(i mod 8), then the linear transformation.
-#define SERPENT_ROUND(box, i)       \
-  KeyMix(x0, x1, x2, x3, k[i]);     \
-  box(x0, x1, x2, x3);              \
-  Transform(x0, x1, x2, x3)
-
 // Inverse of round i: undo the linear transformation, the S-box, the key.
 #define SERPENT_INVERSE_ROUND(box, i) \
   InverseTransform(x0, x1, x2, x3);   \
   box(x0, x1, x2, x3);                \
   KeyMix(x0, x1, x2, x3, k[i])
 
+// One round without its opening key: S(i mod 8), the linear transformation
+// and the key of the next round.
+#define SERPENT_ROUND(box, i)   \
+  box(x0, x1, x2, x3);          \
+  TransformAndMix(x0, x1, x2, x3, k[i + 1])
+
 // All 32 rounds as four passes of eight; the last round mixes in K32 in place
 // of the linear transformation.
 template <class W>
 SERPENT_INLINE void Encrypt(W& x0, W& x1, W& x2, W& x3, const std::uint32_t (*k)[4]) {
+  KeyMix(x0, x1, x2, x3, k[0]);
   for (int i = 0; i < 24; i += 8) {
     SERPENT_ROUND(S0, i);
     SERPENT_ROUND(S1, i + 1);
@@ -535,11 +547,11 @@ SERPENT_INLINE void Encrypt(W& x0, W& x1, W& x2, W& x3, const std::uint32_t (*k)
   SERPENT_ROUND(S4, 28);
   SERPENT_ROUND(S5, 29);
   SERPENT_ROUND(S6, 30);
-  KeyMix(x0, x1, x2, x3, k[31]);
   S7(x0, x1, x2, x3);
   KeyMix(x0, x1, x2, x3, k[32]);
 }
 
+// The rounds of Encrypt undone in reverse order.
 template <class W>
 SERPENT_INLINE void Decrypt(W& x0, W& x1, W& x2, W& x3, const std::uint32_t (*k)[4]) {
   KeyMix(x0, x1, x2, x3, k[32]);
@@ -566,5 +578,28 @@ SERPENT_INLINE void Decrypt(W& x0, W& x1, W& x2, W& x3, const std::uint32_t (*k)
 
 #undef SERPENT_ROUND
 #undef SERPENT_INVERSE_ROUND
+
+// One block in memory: four little-endian words X0..X3.
+SERPENT_INLINE void EncryptBlock(const std::uint32_t (*k)[4], const std::uint8_t* in,
+                                 std::uint8_t* out) {
+  std::uint32_t x0 = LoadLE32(in), x1 = LoadLE32(in + 4), x2 = LoadLE32(in + 8),
+                x3 = LoadLE32(in + 12);
+  Encrypt(x0, x1, x2, x3, k);
+  StoreLE32(out, x0);
+  StoreLE32(out + 4, x1);
+  StoreLE32(out + 8, x2);
+  StoreLE32(out + 12, x3);
+}
+
+SERPENT_INLINE void DecryptBlock(const std::uint32_t (*k)[4], const std::uint8_t* in,
+                                 std::uint8_t* out) {
+  std::uint32_t x0 = LoadLE32(in), x1 = LoadLE32(in + 4), x2 = LoadLE32(in + 8),
+                x3 = LoadLE32(in + 12);
+  Decrypt(x0, x1, x2, x3, k);
+  StoreLE32(out, x0);
+  StoreLE32(out + 4, x1);
+  StoreLE32(out + 8, x2);
+  StoreLE32(out + 12, x3);
+}
 
 }  // namespace quillock::serpent

@@ -18,7 +18,6 @@ namespace {
 // One block per lane; the compiler's vector extensions give the bitwise
 // operators and shifts the round functions use.
 using Lanes4 = std::uint32_t __attribute__((vector_size(16)));
-using Lanes8 = std::uint32_t __attribute__((vector_size(32)));
 
 // Turns four loaded blocks into words X0..X3 of all four, and back again: a
 // 4 x 4 transpose of 32-bit words (within each 128-bit half for AVX2).
@@ -126,14 +125,14 @@ __attribute__((target("avx2"))) std::size_t RunAvx2(const std::uint32_t (*k)[4],
 }
 
 template <bool Decipher>
-std::size_t RunWide(TSerpentWidePath path, const std::uint32_t (*k)[4], const std::uint8_t* in,
+std::size_t RunWide(TSerpentPath path, const std::uint32_t (*k)[4], const std::uint8_t* in,
                     std::uint8_t* out, std::size_t blocks) {
   switch (path) {
-    case TSerpentWidePath::Avx2:
+    case TSerpentPath::Avx2:
       if (HasAvx2()) return RunAvx2<Decipher>(k, in, out, blocks);
       break;
-    case TSerpentWidePath::Sse2: return RunSse2<Decipher>(k, in, out, blocks);
-    case TSerpentWidePath::Scalar: break;
+    case TSerpentPath::Sse2: return RunSse2<Decipher>(k, in, out, blocks);
+    case TSerpentPath::Scalar: break;
   }
   return 0;
 }
@@ -144,16 +143,29 @@ std::size_t RunWide(TSerpentWidePath path, const std::uint32_t (*k)[4], const st
 bool HasSse2() { return true; }
 
 bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2");
   return avx2;
 }
 
-std::size_t EncryptWide(TSerpentWidePath path, const std::uint32_t (*k)[4],
+__attribute__((target("bmi,bmi2"))) void EncryptBlockBmi(const std::uint32_t (*k)[4],
+                                                          const std::uint8_t* in,
+                                                          std::uint8_t* out) {
+  EncryptBlock(k, in, out);
+}
+
+__attribute__((target("bmi,bmi2"))) void DecryptBlockBmi(const std::uint32_t (*k)[4],
+                                                          const std::uint8_t* in,
+                                                          std::uint8_t* out) {
+  DecryptBlock(k, in, out);
+}
+
+std::size_t EncryptWide(TSerpentPath path, const std::uint32_t (*k)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   return RunWide<false>(path, k, in, out, blocks);
 }
 
-std::size_t DecryptWide(TSerpentWidePath path, const std::uint32_t (*k)[4],
+std::size_t DecryptWide(TSerpentPath path, const std::uint32_t (*k)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   return RunWide<true>(path, k, in, out, blocks);
 }
@@ -163,12 +175,20 @@ std::size_t DecryptWide(TSerpentWidePath path, const std::uint32_t (*k)[4],
 bool HasSse2() { return false; }
 bool HasAvx2() { return false; }
 
-std::size_t EncryptWide(TSerpentWidePath, const std::uint32_t (*)[4], const std::uint8_t*,
+void EncryptBlockBmi(const std::uint32_t (*k)[4], const std::uint8_t* in, std::uint8_t* out) {
+  EncryptBlock(k, in, out);
+}
+
+void DecryptBlockBmi(const std::uint32_t (*k)[4], const std::uint8_t* in, std::uint8_t* out) {
+  DecryptBlock(k, in, out);
+}
+
+std::size_t EncryptWide(TSerpentPath, const std::uint32_t (*)[4], const std::uint8_t*,
                         std::uint8_t*, std::size_t) {
   return 0;
 }
 
-std::size_t DecryptWide(TSerpentWidePath, const std::uint32_t (*)[4], const std::uint8_t*,
+std::size_t DecryptWide(TSerpentPath, const std::uint32_t (*)[4], const std::uint8_t*,
                         std::uint8_t*, std::size_t) {
   return 0;
 }

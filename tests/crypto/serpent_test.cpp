@@ -96,20 +96,24 @@ TEST(Serpent, KeySizeChecks) {
   }
 }
 
-// Every multi-block path the processor runs must give, block for block, what
-// the single-block operations give, including the blocks left over after the
-// last whole group.
-TEST(Serpent, EveryWidePathMatchesSingleBlocks) {
+// Every path the processor runs must give, block for block, what the portable
+// single-block code gives: single blocks, whole vector groups and the blocks
+// left over after the last group.
+TEST(Serpent, EveryPathMatchesPortableCode) {
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
   TSerpent reference;
+  EXPECT_EQ(reference.Path(), TSerpent::BestPath());
+  ASSERT_TRUE(reference.SelectPath(TSerpentPath::Scalar));
   reference.SetupKey(key.data(), 256, nullptr);
-  EXPECT_EQ(reference.WidePath(), TSerpent::BestWidePath());
   int pathsRun = 0;
-  for (auto path : {TSerpentWidePath::Scalar, TSerpentWidePath::Sse2,
-                    TSerpentWidePath::Avx2}) {
+  for (auto path : {TSerpentPath::Scalar, TSerpentPath::Sse2, TSerpentPath::Avx2}) {
     TSerpent cipher;
-    if (!cipher.SelectWidePath(path)) continue;
+    if (!cipher.SelectPath(path)) {
+      EXPECT_EQ(cipher.Path(), TSerpent::BestPath());
+      continue;
+    }
     ++pathsRun;
+    EXPECT_EQ(cipher.Path(), path);
     cipher.SetupKey(key.data(), 256, nullptr);
     for (std::size_t blocks : {1u, 4u, 7u, 8u, 19u, 33u, 64u}) {
       std::vector<std::uint8_t> plain(blocks * 16);
@@ -123,6 +127,13 @@ TEST(Serpent, EveryWidePathMatchesSingleBlocks) {
       cipher.DecipherBlocks(work.data(), back.data(), blocks);
       EXPECT_EQ(ToHex(back), ToHex(plain)) << int(path) << " " << blocks;
     }
+    std::uint8_t single[16], again[16];
+    cipher.EncipherBlock(key.data(), single);
+    reference.EncipherBlock(key.data(), again);
+    EXPECT_EQ(ToHex(single, 16), ToHex(again, 16)) << int(path);
+    cipher.DecipherBlock(key.data(), single);
+    reference.DecipherBlock(key.data(), again);
+    EXPECT_EQ(ToHex(single, 16), ToHex(again, 16)) << int(path);
   }
   EXPECT_GE(pathsRun, 1);
 }
