@@ -76,133 +76,140 @@ SERPENT_INLINE void InverseTransform(W& x0, W& x1, W& x2, W& x3) {
   Rotr<13>(x0);
 }
 
-// S0: 3 8 F 1 A 6 5 B E D 4 2 7 0 9 C (18 gates, depth 7)
+// S0: 3 8 F 1 A 6 5 B E D 4 2 7 0 9 C (18 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S0(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x2 | x1;
-  const W t1 = x1 & x3;
-  const W t2 = x2 ^ x1;
-  const W t3 = t0 & x0;
-  const W t4 = x3 | x0;
-  const W t5 = t2 ^ t4;
-  const W t6 = t1 & ~x2;
-  const W t7 = t6 ^ x3;
-  const W t8 = x1 ^ t3;
-  const W t9 = t7 | t8;
-  const W t10 = ~t6;
-  const W t11 = t7 ^ t8;
-  const W t12 = t10 ^ x0;
-  const W t13 = t12 ^ t0;
-  const W t14 = t2 ^ t13;
-  const W t15 = t11 & t3;
-  const W t16 = t14 ^ t15;
-  const W t17 = t13 ^ t9;
-  x0 = t17;
-  x1 = t16;
-  x2 = t11;
-  x3 = t5;
+  const W t0 = x0 | x3;
+  const W t1 = x1 ^ x2;
+  const W t2 = x0 | x2;
+  const W t3 = x1 & x2;
+  const W t4 = x2 ^ x3;
+  const W t5 = x1 & t1;
+  const W t6 = ~x0;
+  const W t7 = t1 ^ t0;
+  const W t8 = t4 ^ t6;
+  const W t9 = t4 & ~t7;
+  const W t10 = t9 ^ t6;
+  const W t11 = t8 & t3;
+  const W t12 = t5 | t8;
+  const W t13 = ~t2;
+  const W t14 = t9 ^ t12;
+  const W t15 = t11 ^ t10;
+  const W t16 = t12 ^ x1;
+  const W t17 = t13 ^ t16;
+  x0 = t14;
+  x1 = t15;
+  x2 = t17;
+  x3 = t7;
 }
 
-// S1: F C 2 7 9 0 5 A 1 B E 8 6 D 3 4 (18 gates, depth 7)
+// S1: F C 2 7 9 0 5 A 1 B E 8 6 D 3 4 (20 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S1(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x0 ^ x1;
-  const W t1 = ~x1;
-  const W t2 = x0 ^ x3;
-  const W t3 = t1 ^ t2;
-  const W t4 = x0 | t1;
-  const W t5 = t4 ^ x2;
-  const W t6 = t1 & t5;
-  const W t7 = t0 & ~t3;
-  const W t8 = t5 & ~t7;
-  const W t9 = t2 ^ t6;
-  const W t10 = t8 ^ t1;
-  const W t11 = t10 & ~t9;
-  const W t12 = t0 & ~t5;
-  const W t13 = t10 ^ t9;
-  const W t14 = t5 ^ t11;
-  const W t15 = t7 & t12;
-  const W t16 = x3 ^ t5;
-  const W t17 = t9 ^ t15;
-  x0 = t14;
-  x1 = t17;
-  x2 = t16;
+  const W t0 = x2 ^ x1;
+  const W t1 = x2 ^ x0;
+  const W t2 = t0 & t1;
+  const W t3 = x1 & ~x0;
+  const W t4 = t0 & ~t1;
+  const W t5 = ~x3;
+  const W t6 = t2 | x1;
+  const W t7 = x0 ^ t5;
+  const W t8 = t0 | t7;
+  const W t9 = t1 ^ t7;
+  const W t10 = t6 & t8;
+  const W t11 = t9 ^ t3;
+  const W t12 = t7 & ~t1;
+  const W t13 = t1 & ~t0;
+  const W t14 = t7 & ~t4;
+  const W t15 = t9 | t13;
+  const W t16 = t14 ^ t6;
+  const W t17 = t15 ^ t6;
+  const W t18 = t12 | x3;
+  const W t19 = t10 ^ t18;
+  x0 = t19;
+  x1 = t16;
+  x2 = t11;
+  x3 = t17;
+}
+
+// S2: 8 6 7 9 3 C A F D 1 E 4 0 B 5 2 (15 gates, depth 5)
+template <class W>
+SERPENT_INLINE void S2(W& x0, W& x1, W& x2, W& x3) {
+  const W t0 = x3 & ~x1;
+  const W t1 = x0 & x2;
+  const W t2 = x2 ^ x1;
+  const W t3 = t1 ^ x3;
+  const W t4 = x2 & ~t3;
+  const W t5 = t3 & ~x1;
+  const W t6 = ~t5;
+  const W t7 = t2 ^ x0;
+  const W t8 = t7 ^ t3;
+  const W t9 = t7 & ~t0;
+  const W t10 = t8 | t9;
+  const W t11 = t8 ^ x0;
+  const W t12 = t10 & ~t4;
+  const W t13 = t6 ^ t8;
+  const W t14 = t4 | t9;
+  x0 = t11;
+  x1 = t14;
+  x2 = t12;
   x3 = t13;
 }
 
-// S2: 8 6 7 9 3 C A F D 1 E 4 0 B 5 2 (14 gates, depth 6)
-template <class W>
-SERPENT_INLINE void S2(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x2 & x0;
-  const W t1 = t0 ^ x3;
-  const W t2 = x0 ^ x1;
-  const W t3 = t1 & ~x1;
-  const W t4 = x2 & ~t1;
-  const W t5 = x2 ^ t2;
-  const W t6 = t5 & ~t3;
-  const W t7 = t1 ^ t5;
-  const W t8 = t6 | t7;
-  const W t9 = x0 ^ t7;
-  const W t10 = t7 ^ t3;
-  const W t11 = t8 & ~t4;
-  const W t12 = ~t10;
-  const W t13 = t4 | t6;
-  x0 = t9;
-  x1 = t13;
-  x2 = t11;
-  x3 = t12;
-}
-
-// S3: 0 F B 8 C 9 6 3 D 1 2 4 A 7 5 E (18 gates, depth 7)
+// S3: 0 F B 8 C 9 6 3 D 1 2 4 A 7 5 E (20 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S3(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x2 | x0;
+  const W t0 = x0 & ~x2;
   const W t1 = x2 ^ x3;
-  const W t2 = t1 ^ t0;
-  const W t3 = x1 & t0;
-  const W t4 = t1 | t0;
-  const W t5 = x2 ^ t3;
-  const W t6 = x0 & x3;
+  const W t2 = x0 ^ x2;
+  const W t3 = x3 & x0;
+  const W t4 = x3 & t2;
+  const W t5 = x2 & ~t4;
+  const W t6 = x3 | t2;
   const W t7 = t4 ^ x1;
-  const W t8 = t7 | t6;
-  const W t9 = t7 | t2;
-  const W t10 = t8 ^ t1;
-  const W t11 = t9 ^ x0;
-  const W t12 = t7 | t5;
-  const W t13 = t8 ^ t11;
-  const W t14 = t13 ^ t1;
-  const W t15 = t6 ^ t12;
-  const W t16 = x2 & t11;
-  const W t17 = t7 ^ t16;
-  x0 = t17;
-  x1 = t10;
-  x2 = t14;
+  const W t8 = t7 & ~t5;
+  const W t9 = x2 & ~x1;
+  const W t10 = t0 ^ t4;
+  const W t11 = t7 | t3;
+  const W t12 = t1 | t9;
+  const W t13 = t7 | t0;
+  const W t14 = t12 ^ t2;
+  const W t15 = t13 ^ t1;
+  const W t16 = t6 & ~t8;
+  const W t17 = t0 ^ t11;
+  const W t18 = t10 | t14;
+  const W t19 = t18 ^ t8;
+  x0 = t19;
+  x1 = t17;
+  x2 = t16;
   x3 = t15;
 }
 
-// S4: 1 F 8 3 C 0 B 6 2 5 4 A 9 E 7 D (16 gates, depth 6)
+// S4: 1 F 8 3 C 0 B 6 2 5 4 A 9 E 7 D (18 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S4(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x1 ^ x0;
-  const W t1 = x3 & ~t0;
-  const W t2 = x2 ^ t1;
-  const W t3 = x1 & t0;
-  const W t4 = t2 & ~x1;
-  const W t5 = x3 ^ t0;
-  const W t6 = x0 & ~t2;
-  const W t7 = ~t2;
-  const W t8 = t5 & ~t6;
-  const W t9 = t0 | x2;
-  const W t10 = t7 ^ t3;
-  const W t11 = t4 ^ t5;
-  const W t12 = t9 & ~t8;
-  const W t13 = x3 | x1;
-  const W t14 = t7 & t9;
-  const W t15 = t13 ^ t14;
-  x0 = t10;
+  const W t0 = x0 ^ x3;
+  const W t1 = x1 | x3;
+  const W t2 = x2 & ~x3;
+  const W t3 = x0 | t0;
+  const W t4 = x1 & ~t0;
+  const W t5 = x0 ^ x2;
+  const W t6 = t5 ^ t3;
+  const W t7 = x1 ^ t5;
+  const W t8 = t4 ^ t6;
+  const W t9 = t1 & ~t0;
+  const W t10 = t7 & ~x1;
+  const W t11 = t7 & ~t2;
+  const W t12 = t7 & ~t4;
+  const W t13 = t10 ^ t9;
+  const W t14 = x2 ^ t2;
+  const W t15 = t1 ^ t11;
+  const W t16 = t12 ^ t14;
+  const W t17 = ~t8;
+  x0 = t17;
   x1 = t15;
-  x2 = t12;
-  x3 = t11;
+  x2 = t16;
+  x3 = t13;
 }
 
 // S5: F 5 2 B 4 A 9 C 0 3 E 8 D 6 7 1 (16 gates, depth 6)
@@ -230,57 +237,61 @@ SERPENT_INLINE void S5(W& x0, W& x1, W& x2, W& x3) {
   x3 = t14;
 }
 
-// S6: 7 2 C 5 8 4 6 B E 9 1 F D 3 A 0 (18 gates, depth 6)
+// S6: 7 2 C 5 8 4 6 B E 9 1 F D 3 A 0 (19 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S6(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x3 ^ x1;
-  const W t1 = x1 & ~x2;
-  const W t2 = x3 & x0;
-  const W t3 = x0 ^ t0;
-  const W t4 = x2 ^ t2;
-  const W t5 = x2 & ~t0;
-  const W t6 = ~t5;
-  const W t7 = x2 | t2;
-  const W t8 = ~t4;
-  const W t9 = t7 & x3;
-  const W t10 = t3 & ~t9;
-  const W t11 = t8 & ~t0;
-  const W t12 = t3 | t1;
-  const W t13 = t4 ^ t10;
-  const W t14 = t6 & ~t10;
-  const W t15 = x1 ^ t8;
-  const W t16 = t12 ^ t11;
-  const W t17 = t13 & ~t11;
-  x0 = t14;
-  x1 = t15;
+  const W t0 = x1 ^ x3;
+  const W t1 = x0 & x3;
+  const W t2 = x2 ^ t1;
+  const W t3 = ~x2;
+  const W t4 = t3 ^ t1;
+  const W t5 = x1 ^ t4;
+  const W t6 = t3 | x1;
+  const W t7 = t6 ^ x0;
+  const W t8 = t4 & ~x1;
+  const W t9 = t0 ^ x0;
+  const W t10 = t4 & x0;
+  const W t11 = t0 ^ x0;
+  const W t12 = t0 | t4;
+  const W t13 = t8 | t9;
+  const W t14 = t6 & t9;
+  const W t15 = t7 & t11;
+  const W t16 = t10 ^ t13;
+  const W t17 = t14 ^ t12;
+  const W t18 = t2 ^ t15;
+  x0 = t17;
+  x1 = t5;
   x2 = t16;
-  x3 = t17;
+  x3 = t18;
 }
 
-// S7: 1 D F 0 E 8 2 B 7 4 C A 9 3 5 6 (17 gates, depth 6)
+// S7: 1 D F 0 E 8 2 B 7 4 C A 9 3 5 6 (20 gates, depth 5)
 template <class W>
 SERPENT_INLINE void S7(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = ~x1;
-  const W t1 = x2 & ~x1;
-  const W t2 = t1 ^ x3;
-  const W t3 = x2 ^ x1;
-  const W t4 = t3 & x0;
-  const W t5 = t2 | t4;
-  const W t6 = t0 & ~t2;
-  const W t7 = t5 & ~t4;
-  const W t8 = x0 & t2;
-  const W t9 = t3 ^ x0;
-  const W t10 = t9 ^ t8;
-  const W t11 = t9 ^ t7;
-  const W t12 = t9 & ~x2;
-  const W t13 = t5 ^ x1;
-  const W t14 = t12 | t7;
-  const W t15 = t11 | t6;
-  const W t16 = t13 ^ t8;
-  x0 = t15;
+  const W t0 = x0 ^ x1;
+  const W t1 = t0 ^ x2;
+  const W t2 = x1 ^ x3;
+  const W t3 = x3 & x2;
+  const W t4 = x2 | x3;
+  const W t5 = t0 & ~t2;
+  const W t6 = x0 & t4;
+  const W t7 = t5 ^ x1;
+  const W t8 = t2 & x2;
+  const W t9 = t6 & ~t8;
+  const W t10 = t6 ^ t0;
+  const W t11 = t1 & ~t3;
+  const W t12 = t11 ^ t7;
+  const W t13 = x3 ^ t1;
+  const W t14 = t5 | t13;
+  const W t15 = t10 | t13;
+  const W t16 = t15 & ~t5;
+  const W t17 = t6 ^ t14;
+  const W t18 = t1 ^ t9;
+  const W t19 = ~t12;
+  x0 = t19;
   x1 = t16;
-  x2 = t14;
-  x3 = t10;
+  x2 = t17;
+  x3 = t18;
 }
 
 // InverseS0: D 3 B 0 A 6 5 C 1 E 4 7 F 9 8 2 (18 gates, depth 7)
@@ -310,31 +321,32 @@ SERPENT_INLINE void InverseS0(W& x0, W& x1, W& x2, W& x3) {
   x3 = t13;
 }
 
-// InverseS1: 5 8 2 E F 6 C 3 B 4 7 9 1 D A 0 (18 gates, depth 7)
+// InverseS1: 5 8 2 E F 6 C 3 B 4 7 9 1 D A 0 (19 gates, depth 6)
 template <class W>
 SERPENT_INLINE void InverseS1(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x3 & ~x1;
-  const W t1 = x1 ^ x3;
-  const W t2 = t1 & ~x2;
-  const W t3 = x0 ^ t0;
-  const W t4 = x1 ^ t2;
-  const W t5 = x2 ^ t3;
-  const W t6 = t1 ^ t3;
-  const W t7 = t4 & ~t5;
-  const W t8 = t5 ^ x1;
-  const W t9 = x3 ^ t7;
-  const W t10 = t8 & t6;
-  const W t11 = t10 ^ t9;
-  const W t12 = x1 ^ t9;
-  const W t13 = t12 ^ x2;
-  const W t14 = t6 | t3;
-  const W t15 = ~t11;
-  const W t16 = t14 ^ t9;
-  const W t17 = ~t16;
+  const W t0 = x0 & x3;
+  const W t1 = x3 ^ x2;
+  const W t2 = t1 ^ x0;
+  const W t3 = x2 ^ x1;
+  const W t4 = ~x1;
+  const W t5 = t3 & ~x2;
+  const W t6 = x3 & x1;
+  const W t7 = x0 | x1;
+  const W t8 = t2 & ~t0;
+  const W t9 = t7 & ~t0;
+  const W t10 = t3 & ~x0;
+  const W t11 = t8 ^ t4;
+  const W t12 = t11 & ~t5;
+  const W t13 = t9 ^ t4;
+  const W t14 = t2 ^ t6;
+  const W t15 = t13 ^ t12;
+  const W t16 = t10 & ~t5;
+  const W t17 = t12 ^ t1;
+  const W t18 = t11 ^ t16;
   x0 = t17;
-  x1 = t13;
-  x2 = t15;
-  x3 = t5;
+  x1 = t15;
+  x2 = t18;
+  x3 = t14;
 }
 
 // InverseS2: C 9 F 4 B E 1 2 0 3 6 D 5 8 A 7 (17 gates, depth 6)
@@ -363,30 +375,32 @@ SERPENT_INLINE void InverseS2(W& x0, W& x1, W& x2, W& x3) {
   x3 = t15;
 }
 
-// InverseS3: 0 9 A 7 B E 6 D 3 5 C 2 4 8 F 1 (17 gates, depth 6)
+// InverseS3: 0 9 A 7 B E 6 D 3 5 C 2 4 8 F 1 (19 gates, depth 5)
 template <class W>
 SERPENT_INLINE void InverseS3(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x0 & ~x3;
-  const W t1 = x3 ^ x2;
-  const W t2 = x3 ^ x1;
-  const W t3 = t2 ^ x2;
-  const W t4 = t2 & ~t1;
-  const W t5 = t3 & ~t4;
-  const W t6 = x0 ^ t4;
-  const W t7 = t5 ^ t0;
-  const W t8 = x2 & ~x0;
-  const W t9 = x1 ^ t6;
-  const W t10 = t8 | t7;
-  const W t11 = t0 & ~t3;
-  const W t12 = t11 ^ t9;
-  const W t13 = t3 & ~x1;
-  const W t14 = t13 | t6;
-  const W t15 = t6 ^ t10;
-  const W t16 = x3 ^ t14;
-  x0 = t7;
+  const W t0 = x1 ^ x2;
+  const W t1 = t0 & ~x3;
+  const W t2 = x0 ^ x1;
+  const W t3 = t0 | t0;
+  const W t4 = x0 ^ x3;
+  const W t5 = x0 | x3;
+  const W t6 = t5 ^ x1;
+  const W t7 = t6 & ~t3;
+  const W t8 = t0 ^ x0;
+  const W t9 = t4 | t5;
+  const W t10 = t8 & ~x3;
+  const W t11 = t6 & ~t4;
+  const W t12 = t8 | t11;
+  const W t13 = t1 | x2;
+  const W t14 = t7 ^ t4;
+  const W t15 = t9 ^ t12;
+  const W t16 = t2 & ~t7;
+  const W t17 = t16 | t10;
+  const W t18 = t13 ^ t6;
+  x0 = t18;
   x1 = t15;
-  x2 = t12;
-  x3 = t16;
+  x2 = t14;
+  x3 = t17;
 }
 
 // InverseS4: 5 0 8 3 A 9 7 E 2 C B 6 4 F D 1 (18 gates, depth 5)
@@ -443,57 +457,61 @@ SERPENT_INLINE void InverseS5(W& x0, W& x1, W& x2, W& x3) {
   x3 = t15;
 }
 
-// InverseS6: F A 1 D 5 3 6 0 4 9 E 7 2 C 8 B (16 gates, depth 7)
+// InverseS6: F A 1 D 5 3 6 0 4 9 E 7 2 C 8 B (18 gates, depth 6)
 template <class W>
 SERPENT_INLINE void InverseS6(W& x0, W& x1, W& x2, W& x3) {
   const W t0 = x2 ^ x0;
-  const W t1 = x1 ^ x3;
-  const W t2 = t0 | x3;
-  const W t3 = t0 ^ x3;
-  const W t4 = t0 & x0;
-  const W t5 = ~t4;
-  const W t6 = t5 ^ t1;
-  const W t7 = t0 ^ t6;
-  const W t8 = t2 ^ x0;
-  const W t9 = t6 ^ t8;
-  const W t10 = t9 | x1;
-  const W t11 = ~t6;
-  const W t12 = t10 ^ t8;
-  const W t13 = t10 ^ t11;
-  const W t14 = t7 & ~t8;
-  const W t15 = t3 ^ t14;
-  x0 = t12;
-  x1 = t7;
-  x2 = t15;
-  x3 = t13;
+  const W t1 = x0 & ~x2;
+  const W t2 = x3 & ~x0;
+  const W t3 = x3 | t0;
+  const W t4 = t0 ^ t1;
+  const W t5 = ~t1;
+  const W t6 = x3 ^ x1;
+  const W t7 = t5 ^ t6;
+  const W t8 = t3 ^ x0;
+  const W t9 = t2 | x1;
+  const W t10 = t7 & ~t8;
+  const W t11 = t10 | t9;
+  const W t12 = t4 ^ x3;
+  const W t13 = t0 ^ t7;
+  const W t14 = t11 ^ t8;
+  const W t15 = ~t7;
+  const W t16 = t11 ^ t15;
+  const W t17 = t12 ^ t10;
+  x0 = t14;
+  x1 = t13;
+  x2 = t17;
+  x3 = t16;
 }
 
-// InverseS7: 3 0 6 D 9 E F 8 5 C B 7 A 1 4 2 (19 gates, depth 7)
+// InverseS7: 3 0 6 D 9 E F 8 5 C B 7 A 1 4 2 (21 gates, depth 6)
 template <class W>
 SERPENT_INLINE void InverseS7(W& x0, W& x1, W& x2, W& x3) {
-  const W t0 = x2 ^ x3;
-  const W t1 = x3 & x1;
-  const W t2 = x0 & ~t1;
-  const W t3 = x1 ^ x0;
-  const W t4 = t3 & ~t0;
-  const W t5 = t2 ^ t0;
-  const W t6 = x0 ^ t4;
-  const W t7 = t6 | x2;
-  const W t8 = t1 ^ t7;
-  const W t9 = t5 & x3;
-  const W t10 = ~x3;
-  const W t11 = t8 & ~t4;
-  const W t12 = t10 & ~t7;
-  const W t13 = t9 | x0;
-  const W t14 = t13 & t5;
-  const W t15 = t12 ^ t5;
-  const W t16 = t7 ^ t3;
-  const W t17 = t10 ^ t16;
-  const W t18 = t14 ^ t3;
-  x0 = t15;
-  x1 = t17;
-  x2 = t18;
-  x3 = t11;
+  const W t0 = x2 | x0;
+  const W t1 = x3 ^ x0;
+  const W t2 = t0 & t1;
+  const W t3 = t2 | t0;
+  const W t4 = t2 ^ x1;
+  const W t5 = x3 | x2;
+  const W t6 = x3 & x1;
+  const W t7 = x1 | t5;
+  const W t8 = t6 | t1;
+  const W t9 = t8 ^ x2;
+  const W t10 = ~t7;
+  const W t11 = x2 & x3;
+  const W t12 = x3 ^ t4;
+  const W t13 = t4 ^ t10;
+  const W t14 = t11 & ~t4;
+  const W t15 = t3 & ~t10;
+  const W t16 = x0 & t9;
+  const W t17 = t16 ^ t12;
+  const W t18 = t15 ^ t6;
+  const W t19 = t10 ^ t9;
+  const W t20 = t18 & ~t14;
+  x0 = t19;
+  x1 = t13;
+  x2 = t17;
+  x3 = t20;
 }
 
 
