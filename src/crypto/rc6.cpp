@@ -45,17 +45,30 @@ struct Lanes {
 
   // Four rounds per pass: the words change roles instead of being exchanged,
   // and after four rounds every word is back in its own place.
-  void Encrypt(const std::uint32_t* s) {
+  //
+  // Each word that the next round multiplies also carries 2x + 1. Taken from
+  // the rotated value before the key is added (2r + (2k + 1)), it is ready as
+  // soon as the word itself, which takes one step off the chain of dependent
+  // operations that bounds the speed of one block.
+  void Encrypt(const std::uint32_t* s, const std::uint32_t* odd) {
+    std::uint32_t b2[N], d2[N], a2[N], c2[N];
     for (int k = 0; k < N; ++k) {
       b[k] += s[0];
       d[k] += s[1];
+      b2[k] = 2 * b[k] + 1;
+      d2[k] = 2 * d[k] + 1;
     }
     for (int first = 2; first < 42; first += 8) {
       const std::uint32_t* sr = s + first;
-      for (int k = 0; k < N; ++k) EncryptRound(a[k], b[k], c[k], d[k], sr[0], sr[1]);
-      for (int k = 0; k < N; ++k) EncryptRound(b[k], c[k], d[k], a[k], sr[2], sr[3]);
-      for (int k = 0; k < N; ++k) EncryptRound(c[k], d[k], a[k], b[k], sr[4], sr[5]);
-      for (int k = 0; k < N; ++k) EncryptRound(d[k], a[k], b[k], c[k], sr[6], sr[7]);
+      const std::uint32_t* oddr = odd + first;
+      for (int k = 0; k < N; ++k)
+        EncryptRound(a[k], a2[k], b[k], b2[k], c[k], c2[k], d[k], d2[k], sr, oddr);
+      for (int k = 0; k < N; ++k)
+        EncryptRound(b[k], b2[k], c[k], c2[k], d[k], d2[k], a[k], a2[k], sr + 2, oddr + 2);
+      for (int k = 0; k < N; ++k)
+        EncryptRound(c[k], c2[k], d[k], d2[k], a[k], a2[k], b[k], b2[k], sr + 4, oddr + 4);
+      for (int k = 0; k < N; ++k)
+        EncryptRound(d[k], d2[k], a[k], a2[k], b[k], b2[k], c[k], c2[k], sr + 6, oddr + 6);
     }
     for (int k = 0; k < N; ++k) {
       a[k] += s[42];
@@ -81,12 +94,17 @@ struct Lanes {
     }
   }
 
-  // One round on the words in their roles A, B, C, D of that round.
-  static void EncryptRound(std::uint32_t& A, std::uint32_t B, std::uint32_t& C, std::uint32_t D,
-                           std::uint32_t keyA, std::uint32_t keyC) {
-    const std::uint32_t t = Mix(B), u = Mix(D);
-    A = Rol32(A ^ t, u) + keyA;
-    C = Rol32(C ^ u, t) + keyC;
+  // One round on the words in their roles A, B, C, D of that round; X2 is
+  // 2X + 1 of word X.
+  static void EncryptRound(std::uint32_t& A, std::uint32_t& A2, std::uint32_t B, std::uint32_t B2,
+                           std::uint32_t& C, std::uint32_t& C2, std::uint32_t D, std::uint32_t D2,
+                           const std::uint32_t* key, const std::uint32_t* keyOdd) {
+    const std::uint32_t t = Rol32(B * B2, 5), u = Rol32(D * D2, 5);
+    const std::uint32_t ra = Rol32(A ^ t, u), rc = Rol32(C ^ u, t);
+    A = ra + key[0];
+    A2 = 2 * ra + keyOdd[0];
+    C = rc + key[1];
+    C2 = 2 * rc + keyOdd[1];
   }
 
   static void DecryptRound(std::uint32_t& A, std::uint32_t B, std::uint32_t& C, std::uint32_t D,
@@ -102,31 +120,35 @@ constexpr int kInterleave = 4;
 
 // kInterleave blocks at a time, then the rest one by one.
 template <bool Decipher>
-void RunBlocks(const std::uint32_t* s, const std::uint8_t* in, std::uint8_t* out,
-               std::size_t blocks) {
+void RunBlocks(const std::uint32_t* s, const std::uint32_t* odd, const std::uint8_t* in,
+               std::uint8_t* out, std::size_t blocks) {
   for (; blocks >= kInterleave; blocks -= kInterleave, in += 16 * kInterleave,
                                 out += 16 * kInterleave) {
     Lanes<kInterleave> x;
     x.Load(in);
-    if constexpr (Decipher) x.Decrypt(s); else x.Encrypt(s);
+    if constexpr (Decipher) x.Decrypt(s); else x.Encrypt(s, odd);
     x.Store(out);
   }
   for (; blocks > 0; --blocks, in += 16, out += 16) {
     Lanes<1> x;
     x.Load(in);
-    if constexpr (Decipher) x.Decrypt(s); else x.Encrypt(s);
+    if constexpr (Decipher) x.Decrypt(s); else x.Encrypt(s, odd);
     x.Store(out);
   }
 }
 
 }  // namespace
 
-TRC6::TRC6() { SecureFill(KeyTable, 0xFF); }
+TRC6::TRC6() {
+  SecureFill(KeyTable, 0xFF);
+  SecureFill(KeyTableOdd, 0xFF);
+}
 
 TRC6::~TRC6() { Wipe(); }
 
 void TRC6::Wipe() {
   SecureFill(KeyTable, 0xFF);
+  SecureFill(KeyTableOdd, 0xFF);
   TBlockCipher128::Wipe();
 }
 
@@ -150,28 +172,37 @@ void TRC6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
     i = i + 1 == kKeyWords ? 0 : i + 1;
     j = j + 1 == c ? 0 : j + 1;
   }
+  for (int i = 0; i < kKeyWords; ++i) KeyTableOdd[i] = 2 * KeyTable[i] + 1;
   SecureFill(keyBytes, 0);
   SecureFill(L, 0);
 }
 
+// Chained modes encipher one block after another, so this path sets the
+// speed of CBC encryption: one block, straight through.
 void TRC6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  RunBlocks<false>(KeyTable, in, out, 1);
+  Lanes<1> x;
+  x.Load(in);
+  x.Encrypt(KeyTable, KeyTableOdd);
+  x.Store(out);
 }
 
 void TRC6::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  RunBlocks<true>(KeyTable, in, out, 1);
+  Lanes<1> x;
+  x.Load(in);
+  x.Decrypt(KeyTable);
+  x.Store(out);
 }
 
 void TRC6::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  RunBlocks<false>(KeyTable, in, out, blocks);
+  RunBlocks<false>(KeyTable, KeyTableOdd, in, out, blocks);
 }
 
 void TRC6::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  RunBlocks<true>(KeyTable, in, out, blocks);
+  RunBlocks<true>(KeyTable, KeyTableOdd, in, out, blocks);
 }
 
 bool TRC6::RunSelfCheck() {

@@ -32,6 +32,8 @@ class TRC6 final : public TBlockCipher128 {
   static constexpr int kKeyWords = 2 * kRounds + 4;
 
   std::uint32_t KeyTable[kKeyWords];
+  // 2S[i] + 1 for each round key, which encryption adds alongside S[i].
+  std::uint32_t KeyTableOdd[kKeyWords];
 };
 
 }  // namespace quillock
