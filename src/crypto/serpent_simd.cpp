@@ -143,8 +143,13 @@ std::size_t RunWide(TSerpentPath path, const std::uint32_t (*k)[4], const std::u
 bool HasSse2() { return true; }
 
 bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                           __builtin_cpu_supports("bmi2");
+  // The explicit init makes the answer right even for a cipher built by a
+  // static constructor that runs before the runtime has probed the processor.
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+  }();
   return avx2;
 }
 
