@@ -12,7 +12,9 @@
 #include "crypto/misty1.h"
 #include "crypto/rc2.h"
 #include "crypto/rc4.h"
+#include "crypto/rc6.h"
 #include "crypto/rijndael.h"
+#include "crypto/serpent.h"
 #include "crypto/tea.h"
 #include "crypto/twofish.h"
 
@@ -28,10 +30,10 @@ const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
       {5, "05", "CipherMisty1", "TMisty1", "Misty 1 (128)", 128, "misty1", &CipherClassOf<TMisty1>()},
       {6, "06", "CipherRC2", "TRC2", "RC2 (1024)", 128, "rc2", &CipherClassOf<TRC2>()},
       {7, "07", "CipherRC4", "TRC4", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
-      {8, "08", "CipherRC6", "TRC6", "RC6 (2048)", 128, "rc6", nullptr},
+      {8, "08", "CipherRC6", "TRC6", "RC6 (2048)", 128, "rc6", &CipherClassOf<TRC6>()},
       {9, "09", "CipherRijndael", "TRijndael", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
       {10, "10", "CipherTea", "TTea", "Tea (128)", 128, "tea", &CipherClassOf<TTea>()},
-      {11, "11", "CipherSerpent", "TSerpent", "Serpent (256)", 128, "serpent", nullptr},
+      {11, "11", "CipherSerpent", "TSerpent", "Serpent (256)", 128, "serpent", &CipherClassOf<TSerpent>()},
       {12, "12", "Cipher3DES", "T3DES", "Triple Des (192)", 128, "3des", &CipherClassOf<T3DES>()},
   }};
   return table;
