@@ -21,15 +21,21 @@ constexpr std::uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
 // The four rounds written out step by step, reading the message words
-// straight from the input. G is spelled with an addition instead of an OR
-// (the two terms never share a bit) so that the half not depending on the
-// newest word can be computed early.
+// straight from the input. Each step's chain runs through b, the word
+// finished last: what does not need it (a + x + t, and the parts of the
+// round function made of c and d) is spelled so that it can be done first.
+// G is the sum of its two terms, which never share a bit, so the one
+// without b joins the early part.
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
-  a += f(b, c, d) + (x) + (t);           \
+  a += (x) + (t);                        \
+  a += f(b, c, d);                       \
+  a = std::rotl(a, s) + b;
+#define MD5_STEP_G(a, b, c, d, x, t, s)  \
+  a += (x) + (t) + ((c) & ~(d));         \
+  a += (b) & (d);                        \
   a = std::rotl(a, s) + b;
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) (((x) & (z)) + ((y) & ~(z)))
-#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_H(x, y, z) ((x) ^ ((y) ^ (z)))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
 void CompressBlocks(std::uint32_t state[4], const std::uint8_t* p, std::size_t blocks) {
@@ -59,22 +65,22 @@ void CompressBlocks(std::uint32_t state[4], const std::uint8_t* p, std::size_t b
     MD5_STEP(MD5_F, c, d, a, b, x14, kSine[14], 17)
     MD5_STEP(MD5_F, b, c, d, a, x15, kSine[15], 22)
 
-    MD5_STEP(MD5_G, a, b, c, d, x1, kSine[16], 5)
-    MD5_STEP(MD5_G, d, a, b, c, x6, kSine[17], 9)
-    MD5_STEP(MD5_G, c, d, a, b, x11, kSine[18], 14)
-    MD5_STEP(MD5_G, b, c, d, a, x0, kSine[19], 20)
-    MD5_STEP(MD5_G, a, b, c, d, x5, kSine[20], 5)
-    MD5_STEP(MD5_G, d, a, b, c, x10, kSine[21], 9)
-    MD5_STEP(MD5_G, c, d, a, b, x15, kSine[22], 14)
-    MD5_STEP(MD5_G, b, c, d, a, x4, kSine[23], 20)
-    MD5_STEP(MD5_G, a, b, c, d, x9, kSine[24], 5)
-    MD5_STEP(MD5_G, d, a, b, c, x14, kSine[25], 9)
-    MD5_STEP(MD5_G, c, d, a, b, x3, kSine[26], 14)
-    MD5_STEP(MD5_G, b, c, d, a, x8, kSine[27], 20)
-    MD5_STEP(MD5_G, a, b, c, d, x13, kSine[28], 5)
-    MD5_STEP(MD5_G, d, a, b, c, x2, kSine[29], 9)
-    MD5_STEP(MD5_G, c, d, a, b, x7, kSine[30], 14)
-    MD5_STEP(MD5_G, b, c, d, a, x12, kSine[31], 20)
+    MD5_STEP_G(a, b, c, d, x1, kSine[16], 5)
+    MD5_STEP_G(d, a, b, c, x6, kSine[17], 9)
+    MD5_STEP_G(c, d, a, b, x11, kSine[18], 14)
+    MD5_STEP_G(b, c, d, a, x0, kSine[19], 20)
+    MD5_STEP_G(a, b, c, d, x5, kSine[20], 5)
+    MD5_STEP_G(d, a, b, c, x10, kSine[21], 9)
+    MD5_STEP_G(c, d, a, b, x15, kSine[22], 14)
+    MD5_STEP_G(b, c, d, a, x4, kSine[23], 20)
+    MD5_STEP_G(a, b, c, d, x9, kSine[24], 5)
+    MD5_STEP_G(d, a, b, c, x14, kSine[25], 9)
+    MD5_STEP_G(c, d, a, b, x3, kSine[26], 14)
+    MD5_STEP_G(b, c, d, a, x8, kSine[27], 20)
+    MD5_STEP_G(a, b, c, d, x13, kSine[28], 5)
+    MD5_STEP_G(d, a, b, c, x2, kSine[29], 9)
+    MD5_STEP_G(c, d, a, b, x7, kSine[30], 14)
+    MD5_STEP_G(b, c, d, a, x12, kSine[31], 20)
 
     MD5_STEP(MD5_H, a, b, c, d, x5, kSine[32], 4)
     MD5_STEP(MD5_H, d, a, b, c, x8, kSine[33], 11)
@@ -122,7 +128,7 @@ void CompressBlocks(std::uint32_t state[4], const std::uint8_t* p, std::size_t b
 
 #undef MD5_STEP
 #undef MD5_F
-#undef MD5_G
+#undef MD5_STEP_G
 #undef MD5_H
 #undef MD5_I
 
