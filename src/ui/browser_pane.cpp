@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+namespace quillock {
+
 namespace {
 
 constexpr int kRecentFolderLimit = 16;
@@ -306,3 +308,5 @@ void TDriveToolbar::Rebuild() {
     }
   }
 }
+
+}  // namespace quillock

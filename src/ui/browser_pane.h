@@ -12,6 +12,8 @@
 
 class QMenu;
 
+namespace quillock {
+
 // True when the path names a folder. The bare root folder counts as a drive
 // root, which a folder search never returns, so it gives false.
 bool IsDirectoryPath(const QString& path);
@@ -99,3 +101,5 @@ class TDriveToolbar : public QToolBar {
  private:
   TBrowserPane* pane_;
 };
+
+}  // namespace quillock

@@ -13,6 +13,8 @@
 
 #include "jobs/container.h"
 
+namespace quillock {
+
 namespace {
 
 // Mounted volumes a person keeps files on; the system's own pseudo file
@@ -423,3 +425,5 @@ void DriveModel::OnLayoutChanged() {
   layoutSources_.clear();
   emit layoutChanged();
 }
+
+}  // namespace quillock

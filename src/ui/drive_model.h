@@ -22,6 +22,8 @@
 
 class QFileSystemModel;
 
+namespace quillock {
+
 struct DriveEntry {
   QString path;   // "/", the home folder, a mount point
   QString label;  // what the pane and the drive toolbar show
@@ -136,3 +138,5 @@ class DriveModel : public QAbstractItemModel {
   mutable QSet<QString> markersPending_;
   mutable QThreadPool markerReaders_;
 };
+
+}  // namespace quillock

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <system_error>
 
+namespace quillock {
+
 namespace {
 
 QString MessageOf(std::exception_ptr failure) {
@@ -38,3 +40,5 @@ void ReportError(std::exception_ptr failure) {
   box.setObjectName("errorReport");
   box.exec();
 }
+
+}  // namespace quillock

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+namespace quillock {
+
 class QuillockApplication : public QApplication {
  public:
   QuillockApplication(int& argc, char** argv);
@@ -25,3 +27,5 @@ void RunReported(Handler&& handler) {
     ReportError(std::current_exception());
   }
 }
+
+}  // namespace quillock

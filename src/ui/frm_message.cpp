@@ -9,6 +9,8 @@
 
 #include "ui/icons.h"
 
+namespace quillock {
+
 TfrmMessage* frmMessage = nullptr;
 
 namespace {
@@ -142,3 +144,5 @@ int ShowMessageBox(const QString& text, int kind, int buttons) {
   box->OKBtn->setFocus();
   return box->exec() == mrLeft ? mrLeft : mrRight;
 }
+
+}  // namespace quillock

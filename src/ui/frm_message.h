@@ -10,6 +10,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace quillock {
+
 enum MessageKind { mkWarning = 0, mkError = 1, mkInformation = 2, mkConfirm = 3 };
 
 // A set of flags; the box lays out {OK}, {Yes, Cancel} and {OK, Cancel}.
@@ -50,3 +52,5 @@ extern TfrmMessage* frmMessage;
 
 // Shows the shared box modally; returns 1 for the left button, 2 otherwise.
 int ShowMessageBox(const QString& text, int kind, int buttons);
+
+}  // namespace quillock

@@ -9,6 +9,7 @@
 #include "main_modal_driver.h"
 #include "ui/frm_message.h"
 
+using namespace quillock;
 using test_support::WhenModal;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "crypto/secure_wipe.h"
 #include "jobs/jobs.h"
 
+namespace quillock {
+
 TfrmPass* frmPass = nullptr;
 
 namespace {
@@ -342,3 +344,5 @@ void TfrmPass::RefreshBrowser() {
 }
 
 void TfrmPass::ShowMessage(const std::string& text) { Notify(QString::fromStdString(text)); }
+
+}  // namespace quillock

@@ -18,6 +18,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace quillock {
+
 // What the dialog reads from the windows above it: the main window's two
 // choice lists, the settings' options, the message box, the message log and
 // the browser pane. The program entry fills these in.
@@ -37,7 +39,7 @@ struct PassHooks {
   std::function<void(std::exception_ptr)> reportError;
 };
 
-class TfrmPass : public QDialog, private quillock::JobProgress {
+class TfrmPass : public QDialog, private JobProgress {
   Q_OBJECT
 
  public:
@@ -67,7 +69,7 @@ class TfrmPass : public QDialog, private quillock::JobProgress {
   bool DecryptMode = false;
   QString SavedPassword;
   QString SavedConfirmation;
-  quillock::JobReport Report;  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job
+  JobReport Report;  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job
 
   void FormShow();
   void btnEncryptClick();
@@ -106,9 +108,11 @@ class TfrmPass : public QDialog, private quillock::JobProgress {
   void RefreshBrowser() override;
   void ShowMessage(const std::string& text) override;
 
-  quillock::CipherBank ciphers_;
+  CipherBank ciphers_;
   QElapsedTimer sinceEvents_;
   int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
 };
 
 extern TfrmPass* frmPass;
+
+}  // namespace quillock
