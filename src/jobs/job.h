@@ -8,13 +8,13 @@
 
 namespace quillock {
 
-enum class SourceAction { Leave = 0, Delete = 1, Shred = 2 };
+enum class SourceFileAction { Leave = 0, Delete = 1, Shred = 2 };
 
 struct JobRequest {
   std::vector<std::filesystem::path> FileList;
   std::string PasswordText;  // UTF-8; hashed in its 8-bit form
   int AlgorithmIndex = 0;    // 0..12; ignored by decryption
-  SourceAction SourceAction = SourceAction::Delete;
+  SourceFileAction SourceAction = SourceFileAction::Delete;
   bool KeepDate = false;     // encryption only
   bool MarkHidden = false;   // encryption only
 };
@@ -23,14 +23,19 @@ struct JobReport {
   std::vector<std::filesystem::path> InUseFiles;
   std::vector<std::filesystem::path> BadPasswordFiles;
   std::vector<std::filesystem::path> AlreadyDoneFiles;
+  // Containers whose header digits name no algorithm 0..12 (decryption):
+  // left untouched and named one by one in the log.
+  std::vector<std::filesystem::path> UnknownAlgorithmFiles;
 
   bool Empty() const {
-    return InUseFiles.empty() && BadPasswordFiles.empty() && AlreadyDoneFiles.empty();
+    return InUseFiles.empty() && BadPasswordFiles.empty() && AlreadyDoneFiles.empty() &&
+           UnknownAlgorithmFiles.empty();
   }
   void Clear() {
     InUseFiles.clear();
     BadPasswordFiles.clear();
     AlreadyDoneFiles.clear();
+    UnknownAlgorithmFiles.clear();
   }
 };
 

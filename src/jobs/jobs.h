@@ -21,6 +21,6 @@ void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
 bool IsFileInUse(const std::filesystem::path& path);
 
 // The source file action on one path; Shred wipes through the job's display.
-void RemoveSource(const std::filesystem::path& path, SourceAction action, JobProgress& progress);
+void RemoveSource(const std::filesystem::path& path, SourceFileAction action, JobProgress& progress);
 
 }  // namespace quillock

@@ -1,0 +1,156 @@
+#include "cli/options.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "jobs/algorithms.h"
+
+namespace quillock::cli {
+namespace {
+
+const std::map<std::string_view, Command> kCommands = {
+    {"encrypt", Command::Encrypt},       {"decrypt", Command::Decrypt},
+    {"shred", Command::Shred},           {"info", Command::Info},
+    {"algorithms", Command::Algorithms}, {"selftest", Command::SelfTest},
+    {"help", Command::Help},             {"--help", Command::Help},
+    {"-h", Command::Help},               {"--version", Command::Version},
+};
+
+SourceFileAction ParseSourceAction(std::string_view text) {
+  if (text == "leave") return SourceFileAction::Leave;
+  if (text == "delete") return SourceFileAction::Delete;
+  if (text == "shred") return SourceFileAction::Shred;
+  throw UsageError{"unknown source action \"" + std::string(text) + "\" (leave, delete or shred)"};
+}
+
+bool Allowed(Command command, std::string_view option) {
+  const bool job = command == Command::Encrypt || command == Command::Decrypt;
+  if (option == "quiet") return job || command == Command::Shred;
+  if (option == "recursive") return job || command == Command::Shred;
+  if (option == "source" || option == "password-file") return job;
+  if (option == "algorithm" || option == "keep-date" || option == "hidden")
+    return command == Command::Encrypt;
+  if (option == "yes") return command == Command::Shred;
+  return false;
+}
+
+// Short options map to their long names.
+std::string_view LongName(char c) {
+  switch (c) {
+    case 'a': return "algorithm";
+    case 's': return "source";
+    case 'r': return "recursive";
+    case 'q': return "quiet";
+    case 'y': return "yes";
+    case 'h': return "help";
+    default: return "";
+  }
+}
+
+bool TakesValue(std::string_view name) {
+  return name == "algorithm" || name == "source" || name == "password-file";
+}
+
+void Apply(Options& options, std::string_view name, const std::string& value) {
+  if (name == "algorithm") {
+    const auto index = ParseAlgorithmName(value);
+    if (!index) throw UsageError{"unknown algorithm \"" + value + "\" (see quillock-cli algorithms)"};
+    options.algorithmIndex = *index;
+  } else if (name == "source") {
+    options.sourceAction = ParseSourceAction(value);
+  } else if (name == "password-file") {
+    options.passwordFile = value;
+  } else if (name == "keep-date") {
+    options.keepDate = true;
+  } else if (name == "hidden") {
+    options.hidden = true;
+  } else if (name == "recursive") {
+    options.recursive = true;
+  } else if (name == "quiet") {
+    options.quiet = true;
+  } else if (name == "yes") {
+    options.yes = true;
+  }
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  if (argc < 2) throw UsageError{"no command given"};
+  const auto found = kCommands.find(argv[1]);
+  if (found == kCommands.end()) throw UsageError{"unknown command \"" + std::string(argv[1]) + "\""};
+  options.command = found->second;
+
+  bool onlyPaths = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPaths = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.command = Command::Help;
+      return options;
+    }
+    std::string name, value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      name = arg.substr(2);
+      if (const auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        hasValue = true;
+      }
+    } else if (arg.size() == 2 && !LongName(arg[1]).empty()) {
+      name = LongName(arg[1]);
+    } else {
+      throw UsageError{"unknown option \"" + arg + "\""};
+    }
+    if (!Allowed(options.command, name))
+      throw UsageError{"option \"" + arg + "\" does not apply to this command"};
+    if (TakesValue(name) && !hasValue) {
+      if (i + 1 >= argc) throw UsageError{"option \"" + arg + "\" needs a value"};
+      value = argv[++i];
+    }
+    Apply(options, name, value);
+  }
+  const bool needsPaths = options.command == Command::Encrypt || options.command == Command::Decrypt ||
+                          options.command == Command::Shred || options.command == Command::Info;
+  if (needsPaths && options.paths.empty()) throw UsageError{"no files given"};
+  if (!needsPaths && !options.paths.empty()) throw UsageError{"this command takes no files"};
+  return options;
+}
+
+const char* UsageText() {
+  return R"(Usage:
+  quillock-cli encrypt [-a|--algorithm A] [-s|--source leave|delete|shred] [--keep-date]
+                       [--hidden] [-r|--recursive] [--password-file F] [-q|--quiet] PATH...
+  quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--password-file F]
+                       [-q|--quiet] PATH...
+  quillock-cli shred [-r|--recursive] [-y|--yes] PATH...
+  quillock-cli info PATH...
+  quillock-cli algorithms
+  quillock-cli selftest
+  quillock-cli --help | --version
+
+A is an index 0 to 12 or a name: blowfish, twofish, cast256, ice, mars, misty1, rc2,
+rc4, rc6, rijndael (also aes), tea, serpent, 3des (any letter case; default blowfish).
+The source file action defaults to leave. Without -r a folder is reported and skipped;
+with it, folders expand to the files inside them.
+
+The password is never taken from the command line: --password-file F reads its first
+line; otherwise a terminal is asked (twice to encrypt), or the first line of standard
+input is read.
+
+Exit status: 0 every file was processed, 1 some were skipped, 2 usage error or a
+failure that stopped the job.
+)";
+}
+
+}  // namespace quillock::cli

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of quillock-cli.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/job.h"
+
+namespace quillock::cli {
+
+enum class Command { Encrypt, Decrypt, Shred, Info, Algorithms, SelfTest, Help, Version };
+
+struct Options {
+  Command command = Command::Help;
+  int algorithmIndex = 0;
+  SourceFileAction sourceAction = SourceFileAction::Leave;
+  bool keepDate = false;
+  bool hidden = false;
+  bool recursive = false;
+  bool yes = false;
+  bool quiet = false;
+  std::optional<std::filesystem::path> passwordFile;
+  std::vector<std::filesystem::path> paths;
+};
+
+// Raised for a command line that cannot be run; its text is shown with the usage hint.
+struct UsageError {
+  std::string message;
+};
+
+Options ParseOptions(int argc, char** argv);
+const char* UsageText();
+
+}  // namespace quillock::cli

@@ -1,0 +1,57 @@
+#pragma once
+// The CLI's side of the job outputs: log lines on standard error, and on a
+// terminal one progress line that is redrawn in place.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "jobs/job.h"
+#include "shred/wipe.h"
+
+namespace quillock::cli {
+
+class TerminalProgress final : public JobProgress {
+ public:
+  explicit TerminalProgress(bool show);
+
+  void SetOverallRange(int maximum) override { overallMax_ = maximum; }
+  void SetOverallPosition(int position) override;
+  void SetFileRange(std::int64_t maximum) override { fileMax_ = maximum; }
+  void SetFilePosition(std::int64_t position) override;
+  void SetCurrentText(const std::string& text) override;
+  void Finished() override;
+  void AppendLog(const std::string& text, int picture) override;
+
+  // Erases the progress line before other output.
+  void Clear();
+
+ private:
+  void Draw(bool force);
+
+  bool show_;
+  int overallMax_ = 0, overall_ = 0;
+  std::int64_t fileMax_ = 0, file_ = 0;
+  std::string current_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// The shred command's display: the pass of the file on the progress line.
+class TerminalWipeDisplay final : public WipeDisplay {
+ public:
+  explicit TerminalWipeDisplay(TerminalProgress& line) : line_(line) {}
+  bool HonoursCancel() const override { return false; }
+  void PassStarted(int pass) override;
+  void PassReset(int, std::uint64_t) override {}
+  void PassProgress(int, std::uint64_t, const std::string&) override {}
+  void PassFinished() override {}
+  void ProcessEvents() override {}
+  void SetFile(const std::string& name) { name_ = name; }
+
+ private:
+  TerminalProgress& line_;
+  std::string name_;
+};
+
+}  // namespace quillock::cli

@@ -1,0 +1,67 @@
+#include "jobs/algorithms.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "crypto/blowfish.h"
+#include "crypto/rc4.h"
+#include "crypto/rijndael.h"
+
+namespace quillock {
+
+const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
+  static const std::array<AlgorithmEntry, kAlgorithmCount> table = {{
+      {0, "00", "CipherBlowfish", "TBlowfish", "Blowfish (448)", 128, "blowfish", &CipherClassOf<TBlowfish>()},
+      {1, "01", "CipherTwofish", "TTwofish", "Twofish (256)", 128, "twofish", nullptr},
+      {2, "02", "CipherCast256", "TCast256", "Cast (256)", 128, "cast256", nullptr},
+      {3, "03", "CipherIce", "TIce", "Ice (64)", 64, "ice", nullptr},
+      {4, "04", "CipherMars", "TMars", "Mars (1248)", 128, "mars", nullptr},
+      {5, "05", "CipherMisty1", "TMisty1", "Misty 1 (128)", 128, "misty1", nullptr},
+      {6, "06", "CipherRC2", "TRC2", "RC2 (1024)", 128, "rc2", nullptr},
+      {7, "07", "CipherRC4", "TRC4", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
+      {8, "08", "CipherRC6", "TRC6", "RC6 (2048)", 128, "rc6", nullptr},
+      {9, "09", "CipherRijndael", "TRijndael", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
+      {10, "10", "CipherTea", "TTea", "Tea (128)", 128, "tea", nullptr},
+      {11, "11", "CipherSerpent", "TSerpent", "Serpent (256)", 128, "serpent", nullptr},
+      {12, "12", "Cipher3DES", "T3DES", "Triple Des (192)", 128, "3des", nullptr},
+  }};
+  return table;
+}
+
+const AlgorithmEntry* FindAlgorithm(int index) {
+  if (index < 0 || index >= kAlgorithmCount) return nullptr;
+  return &AlgorithmTable()[std::size_t(index)];
+}
+
+std::optional<int> ParseAlgorithmName(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (lower == "aes") lower = "rijndael";
+  for (const auto& entry : AlgorithmTable())
+    if (entry.cliName == lower) return entry.index;
+  if (!lower.empty() && lower.size() <= 2 &&
+      std::all_of(lower.begin(), lower.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    const int index = std::stoi(lower);
+    if (index < kAlgorithmCount) return index;
+  }
+  return std::nullopt;
+}
+
+CipherBank::CipherBank() {
+  for (const auto& entry : AlgorithmTable())
+    if (entry.cipherClass) components_[std::size_t(entry.index)] = entry.cipherClass->Create();
+}
+
+TCipher* CipherBank::Component(int index) const {
+  if (index < 0 || index >= kAlgorithmCount) return nullptr;
+  return components_[std::size_t(index)].get();
+}
+
+void CipherBank::SetProgressHandler(const TOnProgessEvent& handler) {
+  for (auto& component : components_)
+    if (component) component->OnProgress = handler;
+}
+
+}  // namespace quillock
