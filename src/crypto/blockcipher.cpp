@@ -1,5 +1,6 @@
 #include "crypto/blockcipher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/base64.h"
@@ -177,7 +178,7 @@ void TBlockCipherSized<B>::DecipherCBC(const void* inp, void* outp, std::size_t 
     out += bytes;
     full -= blocks;
   }
-  SecureFill(saved, sizeof saved, 0);
+  SecureFill(saved, std::min(sizeof saved, (count / B) * B), 0);
   FinishPartial(in, out, count % B);
 }
 
@@ -240,7 +241,7 @@ void TBlockCipherSized<B>::DecipherCFBBlock(const void* inp, void* outp, std::si
     out += bytes;
     full -= blocks;
   }
-  SecureFill(stream, sizeof stream, 0);
+  SecureFill(stream, std::min(sizeof stream, (count / B) * B), 0);
   FinishPartial(in, out, count % B);
 }
 
@@ -270,6 +271,7 @@ void TBlockCipherSized<B>::IncrementCounter() {
 template <std::size_t B>
 void TBlockCipherSized<B>::CTR(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
   alignas(64) std::uint8_t stream[kBatchBytes];
+  const std::size_t total = count;
   std::size_t blocksLeft = (count + B - 1) / B;
   while (blocksLeft > 0) {
     const std::size_t blocks = blocksLeft < kBatchBytes / B ? blocksLeft : kBatchBytes / B;
@@ -285,7 +287,7 @@ void TBlockCipherSized<B>::CTR(const std::uint8_t* in, std::uint8_t* out, std::s
     count -= bytes;
     blocksLeft -= blocks;
   }
-  SecureFill(stream, sizeof stream, 0);
+  SecureFill(stream, std::min(sizeof stream, total), 0);
 }
 
 template <std::size_t B>

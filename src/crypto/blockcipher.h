@@ -93,6 +93,11 @@ class TBlockCipherSized : public TBlockCipher {
 
   const Block& InitialVector() const { return initialVector_; }
 
+ protected:
+  // For ciphers that run a whole mode in their own code: the running value
+  // they continue from and leave behind.
+  Block& ChainValueRef() { return chainValue_; }
+
  private:
   // Combines a trailing partial block with E(ChainValue), as every mode does.
   void FinishPartial(const std::uint8_t* in, std::uint8_t* out, std::size_t rest);

@@ -6,6 +6,7 @@
 
 #include "crypto/blowfish.h"
 #include "crypto/rc4.h"
+#include "crypto/rijndael.h"
 
 namespace quillock {
 
@@ -20,7 +21,7 @@ const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
       {6, "06", "CipherRC2", "TRC2", "RC2 (1024)", 128, "rc2", nullptr},
       {7, "07", "CipherRC4", "TRC4", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
       {8, "08", "CipherRC6", "TRC6", "RC6 (2048)", 128, "rc6", nullptr},
-      {9, "09", "CipherRijndael", "TRijndael", "Rijn Dael (AES 256)", 128, "rijndael", nullptr},
+      {9, "09", "CipherRijndael", "TRijndael", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
       {10, "10", "CipherTea", "TTea", "Tea (128)", 128, "tea", nullptr},
       {11, "11", "CipherSerpent", "TSerpent", "Serpent (256)", 128, "serpent", nullptr},
       {12, "12", "Cipher3DES", "T3DES", "Triple Des (192)", 128, "3des", nullptr},

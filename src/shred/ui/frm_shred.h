@@ -78,4 +78,8 @@ struct ShredHooks {
 // second call while one runs returns at once.
 void ShredSelection(const std::vector<std::filesystem::path>& selection, const ShredHooks& hooks);
 
+// The Shred Files command: asks "Are you sure you wont to shred selected
+// file(s)? " with the program's box (Confirm, Yes and Cancel) and shreds on Yes.
+void ConfirmAndShredSelection(const std::vector<std::filesystem::path>& selection, const ShredHooks& hooks);
+
 }  // namespace quillock

@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWarning = 0;
+constexpr int kConfirm = 3;
 constexpr int kButtonOK = 4;
+constexpr int kButtonsYesCancel = 1 | 8;
+constexpr int kResultYes = 1;
 
 QString Text(const fs::path& path) { return QDir::toNativeSeparators(QFile::decodeName(path.c_str())); }
 
@@ -153,6 +156,17 @@ void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& ho
   }
 
   if (failed) ShowInUseWarning(window, hooks);
+}
+
+void ConfirmAndShredSelection(const std::vector<fs::path>& selection, const ShredHooks& hooks) {
+  const QString question = QStringLiteral("Are you sure you wont to shred selected file(s)? ");
+  const int answer = hooks.showMessageBox
+                         ? hooks.showMessageBox(question, kConfirm, kButtonsYesCancel)
+                         : (QMessageBox::question(nullptr, QCoreApplication::applicationName(), question,
+                                                  QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Yes
+                                ? kResultYes
+                                : 2);
+  if (answer == kResultYes) ShredSelection(selection, hooks);
 }
 
 }  // namespace quillock

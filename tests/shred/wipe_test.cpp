@@ -1,0 +1,143 @@
+#include "shred/wipe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "common/process.h"
+#include "common/temp_dir.h"
+
+namespace quillock {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A display that records what the wipe reports and lets a test look at the
+// file between passes.
+class RecordingDisplay final : public WipeDisplay {
+ public:
+  bool honoursCancel = false;
+  std::vector<int> passesStarted;
+  std::vector<std::uint64_t> resetSizes;
+  int finishedPasses = 0;
+  std::uint64_t lastKilobytes = 0;
+  std::function<void(int pass)> onPassStarted;
+  std::function<void()> onEvents;
+
+  bool HonoursCancel() const override { return honoursCancel; }
+  void PassStarted(int pass) override {
+    passesStarted.push_back(pass);
+    if (onPassStarted) onPassStarted(pass);
+  }
+  void PassReset(int, std::uint64_t size) override { resetSizes.push_back(size); }
+  void PassProgress(int, std::uint64_t kilobytes, const std::string&) override { lastKilobytes = kilobytes; }
+  void PassFinished() override { ++finishedPasses; }
+  void ProcessEvents() override {
+    if (onEvents) onEvents();
+  }
+};
+
+bool FolderIsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
+
+TEST(Wipe, FilesOfEverySizeAreOverwrittenRenamedAndDeleted) {
+  for (std::size_t size : {std::size_t(0), std::size_t(20000), std::size_t(32768)}) {
+    TempDir dir;
+    testing::WriteFile(dir / "secret.txt", testing::RandomBytes(size));
+    RecordingDisplay display;
+    std::vector<std::uint64_t> sizesSeen;
+    display.onPassStarted = [&](int) { sizesSeen.push_back(fs::file_size(dir / "secret.txt")); };
+    WipeFile(dir / "secret.txt", display);
+    EXPECT_TRUE(FolderIsEmpty(dir.path())) << size;
+    EXPECT_EQ(display.passesStarted, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(display.resetSizes, std::vector<std::uint64_t>(3, size));
+    EXPECT_EQ(sizesSeen, std::vector<std::uint64_t>(3, size));  // the length never changes
+    // A trailing partial chunk fills the bar; 32768 bytes end on a whole chunk.
+    EXPECT_EQ(display.finishedPasses, size % 16384 ? 3 : 0) << size;
+  }
+}
+
+TEST(Wipe, PassesWriteAPatternItsComplementAndASecondPattern) {
+  TempDir dir;
+  const std::size_t size = 3 * 16384 + 1000;
+  testing::WriteFile(dir / "f", std::vector<std::uint8_t>(size, 255));
+  std::vector<std::uint8_t> afterPass1, afterPass2;
+  RecordingDisplay display;
+  display.onPassStarted = [&](int pass) {
+    if (pass == 2) afterPass1 = testing::ReadFile(dir / "f");
+    if (pass == 3) afterPass2 = testing::ReadFile(dir / "f");
+  };
+  WipeFile(dir / "f", display);
+  ASSERT_EQ(afterPass1.size(), size);
+  ASSERT_EQ(afterPass2.size(), size);
+  for (std::size_t i = 0; i < size; ++i) {
+    ASSERT_NE(afterPass1[i], 255) << i;
+    ASSERT_EQ(afterPass1[i], afterPass1[i % 16384]) << i;  // the 16 KiB block repeats
+    ASSERT_EQ(afterPass2[i], 255 - afterPass1[i]) << i;
+    ASSERT_NE(afterPass2[i], 0) << i;
+  }
+  EXPECT_NE(std::count(afterPass1.begin(), afterPass1.begin() + 16384, afterPass1[0]), 16384);
+}
+
+TEST(Wipe, ProgressIsReportedEveryThirtyChunks) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", std::vector<std::uint8_t>(61 * 16384, 1));
+  RecordingDisplay display;
+  WipeFile(dir / "f", display);
+  EXPECT_EQ(display.lastKilobytes, 60u * 16);
+}
+
+TEST(Wipe, AFileHeldWithoutSharingIsKeptUnchanged) {
+  TempDir dir;
+  const auto content = testing::RandomBytes(5000);
+  testing::WriteFile(dir / "held", content);
+  testing::FileHolder holder(dir / "held", true);
+  ASSERT_TRUE(holder.holding());
+  RecordingDisplay display;
+  EXPECT_THROW(WipeFile(dir / "held", display), std::system_error);
+  EXPECT_FALSE(ShredFile(dir / "held", display));
+  EXPECT_EQ(testing::ReadFile(dir / "held"), content);
+  EXPECT_FALSE(ShredFile(dir / "missing", display));
+}
+
+TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
+  TempDir dir;
+  const std::size_t size = 20 * 16384;
+  testing::WriteFile(dir / "big.doc", std::vector<std::uint8_t>(size, 7));
+  RecordingDisplay display;
+  display.honoursCancel = true;
+  int pass = 0, chunksInPass2 = 0;
+  std::vector<std::uint8_t> pass1;
+  display.onPassStarted = [&](int p) {
+    pass = p;
+    if (p == 2) pass1 = testing::ReadFile(dir / "big.doc");
+  };
+  display.onEvents = [&] {
+    if (pass == 2 && ++chunksInPass2 == 5) ShredCancelRequested = true;
+  };
+  ShredCancelRequested = false;
+  EXPECT_TRUE(ShredFile(dir / "big.doc", display));
+  ShredCancelRequested = false;
+  ASSERT_TRUE(fs::exists(dir / "big.doc"));
+  const auto now = testing::ReadFile(dir / "big.doc");
+  ASSERT_EQ(now.size(), size);
+  // The fifth message pump of pass 2 (one after the pass label, then one per
+  // chunk) follows chunk 4; the cancel is noticed after chunk 5 is written.
+  EXPECT_EQ(now[0], 255 - pass1[0]);
+  EXPECT_EQ(now[5 * 16384 - 1], 255 - pass1[5 * 16384 - 1]);
+  EXPECT_EQ(now[5 * 16384], pass1[5 * 16384]);
+  EXPECT_EQ(display.passesStarted, (std::vector<int>{1, 2}));
+}
+
+TEST(Wipe, ADisplayThatIgnoresCancelAlwaysFinishes) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", testing::RandomBytes(40000));
+  RecordingDisplay display;  // the jobs' kind of display
+  ShredCancelRequested = true;
+  WipeFile(dir / "f", display);
+  ShredCancelRequested = false;
+  EXPECT_TRUE(FolderIsEmpty(dir.path()));
+}
+
+}  // namespace
+}  // namespace quillock
