@@ -27,8 +27,7 @@ QString ParentFolder(const QString& path) {
 }  // namespace
 
 bool IsDirectoryPath(const QString& path) {
-  if (path.isEmpty() || QDir::cleanPath(path) == "/") return false;
-  return QFileInfo(path).isDir();
+  return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new DriveModel(this)) {
@@ -126,6 +125,13 @@ void TBrowserPane::GoForward() {
 
 void TBrowserPane::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTreeView::currentChanged(current, previous);
+  NoteFolder(current);
+}
+
+// The folder of the focused item joins the history and the recent folders.
+// The selection changes before the view hears of the new focus, so both
+// paths come here.
+void TBrowserPane::NoteFolder(const QModelIndex& current) {
   if (!current.isValid()) return;
   const QString path = FilePath(current);
   const QString folder = model_->IsDir(current) ? path : ParentFolder(path);
@@ -148,6 +154,7 @@ void TBrowserPane::selectionChanged(const QItemSelection& selected,
   QTreeView::selectionChanged(selected, deselected);
   if (trimming_) return;
   KeepSiblingsOnly();
+  NoteFolder(currentIndex());
   if (!onChange) return;
   QModelIndex changed = currentIndex().siblingAtColumn(0);
   if (!changed.isValid() || !selectionModel()->isRowSelected(changed.row(), changed.parent())) {

@@ -14,8 +14,8 @@ class QMenu;
 
 namespace quillock {
 
-// True when the path names a folder. The bare root folder counts as a drive
-// root, which a folder search never returns, so it gives false.
+// True when the path names a folder (or a link to one); false for a file
+// and for a path that names nothing.
 bool IsDirectoryPath(const QString& path);
 
 class TBrowserPane : public QTreeView {
@@ -77,6 +77,7 @@ class TBrowserPane : public QTreeView {
 
  private:
   void KeepSiblingsOnly();
+  void NoteFolder(const QModelIndex& current);
   void RememberFolder(const QString& folder);
   void ShowContextMenu(const QPoint& position);
   void OnDoubleClicked(const QModelIndex& index);
