@@ -94,21 +94,25 @@ void DriveModel::ConnectSource() {
 
 void DriveModel::SetDrives(const QList<DriveEntry>& drives) {
   beginResetModel();
+  resetting_ = true;
   drives_ = drives;
   nodes_.clear();
   driveRoots_.clear();
   for (const DriveEntry& drive : drives_) driveRoots_.append(source_->index(drive.path));
+  resetting_ = false;
   endResetModel();
 }
 
 void DriveModel::Reload() {
   beginResetModel();
+  resetting_ = true;
   nodes_.clear();
   driveRoots_.clear();
   delete source_;
   CreateSource();
   drives_ = SystemDrives();
   for (const DriveEntry& drive : drives_) driveRoots_.append(source_->index(drive.path));
+  resetting_ = false;
   endResetModel();
 }
 
@@ -375,7 +379,12 @@ Qt::DropActions DriveModel::supportedDragActions() const {
   return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
+// While the model is being reset, the source's own changes are part of it.
 void DriveModel::OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int last) {
+  if (resetting_) {
+    pendingChanges_.push(0);
+    return;
+  }
   const QList<int> drives = DrivesHolding(parent);
   for (int drive : drives) beginInsertRows(ProxyParent(parent, drive), first, last);
   pendingChanges_.push(int(drives.size()));
@@ -386,6 +395,10 @@ void DriveModel::OnRowsInserted() {
 }
 
 void DriveModel::OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
+  if (resetting_) {
+    pendingChanges_.push(0);
+    return;
+  }
   const QList<int> drives = DrivesHolding(parent);
   for (int drive : drives) beginRemoveRows(ProxyParent(parent, drive), first, last);
   pendingChanges_.push(int(drives.size()));
@@ -397,6 +410,7 @@ void DriveModel::OnRowsRemoved() {
 
 void DriveModel::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                const QList<int>& roles) {
+  if (resetting_) return;
   for (int drive : DrivesHolding(topLeft.parent()))
     emit dataChanged(MapFromSource(topLeft, drive), MapFromSource(bottomRight, drive), roles);
   for (int drive = 0; drive < driveRoots_.size(); ++drive) {
@@ -409,7 +423,9 @@ void DriveModel::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bo
 }
 
 void DriveModel::OnLayoutAboutToBeChanged() {
+  if (resetting_) return;
   emit layoutAboutToBeChanged();
+  layoutPending_ = true;
   layoutProxies_ = persistentIndexList();
   layoutSources_.clear();
   for (const QModelIndex& proxy : layoutProxies_)
@@ -417,6 +433,8 @@ void DriveModel::OnLayoutAboutToBeChanged() {
 }
 
 void DriveModel::OnLayoutChanged() {
+  if (resetting_ || !layoutPending_) return;
+  layoutPending_ = false;
   QModelIndexList moved;
   for (const auto& [source, drive] : layoutSources_)
     moved.append(source.isValid() ? MapFromSource(source, drive) : QModelIndex());

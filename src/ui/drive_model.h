@@ -131,6 +131,8 @@ class DriveModel : public QAbstractItemModel {
   QStack<int> pendingChanges_;
   QModelIndexList layoutProxies_;
   QList<QPair<QPersistentModelIndex, int>> layoutSources_;
+  bool resetting_ = false;
+  bool layoutPending_ = false;
   int sortColumn_ = 2;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
