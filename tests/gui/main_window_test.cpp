@@ -150,6 +150,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(names, expected);
   }
 
+  void onlyASingleFileOpensOnDoubleClick() {
+    DriveModel* model = frmMain->TV->Model();
+    SelectInPane({Path("a.txt")});
+    QVERIFY(frmMain->TVShellExecute(model->IndexOfPath(Path("a.txt"))));
+    SelectInPane({Path("folder")});
+    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("folder"))));
+    SelectInPane({Path("a.txt"), Path("b.txt")});
+    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("b.txt"))));
+  }
+
   void selectionStaysAmongSiblings() {
     SelectInPane({Path("a.txt")});
     const QModelIndex inner = frmMain->TV->Model()->IndexOfPath(Path("folder/visible.txt"));
