@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -78,7 +79,11 @@ class ModalAnswerer {
         timer->stop();
         timer->deleteLater();
         ++answered_;
+        QPointer<QWidget> guard(modal);
         answer(modal);
+        // A failed check inside the answer must not leave the test waiting
+        // on a window nobody closes.
+        if (QTest::currentTestFailed() && guard && guard->isVisible()) guard->hide();
         return;
       }
       if ((*waited += 5) >= 20000) {
