@@ -68,8 +68,16 @@ inline QByteArray ReadFile(const QString& path) {
 // event loop that the modal window runs. Counts a window that never came.
 class ModalAnswerer {
  public:
+  ModalAnswerer() = default;
+  ModalAnswerer(const ModalAnswerer&) = delete;
+  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+  ~ModalAnswerer() {
+    for (const QPointer<QTimer>& timer : timers_) delete timer.data();
+  }
+
   void Next(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
     auto* timer = new QTimer(qApp);
+    timers_.push_back(timer);
     auto waited = std::make_shared<int>(0);
     QPointer<QWidget> skip(except);
     timer->setInterval(5);
@@ -126,6 +134,7 @@ class ModalAnswerer {
   int Missed() const { return missed_; }
 
  private:
+  std::vector<QPointer<QTimer>> timers_;
   int answered_ = 0;
   int missed_ = 0;
 };
