@@ -16,7 +16,7 @@ namespace {
 // How long a writer waits for another copy of the program to finish its write.
 constexpr int kLockTimeoutMs = 5000;
 
-QString FoldCase(const QString& text) { return text.toCaseFolded(); }
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Values are written as UTF-8. Control characters (C0 and C1), a backslash,
 // and blanks at either end are escaped, so every value, also a digest of
@@ -142,24 +142,41 @@ RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
     return result;
   }
   for (const ParsedKey& key : parsed) {
-    Key& target = result.keys[FoldCase(key.path)];
-    if (target.path.isEmpty()) target.path = key.path;
-    for (const auto& [name, text] : key.values) {
-      Value& value = target.values[FoldCase(name)];
-      if (value.name.isEmpty()) value.name = name;
-      value.text = text;
-    }
+    Key& target = result.keys.KeyAt(key.path);
+    for (const auto& [name, text] : key.values) target.ValueNamed(name).text = text;
   }
   return result;
 }
 
 std::optional<QString> RegistryStore::ReadString(const QString& keyPath, const QString& name) const {
   if (loaded_.state != State::Readable) throw RegistryError(Message(loaded_.problem));
-  const auto key = loaded_.keys.find(FoldCase(keyPath));
-  if (key == loaded_.keys.end()) return std::nullopt;
-  const auto value = key->values.find(FoldCase(name));
-  if (value == key->values.end()) return std::nullopt;
-  return value->text;
+  const Key* key = loaded_.keys.Find(keyPath);
+  if (key == nullptr) return std::nullopt;
+  for (const Value& value : key->values) {
+    if (SameName(value.name, name)) return value.text;
+  }
+  return std::nullopt;
+}
+
+RegistryStore::Value& RegistryStore::Key::ValueNamed(const QString& name) {
+  for (Value& value : values) {
+    if (SameName(value.name, name)) return value;
+  }
+  return values.emplace_back(Value{name, QString()});
+}
+
+RegistryStore::Key& RegistryStore::KeyList::KeyAt(const QString& path) {
+  for (Key& key : keys) {
+    if (SameName(key.path, path)) return key;
+  }
+  return keys.emplace_back(Key{path, {}});
+}
+
+const RegistryStore::Key* RegistryStore::KeyList::Find(const QString& path) const {
+  for (const Key& key : keys) {
+    if (SameName(key.path, path)) return &key;
+  }
+  return nullptr;
 }
 
 void RegistryStore::WriteString(const QString& keyPath, const QString& name, const QString& value) {
@@ -189,16 +206,11 @@ void RegistryStore::WriteStrings(const QString& keyPath,
     current = Loaded{};
   }
 
-  Key& key = current.keys[FoldCase(keyPath)];
-  if (key.path.isEmpty()) key.path = keyPath;
-  for (const auto& [name, text] : namedValues) {
-    Value& value = key.values[FoldCase(name)];
-    if (value.name.isEmpty()) value.name = name;
-    value.text = text;
-  }
+  Key& key = current.keys.KeyAt(keyPath);
+  for (const auto& [name, text] : namedValues) key.ValueNamed(name).text = text;
 
   QString text;
-  for (const Key& k : std::as_const(current.keys)) {
+  for (const Key& k : current.keys.keys) {
     if (!text.isEmpty()) text += u'\n';
     text += u'[' + k.path + QStringLiteral("]\n");
     for (const Value& v : k.values) text += v.name + u'=' + EscapeValue(v.text) + u'\n';

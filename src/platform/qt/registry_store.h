@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <QMap>
 #include <QString>
 
 namespace quillock::platform {
@@ -48,20 +47,26 @@ class RegistryStore {
   const QString& FilePath() const { return filePath_; }
 
  private:
+  // Keys and values keep the order they were first written in.
   struct Value {
-    QString name;  // as first written
+    QString name;
     QString text;
   };
   struct Key {
-    QString path;  // as first written
-    QMap<QString, Value> values;  // by case-folded name
+    QString path;
+    std::vector<Value> values;
+    Value& ValueNamed(const QString& name);
   };
-  using KeyMap = QMap<QString, Key>;  // by case-folded path
+  struct KeyList {
+    std::vector<Key> keys;
+    Key& KeyAt(const QString& path);
+    const Key* Find(const QString& path) const;
+  };
 
   enum class State { Readable, Damaged, Unreadable };
   struct Loaded {
     State state = State::Readable;
-    KeyMap keys;
+    KeyList keys;
     QString problem;
   };
   static Loaded Load(const QString& filePath);
