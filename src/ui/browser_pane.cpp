@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kRecentFolderLimit = 16;
 constexpr int kRecentNameWidth = 320;
+// How long a shown item is kept in view while the folders around it are read.
+constexpr int kRevealMs = 2500;
 
 QString ParentFolder(const QString& path) {
   const QFileInfo info(path);
@@ -59,6 +61,17 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
 
   connect(this, &QWidget::customContextMenuRequested, this, &TBrowserPane::ShowContextMenu);
   connect(this, &QAbstractItemView::doubleClicked, this, &TBrowserPane::OnDoubleClicked);
+  auto reveal = [this] {
+    if (!revealing_.isValid()) return;
+    if (revealClock_.elapsed() > kRevealMs) {
+      revealing_ = QPersistentModelIndex();
+      return;
+    }
+    scrollTo(revealing_);
+  };
+  connect(model_, &DriveModel::directoryLoaded, this, reveal);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, reveal, Qt::QueuedConnection);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, reveal, Qt::QueuedConnection);
 }
 
 QModelIndexList TBrowserPane::SelectedItems() const {
@@ -103,6 +116,10 @@ void TBrowserPane::ShowPath(const QString& path, int preferredDrive) {
     expand(folder);
   setCurrentIndex(item);
   scrollTo(item);
+  // The folders above the item are read in the background; once they are,
+  // the rows above it move it down, so it is brought into view again.
+  revealing_ = item;
+  revealClock_.start();
 }
 
 QString TBrowserPane::CurrentFolder() const {
@@ -125,6 +142,7 @@ void TBrowserPane::GoForward() {
 
 void TBrowserPane::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTreeView::currentChanged(current, previous);
+  if (current != revealing_) revealing_ = QPersistentModelIndex();
   NoteFolder(current);
 }
 
