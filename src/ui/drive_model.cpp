@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QIcon>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStorageInfo>
 #include <filesystem>
@@ -33,7 +35,33 @@ bool IsUserVolume(const QStorageInfo& volume) {
   return volume.device().startsWith("/dev/");
 }
 
+// How long a pause of the marker reads waits for reads already under way.
+constexpr int kPauseWaitMs = 1000;
+
 QString DisplayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Icons and type names from the file name alone. Telling a file's kind from
+// its content opens it: slow on a network folder, and an open handle of our
+// own would make the jobs' in-use test see the file as taken.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::icon(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(mime.genericIconName());
+    return icon.isNull() ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : icon;
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    if (!mime.isDefault()) return mime.comment();
+    return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix() + QStringLiteral(" File");
+  }
+};
 
 }  // namespace
 
@@ -46,6 +74,9 @@ DriveModel::DriveModel(QObject* parent) : QAbstractItemModel(parent) {
 DriveModel::~DriveModel() {
   markerReaders_.clear();
   markerReaders_.waitForDone();
+  // The file-system model's reader thread uses the icon provider to the end.
+  delete source_;
+  source_ = nullptr;
 }
 
 QList<DriveEntry> DriveModel::SystemDrives() {
@@ -64,6 +95,8 @@ QList<DriveEntry> DriveModel::SystemDrives() {
 
 void DriveModel::CreateSource() {
   source_ = new QFileSystemModel(this);
+  if (!iconProvider_) iconProvider_ = std::make_unique<NameOnlyIconProvider>();
+  source_->setIconProvider(iconProvider_.get());
   source_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   source_->setReadOnly(false);
   source_->setRootPath("/");
@@ -284,8 +317,13 @@ bool DriveModel::IsMarkedEncrypted(const QModelIndex& index) const {
   return known != markers_.constEnd() && known->encrypted;
 }
 
+void DriveModel::SetMarkerReadsPaused(bool paused) {
+  markerReadsPaused_ = paused;
+  if (paused) markerReaders_.waitForDone(kPauseWaitMs);
+}
+
 void DriveModel::RequestMarker(const QString& path, const QDateTime& modified, qint64 size) const {
-  if (markersPending_.contains(path)) return;
+  if (markerReadsPaused_ || markersPending_.contains(path)) return;
   markersPending_.insert(path);
   QPointer<DriveModel> self(const_cast<DriveModel*>(this));
   markerReaders_.start([self, path, modified, size] {

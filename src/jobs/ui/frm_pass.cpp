@@ -220,6 +220,7 @@ void TfrmPass::RunJob() {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (!failure) return;
@@ -229,7 +230,7 @@ void TfrmPass::RunJob() {
 
 void TfrmPass::btnCancelClick() { close(); }
 
-void TfrmPass::btnOkClick() { close(); }
+void TfrmPass::btnOkClick() { accept(); }
 
 // While a job runs neither Cancel nor OK is visible, so nothing can close
 // the dialog and interrupt it.
@@ -297,9 +298,11 @@ void TfrmPass::Started() {
   edPass1->setEnabled(false);
   edPass2->setEnabled(false);
   sinceEvents_.invalidate();
+  if (hooks.jobRunning) hooks.jobRunning(true);
 }
 
 void TfrmPass::Finished() {
+  if (hooks.jobRunning) hooks.jobRunning(false);
   edPass1->setEnabled(true);
   edPass2->setEnabled(true);
   btnEncrypt->setEnabled(true);
