@@ -2,6 +2,7 @@
 // shows its main window under its title.
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,21 +13,17 @@
 class StartupTest : public QObject {
   Q_OBJECT
 
-  static QString FreeDisplay() {
-    for (int n = 151; n < 200; ++n)
-      if (!QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
-          !QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
-        return QString(":%1").arg(n);
-    return {};
-  }
-
   static QString WindowTree(const QString& display) {
     QProcess tree;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     tree.setProcessEnvironment(environment);
     tree.start("xwininfo", {"-root", "-tree"});
-    tree.waitForFinished(5000);
+    if (!tree.waitForFinished(3000)) {
+      tree.kill();
+      tree.waitForFinished(1000);
+      return {};
+    }
     return QString::fromLocal8Bit(tree.readAllStandardOutput());
   }
 
@@ -39,13 +36,18 @@ class StartupTest : public QObject {
         QStandardPaths::findExecutable("xwininfo").isEmpty())
       QSKIP("needs Xvfb and xwininfo (packages xvfb, x11-utils)");
 
-    const QString display = FreeDisplay();
-    QVERIFY(!display.isEmpty());
+    // The server picks a free display itself and names it on its output.
     QProcess server;
-    server.start("Xvfb", {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     QVERIFY(server.waitForStarted());
-    const QString socket = "/tmp/.X11-unix/X" + display.mid(1);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+    QDeadlineTimer serverDeadline(20000);
+    QByteArray number;
+    while (!number.endsWith('\n') && !serverDeadline.hasExpired() && server.state() == QProcess::Running) {
+      server.waitForReadyRead(500);
+      number += server.readAllStandardOutput();
+    }
+    QVERIFY2(number.endsWith('\n'), "Xvfb named no display");
+    const QString display = ":" + QString::fromLatin1(number.trimmed());
 
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -57,13 +59,19 @@ class StartupTest : public QObject {
     quillock.start(program, {});
     QVERIFY(quillock.waitForStarted());
 
-    QTRY_VERIFY_WITH_TIMEOUT(WindowTree(display).contains("\"Quillock v2.1\""), 20000);
-    QCOMPARE(quillock.state(), QProcess::Running);
+    bool shown = false;
+    for (QDeadlineTimer deadline(30000); !shown && !deadline.hasExpired();) {
+      shown = WindowTree(display).contains("\"Quillock v2.1\"");
+      if (!shown) QTest::qWait(200);
+    }
+    const bool stillRunning = quillock.state() == QProcess::Running;
 
     quillock.terminate();
     if (!quillock.waitForFinished(5000)) quillock.kill();
     server.terminate();
     if (!server.waitForFinished(5000)) server.kill();
+    QVERIFY2(shown, "no window titled \"Quillock v2.1\" appeared");
+    QVERIFY(stillRunning);
   }
 };
 
