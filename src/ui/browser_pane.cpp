@@ -28,9 +28,7 @@ QString ParentFolder(const QString& path) {
 
 }  // namespace
 
-bool IsDirectoryPath(const QString& path) {
-  return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool IsDirectoryPath(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new DriveModel(this)) {
   setObjectName("TV");
@@ -78,12 +76,12 @@ QModelIndexList TBrowserPane::SelectedItems() const {
   QModelIndexList items;
   if (!selectionModel()) return items;
   for (const QModelIndex& item : selectionModel()->selectedRows(0)) {
-    if (IsDriveRoot(item) || QFileInfo::exists(FilePath(item)) || QFileInfo(FilePath(item)).isSymLink())
+    if (IsDriveRoot(item) || QFileInfo::exists(FilePath(item)) ||
+        QFileInfo(FilePath(item)).isSymLink())
       items.append(item);
   }
-  std::sort(items.begin(), items.end(), [](const QModelIndex& a, const QModelIndex& b) {
-    return a.row() < b.row();
-  });
+  std::sort(items.begin(), items.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   const QModelIndex focused = currentIndex().siblingAtColumn(0);
   const qsizetype at = items.indexOf(focused);
   if (at > 0) items.swapItemsAt(0, at);
@@ -323,13 +321,16 @@ void TDriveToolbar::Rebuild() {
     if (auto* tool = qobject_cast<QToolButton*>(widgetForAction(button))) {
       tool->setAutoRaise(true);
       tool->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(tool, &QWidget::customContextMenuRequested, tool, [this, tool, entry, drive](QPoint at) {
-        QMenu menu;
-        menu.addAction("Open", pane_, [this, entry, drive] { pane_->ShowPath(entry.path, drive); });
-        if (pane_->openItem)
-          menu.addAction("Open in File Manager", pane_, [this, entry] { pane_->openItem(entry.path); });
-        menu.exec(tool->mapToGlobal(at));
-      });
+      connect(tool, &QWidget::customContextMenuRequested, tool,
+              [this, tool, entry, drive](QPoint at) {
+                QMenu menu;
+                menu.addAction("Open", pane_,
+                               [this, entry, drive] { pane_->ShowPath(entry.path, drive); });
+                if (pane_->openItem)
+                  menu.addAction("Open in File Manager", pane_,
+                                 [this, entry] { pane_->openItem(entry.path); });
+                menu.exec(tool->mapToGlobal(at));
+              });
     }
   }
 }

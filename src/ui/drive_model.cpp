@@ -28,8 +28,8 @@ bool IsUserVolume(const QStorageInfo& volume) {
     if (root == system || root.startsWith(QString(system) + "/")) return false;
   if (root.startsWith("/run/") && !root.startsWith("/run/media/")) return false;
   const QByteArray type = volume.fileSystemType();
-  static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs",
-                                            "fuse.gvfsd-fuse"};
+  static const QList<QByteArray> network = {"nfs",  "nfs4",       "cifs",
+                                            "smb3", "fuse.sshfs", "fuse.gvfsd-fuse"};
   if (network.contains(type)) return true;
   if (type == "squashfs") return false;
   return volume.device().startsWith("/dev/");
@@ -59,7 +59,8 @@ class NameOnlyIconProvider : public QFileIconProvider {
     if (!info.isFile()) return QFileIconProvider::type(info);
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     if (!mime.isDefault()) return mime.comment();
-    return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix() + QStringLiteral(" File");
+    return info.suffix().isEmpty() ? QStringLiteral("File")
+                                   : info.suffix() + QStringLiteral(" File");
   }
 };
 
@@ -86,7 +87,8 @@ QList<DriveEntry> DriveModel::SystemDrives() {
   if (home != "/") drives.append({home, "Home", "user-home"});
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (!IsUserVolume(volume) || volume.rootPath() == home) continue;
-    const QString name = volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
+    const QString name =
+        volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
     const bool network = !volume.device().startsWith("/dev/");
     drives.append({volume.rootPath(), name, network ? "folder-remote" : "drive-removable-media"});
   }
@@ -294,8 +296,7 @@ QVariant DriveModel::data(const QModelIndex& index, int role) const {
     bold.setBold(true);
     return bold;
   }
-  if (role == Qt::ToolTipRole && index.column() == 0)
-    return DisplayPath(source_->filePath(source));
+  if (role == Qt::ToolTipRole && index.column() == 0) return DisplayPath(source_->filePath(source));
   return source_->data(source, role);
 }
 
@@ -348,7 +349,8 @@ void DriveModel::OnMarkerRead(const QString& path, const QDateTime& modified, qi
   if (!source.isValid()) return;
   const int last = columnCount() - 1;
   for (int drive : DrivesHolding(source.parent())) {
-    emit dataChanged(MapFromSource(source, drive), MapFromSource(source.sibling(source.row(), last), drive),
+    emit dataChanged(MapFromSource(source, drive),
+                     MapFromSource(source.sibling(source.row(), last), drive),
                      {Qt::ForegroundRole, Qt::FontRole});
   }
   for (int drive = 0; drive < driveRoots_.size(); ++drive)

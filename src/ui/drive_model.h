@@ -55,7 +55,9 @@ class DriveModel : public QAbstractItemModel {
   QModelIndex IndexOfPath(const QString& path, int preferredDrive = -1) const;
   QString FilePath(const QModelIndex& index) const;
   bool IsDir(const QModelIndex& index) const;
-  bool IsDriveRoot(const QModelIndex& index) const { return index.isValid() && !index.internalPointer(); }
+  bool IsDriveRoot(const QModelIndex& index) const {
+    return index.isValid() && !index.internalPointer();
+  }
   int DriveOf(const QModelIndex& index) const;
   // What the marker cache knows now; false while the file is still being read.
   bool IsMarkedEncrypted(const QModelIndex& index) const;

@@ -42,7 +42,8 @@ class StartupTest : public QObject {
     QVERIFY(server.waitForStarted());
     QDeadlineTimer serverDeadline(20000);
     QByteArray number;
-    while (!number.endsWith('\n') && !serverDeadline.hasExpired() && server.state() == QProcess::Running) {
+    while (!number.endsWith('\n') && !serverDeadline.hasExpired() &&
+           server.state() == QProcess::Running) {
       server.waitForReadyRead(500);
       number += server.readAllStandardOutput();
     }

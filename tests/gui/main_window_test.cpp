@@ -70,8 +70,9 @@ class MainWindowTest : public QObject {
 
   void theWindowIsLaidOutAsNamed() {
     QCOMPARE(frmMain->windowTitle(), QString("Quillock v2.1"));
-    for (const char* name : {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource",
-                             "StatusBar1", "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
+    for (const char* name :
+         {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
+          "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
       QVERIFY2(frmMain->findChild<QWidget*>(name), name);
     QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(frmMain->GBar->count(), 4);
@@ -163,7 +164,8 @@ class MainWindowTest : public QObject {
   void selectionStaysAmongSiblings() {
     SelectInPane({Path("a.txt")});
     const QModelIndex inner = frmMain->TV->Model()->IndexOfPath(Path("folder/visible.txt"));
-    frmMain->TV->selectionModel()->select(inner, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    frmMain->TV->selectionModel()->select(inner,
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("a.txt")});
   }
 
@@ -208,7 +210,8 @@ class MainWindowTest : public QObject {
     };
     QTRY_COMPARE(colourOf("secret.txt", 0), QColor(255, 0, 0));
     QCOMPARE(colourOf("secret.txt", 2), QColor(255, 0, 0));
-    QVERIFY(model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
+    QVERIFY(
+        model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
     QTest::qWait(100);
     QVERIFY(colourOf("two-bytes.txt", 0) != QColor(255, 0, 0));
   }

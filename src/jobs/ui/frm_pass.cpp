@@ -105,8 +105,8 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
 
   btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
                           themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
-  btnOk = makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235,
-                     305, 86);
+  btnOk =
+      makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235, 305, 86);
   btnOk->setDefault(true);
   btnOk->hide();
   btnCancel = makeButton(this, "btnCancel", "Cancel",
@@ -198,8 +198,7 @@ void TfrmPass::btnEncryptClick() {
 
 quillock::JobRequest TfrmPass::BuildRequest() const {
   quillock::JobRequest request;
-  for (const QString& path : FileList)
-    request.FileList.emplace_back(path.toStdU16String());
+  for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
   request.PasswordText = edPass1->text().toStdString();
   request.AlgorithmIndex = hooks.algorithmIndex ? hooks.algorithmIndex() : 0;
   request.SourceAction = static_cast<quillock::SourceFileAction>(
@@ -234,9 +233,7 @@ void TfrmPass::btnOkClick() { accept(); }
 
 // While a job runs neither Cancel nor OK is visible, so nothing can close
 // the dialog and interrupt it.
-bool TfrmPass::FormCloseQuery() {
-  return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this);
-}
+bool TfrmPass::FormCloseQuery() { return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this); }
 
 void TfrmPass::FormClose() {
   btnOk->hide();
