@@ -65,6 +65,9 @@ std::vector<fs::path> ExpandPaths(const Options& options, int& skipped) {
         Complain(path, "is a folder; skipped (use -r to include the files inside it)");
         ++skipped;
       }
+    } else if (!fs::is_regular_file(status) && !fs::is_character_file(status)) {
+      Complain(path, "is not a regular file; skipped");
+      ++skipped;
     } else {
       files.push_back(path);
     }

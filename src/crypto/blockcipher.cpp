@@ -57,13 +57,23 @@ namespace {
 // stack buffer, large enough to keep wide implementations busy.
 constexpr std::size_t kBatchBytes = 1024;
 
+// Whole 64-bit words: a cipher then reads its input words without waiting on
+// byte stores that were just made.
 template <std::size_t B>
 inline void XorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b) {
-  for (std::size_t i = 0; i < B; ++i) out[i] = a[i] ^ b[i];
+  for (std::size_t i = 0; i < B; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    x ^= y;
+    std::memcpy(out + i, &x, 8);
+  }
 }
 
 inline void XorBytes(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] ^ b[i];
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) XorBlock<8>(out + i, a + i, b + i);
+  for (; i < n; ++i) out[i] = a[i] ^ b[i];
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ int OpenFlags(Access access, Disposition disposition) {
 std::unique_ptr<File> File::Open(const std::filesystem::path& path, Access access, Share share,
                                  Disposition disposition, std::error_code& error) {
   error.clear();
+  // Opening a pipe or socket would wait for a peer; they are no files to encrypt.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && (S_ISFIFO(before.st_mode) || S_ISSOCK(before.st_mode))) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
+  }
   int fd = ::open(path.c_str(), OpenFlags(access, disposition), 0666);
   if (fd < 0) {
     error.assign(errno, std::generic_category());

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/process.h"
 #include "common/temp_dir.h"
@@ -36,6 +37,10 @@ TEST(File, MissingFileAndFolderAreRefusedWithAReason) {
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   EXPECT_FALSE(File::Open(dir.path(), Access::Read, Share::All, Disposition::OpenExisting, error));
   EXPECT_TRUE(error);
+  // A pipe would block the open until a writer came; it is refused at once.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(File::Open(dir / "pipe", Access::Read, Share::All, Disposition::OpenExisting, error));
+  EXPECT_EQ(error, std::errc::invalid_argument);
 }
 
 TEST(File, AFullDiskIsAFailedWriteNotASilentOne) {

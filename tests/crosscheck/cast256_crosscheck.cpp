@@ -1,0 +1,103 @@
+// Agreement of our CAST-256 with Crypto++ and Botan on random keys and blocks.
+
+#include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
+#include <cryptopp/cast.h>
+#include <cryptopp/modes.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "crypto/cast256.h"
+
+namespace quillock {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
+  Bytes bytes(n);
+  for (auto& b : bytes) b = std::uint8_t(rng());
+  return bytes;
+}
+
+// One block both ways through ours and both peers. Crypto++ takes 16 to 32
+// bytes, Botan 4 to 32; each gets the key as is where it accepts it and the
+// zero-padded 32 bytes otherwise.
+void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, std::mt19937& rng) {
+  TCast256 ours;
+  ours.SetupKey(key.data(), bits, nullptr);
+  Bytes asIs(key.begin(), key.begin() + bits / 8), padded = asIs;
+  padded.resize(32, 0);
+  const bool whole = bits % 32 == 0;
+  const Bytes& cppKey = whole && bits >= 128 ? asIs : padded;
+  const Bytes& botanKey = whole && bits >= 32 ? asIs : padded;
+  CryptoPP::CAST256::Encryption cppEnc(cppKey.data(), cppKey.size());
+  CryptoPP::CAST256::Decryption cppDec(cppKey.data(), cppKey.size());
+  auto botan = Botan::BlockCipher::create_or_throw("CAST-256");
+  botan->set_key(botanKey.data(), botanKey.size());
+
+  for (int trial = 0; trial < 8; ++trial) {
+    const Bytes in = RandomBytes(rng, 16);
+    Bytes ourOut(16), cppOut(16), botanOut(16);
+    ours.EncipherBlock(in.data(), ourOut.data());
+    cppEnc.ProcessBlock(in.data(), cppOut.data());
+    botan->encrypt(in.data(), botanOut.data());
+    EXPECT_EQ(ourOut, cppOut) << "encrypt, " << bits << " bits";
+    EXPECT_EQ(ourOut, botanOut) << "encrypt, " << bits << " bits";
+
+    ours.DecipherBlock(in.data(), ourOut.data());
+    cppDec.ProcessBlock(in.data(), cppOut.data());
+    botan->decrypt(in.data(), botanOut.data());
+    EXPECT_EQ(ourOut, cppOut) << "decrypt, " << bits << " bits";
+    EXPECT_EQ(ourOut, botanOut) << "decrypt, " << bits << " bits";
+  }
+}
+
+TEST(Cast256Crosscheck, RandomBlocksAgreeForWholeWordKeys) {
+  std::mt19937 rng(0xCA57);
+  for (std::uint32_t bits : {128u, 160u, 192u, 224u, 256u})
+    for (int k = 0; k < 20; ++k) ExpectBlocksAgree(RandomBytes(rng, bits / 8), bits, rng);
+}
+
+TEST(Cast256Crosscheck, ShortAndPartWordKeysAgreeWithZeroPadding) {
+  std::mt19937 rng(0xCA58);
+  for (std::uint32_t bits : {8u, 32u, 64u, 96u, 100u, 132u, 200u, 252u})
+    ExpectBlocksAgree(RandomBytes(rng, 32), bits, rng);
+}
+
+// Our CBC starts from E_k(0) when no vector is given; the peers' CBC from that
+// vector must give the same ciphertext, and ours must read theirs back.
+TEST(Cast256Crosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
+  std::mt19937 rng(0xCA59);
+  for (std::uint32_t bits : {128u, 192u, 256u}) {
+    const Bytes key = RandomBytes(rng, bits / 8);
+    const Bytes plain = RandomBytes(rng, 5 * 1024);
+    TCast256 ours;
+    ours.SetupKey(key.data(), bits, nullptr);
+    Bytes ourCipher(plain.size());
+    ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
+
+    Bytes iv(16, 0);
+    CryptoPP::CAST256::Encryption(key.data(), key.size()).ProcessBlock(iv.data());
+    Bytes cppCipher(plain.size());
+    CryptoPP::CBC_Mode<CryptoPP::CAST256>::Encryption cbc(key.data(), key.size(), iv.data());
+    cbc.ProcessData(cppCipher.data(), plain.data(), plain.size());
+    EXPECT_EQ(ourCipher, cppCipher) << bits;
+
+    auto botan = Botan::Cipher_Mode::create_or_throw("CAST-256/CBC/NoPadding", Botan::ENCRYPTION);
+    botan->set_key(key.data(), key.size());
+    botan->start(iv.data(), iv.size());
+    Bytes botanCipher = plain;
+    botan->process(botanCipher.data(), botanCipher.size());
+    EXPECT_EQ(ourCipher, botanCipher) << bits;
+
+    ours.RestartChain();
+    ours.DecipherBuffer(cppCipher.data(), cppCipher.data(), cppCipher.size());
+    EXPECT_EQ(cppCipher, plain) << bits;
+  }
+}
+
+}  // namespace
+}  // namespace quillock
