@@ -1,5 +1,7 @@
 #include "ui/frm_about.h"
 
+#include <algorithm>
+
 #include <QEnterEvent>
 #include <QFrame>
 #include <QLinearGradient>
@@ -108,8 +110,6 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("      About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientSize);
-
   Image1 = Placed(new QLabel, "Image1", this, QPoint(0, 0));
   Image1->setFixedSize(kPictureWidth, kClientSize.height());
   Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
@@ -126,27 +126,36 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   title.setBold(true);
   Label1->setFont(title);
   Label1->adjustSize();
-  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(313, 25));
-
-  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(175, 55));
-  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label2->setFixedWidth(136);
-
-  Label3 = Placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
-                  "Label3", this, QPoint(175, 90));
-  Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label3->setGeometry(160, 90, kClientSize.width() - 168, 2 * fontMetrics().lineSpacing() + 4);
+  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(Label1->geometry().right() + 2, 25));
 
   Label4 = Placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, QPoint(165, 128));
-  Label5 = new TLinkLabel(WebSiteName());
-  Placed(Label5, "Label5", this, QPoint(Label4->geometry().right() + 6, 128));
   Label6 = Placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, QPoint(165, 148));
+  const int linkLeft = std::max(Label4->geometry().right(), Label6->geometry().right()) + 6;
+  Label5 = new TLinkLabel(WebSiteName());
+  Placed(Label5, "Label5", this, QPoint(linkLeft, 128));
   Label7 = new TLinkLabel(ContactAddress());
-  Placed(Label7, "Label7", this, QPoint(Label5->x(), 148));
+  Placed(Label7, "Label7", this, QPoint(linkLeft, 148));
+
+  // The box widens when the desktop's font or the address needs more room.
+  const int widest = std::max({Label8->geometry().right(), Label5->geometry().right(), Label7->geometry().right()});
+  const int width = std::max(kClientSize.width(), widest + 12);
+  setFixedSize(width, kClientSize.height());
+  const int columnLeft = kPictureWidth + 13;
+  const int columnWidth = width - columnLeft - 8;
+
+  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, 55));
+  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label2->setFixedWidth(columnWidth);
+
+  Label3 = Placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
+                  "Label3", this, QPoint(columnLeft, 90));
+  Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label3->setWordWrap(true);
+  Label3->setGeometry(columnLeft, 90, columnWidth, 2 * fontMetrics().lineSpacing() + 4);
 
   btnOk = new QPushButton(QStringLiteral("OK"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnOk->setGeometry(208, 175, 88, 26);
+  btnOk->setGeometry(columnLeft + (columnWidth - 88) / 2, 175, 88, 26);
   btnOk->setDefault(true);
 
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -55,7 +55,7 @@ QLabel* Selectable(const QString& text, const char* name) {
   auto* label = new QLabel(text);
   label->setObjectName(QLatin1String(name));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setWordWrap(true);
+  label->setMinimumWidth(240);
   return label;
 }
 
@@ -80,8 +80,9 @@ QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Type:"), Selectable(KindOf(info), "labType"));
-  form->addRow(QStringLiteral("Location:"),
-               Selectable(QDir::toNativeSeparators(info.absolutePath()), "labLocation"));
+  QLabel* location = Selectable(QDir::toNativeSeparators(info.absolutePath()), "labLocation");
+  location->setWordWrap(true);
+  form->addRow(QStringLiteral("Location:"), location);
   form->addRow(QStringLiteral("Size:"), Selectable(SizeOf(info), "labSize"));
   form->addRow(QStringLiteral("Created:"),
                Selectable(TimeText(info.fileTime(QFileDevice::FileBirthTime)), "labCreated"));
@@ -96,9 +97,9 @@ QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
   auto* layout = new QVBoxLayout(dialog);
   layout->addLayout(header);
   layout->addLayout(form);
-  layout->addStretch(1);
+  layout->addSpacing(8);
   layout->addWidget(buttons);
-  dialog->resize(360, dialog->sizeHint().height());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   dialog->show();
   return dialog;
 }
