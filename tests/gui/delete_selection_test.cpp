@@ -81,6 +81,7 @@ class DeleteSelectionTest : public QObject {
     QCOMPARE(program.calls[0].text, QStringLiteral("Are you sure you wont to delete selected file(s)?"));
     QCOMPARE(program.calls[0].kind, 3);
     QCOMPARE(program.calls[0].buttons, 9);
+    QCOMPARE(program.shown, QStringList{program.calls[0].text});
     QCOMPARE(shell.Answered(), 1);
     QCOMPARE(question, QStringLiteral("Are you sure you want to permanently delete these 3 items?"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

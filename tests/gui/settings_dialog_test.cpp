@@ -207,8 +207,9 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(f.messages.calls[0].text, message);
     QCOMPARE(f.messages.calls[0].kind, 2);     // Information
     QCOMPARE(f.messages.calls[0].buttons, 4);  // OK
+    QCOMPARE(f.messages.shown, QStringList{message});
     QVERIFY(f.dialog->isVisible());
-    QCOMPARE(QApplication::focusWidget(), f.dialog->edPass);
+    QCOMPARE(f.dialog->focusWidget(), f.dialog->edPass);
     QCOMPARE(f.home.RegistryText(), storeBefore);
 
     // Cancel still leaves, and nothing of the refused state is kept.

@@ -128,6 +128,7 @@ class ShredWindowTest : public QObject {
     QCOMPARE(command.messages.calls[0].text, kInUse);
     QCOMPARE(command.messages.calls[0].kind, 0);     // Warning
     QCOMPARE(command.messages.calls[0].buttons, 4);  // OK
+    QCOMPARE(command.messages.shown, QStringList{kInUse});
     QCOMPARE(command.refreshes, 1);
   }
 

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QThread>
 #include <QFileInfo>
+#include <QLabel>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "ui/frm_message.h"
 
 namespace windows_test {
 
@@ -75,15 +79,18 @@ class ModalAnswerer {
     for (const QPointer<QTimer>& timer : timers_) delete timer.data();
   }
 
-  void Next(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
+  // Answers the next modal window that is not `except` and that `wanted`
+  // accepts (any, when unset).
+  void Next(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
+            std::function<bool(QWidget*)> wanted = {}) {
     auto* timer = new QTimer(qApp);
     timers_.push_back(timer);
     auto waited = std::make_shared<int>(0);
     QPointer<QWidget> skip(except);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, waited, skip, answer] {
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, waited, skip, answer, wanted] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal != nullptr && modal != skip.data() && modal->isVisible()) {
+      if (modal != nullptr && modal != skip.data() && modal->isVisible() && (!wanted || wanted(modal))) {
         timer->stop();
         timer->deleteLater();
         ++answered_;
@@ -105,29 +112,13 @@ class ModalAnswerer {
 
   // Clicks a button of the next QMessageBox and keeps its text.
   void ClickMessageBox(QMessageBox::StandardButton which, QString* text = nullptr) {
-    Next([which, text](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (box == nullptr) {
-        modal->close();
-        return;
-      }
-      if (text != nullptr) *text = box->text();
-      box->button(which)->click();
-    });
-  }
-
-  // Clicks a named button of the next modal window.
-  void ClickNamed(const QString& buttonName, QString* text = nullptr) {
-    Next([buttonName, text](QWidget* modal) {
-      if (text != nullptr) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) *text = box->text();
-      }
-      if (auto* button = modal->findChild<QPushButton*>(buttonName)) {
-        button->click();
-      } else {
-        modal->close();
-      }
-    });
+    Next(
+        [which, text](QWidget* modal) {
+          auto* box = static_cast<QMessageBox*>(modal);
+          if (text != nullptr) *text = box->text();
+          box->button(which)->click();
+        },
+        nullptr, [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
   }
 
   int Answered() const { return answered_; }
@@ -140,8 +131,9 @@ class ModalAnswerer {
 };
 
 // A child process that holds an exclusive lock on a file until it is killed.
-// Records what a window asks the program's message box, answering each
-// question with `answer`.
+// Records what a window asks the program's message box and lets the real box
+// show it, answered through its own button: 1 is the left button (OK or
+// Yes), anything else Cancel.
 struct MessageRecorder {
   struct Call {
     QString text;
@@ -149,12 +141,22 @@ struct MessageRecorder {
     int buttons;
   };
   std::vector<Call> calls;
+  QStringList shown;  // the texts the box displayed
   int answer = 1;
 
   std::function<int(const QString&, int, int)> Hook() {
     return [this](const QString& text, int kind, int buttons) {
       calls.push_back({text, kind, buttons});
-      return answer;
+      if (quillock::frmMessage == nullptr) quillock::frmMessage = new quillock::TfrmMessage;
+      ModalAnswerer answerer;
+      answerer.Next(
+          [this](QWidget* modal) {
+            auto* box = static_cast<quillock::TfrmMessage*>(modal);
+            shown << box->labMsg->text();
+            (answer == 1 ? box->OKBtn : box->CancelBtn)->click();
+          },
+          nullptr, [](QWidget* modal) { return modal == quillock::frmMessage; });
+      return quillock::ShowMessageBox(text, kind, buttons);
     };
   }
 };
