@@ -1,0 +1,348 @@
+#include "jobs/ui/frm_pass.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+#include <climits>
+
+#include "crypto/secure_wipe.h"
+#include "jobs/jobs.h"
+
+namespace quillock {
+
+TfrmPass* frmPass = nullptr;
+
+namespace {
+
+// The window's outer height includes a title bar of this height.
+constexpr int kTitleBarHeight = 34;
+constexpr int kClientWidth = 329;
+// Pumping window events after every 8 KiB chunk would cost more than the
+// cipher itself on a fast disk; this often keeps bars moving and paint fresh.
+constexpr int kEventIntervalMs = 30;
+constexpr int kInformation = 2;
+constexpr int kOkButton = 4;
+
+QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
+  QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+  return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int x, int y) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setGeometry(x, y, 121, 21);
+  // Masked text shows asterisks, whatever the style's own mask character.
+  edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+  return edit;
+}
+
+QProgressBar* makeBar(QWidget* parent, const char* name, int x, int y) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(name);
+  bar->setGeometry(x, y, 286, 17);
+  bar->setTextVisible(false);
+  bar->setRange(0, 0);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
+                        int x, int y, int width) {
+  auto* button = new QPushButton(icon, text, parent);
+  button->setObjectName(name);
+  button->setGeometry(x, y, width, 31);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmPass");
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(kClientWidth, 341);
+
+  gb0 = new QGroupBox("  Enter password", this);
+  gb0->setObjectName("gb0");
+  gb0->setGeometry(10, 15, 311, 106);
+  Label1 = makeLabel(gb0, "Label1", "Password", 15, 20);
+  edPass1 = makeEdit(gb0, "edPass1", 15, 35);
+  Label2 = makeLabel(gb0, "Label2", "Confirm password", 15, 60);
+  edPass2 = makeEdit(gb0, "edPass2", 15, 75);
+
+  gb = new QGroupBox(" Encryption ", this);
+  gb->setObjectName("gb");
+  gb->setGeometry(10, 125, 311, 166);
+  Label3 = makeLabel(gb, "Label3", "Selected algorithm:", 10, 23);
+  labAlg = makeLabel(gb, "labAlg", QString(), Label3->x() + Label3->width() + 6, 23);
+  labAlg->resize(190, labAlg->sizeHint().height());
+  labProcessed = makeLabel(gb, "labProcessed", "Processed 0 of 0 files", 10, 50);
+  labProcessed->resize(286, labProcessed->height());
+  Label4 = makeLabel(gb, "Label4", "Total files", 10, 78);
+  pgTotal = makeBar(gb, "pgTotal", 10, 94);
+  labCurrent = makeLabel(gb, "labCurrent", "Current file", 10, 118);
+  labCurrent->resize(286, labCurrent->height());
+  pgCurrent = makeBar(gb, "pgCurrent", 10, 134);
+
+  btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
+                          themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
+  btnOk =
+      makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235, 305, 86);
+  btnOk->setDefault(true);
+  btnOk->hide();
+  btnCancel = makeButton(this, "btnCancel", "Cancel",
+                         themed("dialog-cancel", QStyle::SP_DialogCancelButton), 10, 305, 71);
+
+  connect(btnEncrypt, &QPushButton::clicked, this, &TfrmPass::btnEncryptClick);
+  connect(btnOk, &QPushButton::clicked, this, &TfrmPass::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmPass::btnCancelClick);
+
+  ciphers_.SetProgressHandler(
+      [this](void*, std::int64_t mSize, std::int64_t) { CipherProgress(mSize); });
+}
+
+TfrmPass::~TfrmPass() = default;
+
+void TfrmPass::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+void TfrmPass::FormShow() {
+  const bool plain = hooks.showPasswords && hooks.showPasswords();
+  edPass1->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+  edPass2->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+
+  btnEncrypt->setEnabled(true);
+  labCurrent->setText("Current File:");
+
+  int buttonTop = 305;
+  int height = 375;
+  if (!DecryptMode) {
+    if (!(SavedPassword + SavedConfirmation).isEmpty()) {
+      edPass1->setText(SavedPassword);
+      edPass2->setText(SavedConfirmation);
+    }
+    setWindowTitle("    Encrypt Files");
+    gb->setTitle(" Encryption ");
+    btnEncrypt->setText("Encrypt");
+    btnEncrypt->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
+    labAlg->setText(hooks.algorithmCaption ? hooks.algorithmCaption() : QString());
+    edPass2->show();
+    Label2->show();
+    gb0->resize(gb0->width(), 106);
+    gb->move(gb->x(), 130);
+  } else {
+    setWindowTitle("    Decrypt Files");
+    gb->setTitle(" Decryption ");
+    btnEncrypt->setText("Decrypt");
+    btnEncrypt->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
+    labAlg->setText("Auto");
+    edPass2->hide();
+    Label2->hide();
+    gb0->resize(gb0->width(), 71);
+    gb->move(gb->x(), 95);
+    buttonTop = 265;
+    height = 337;
+  }
+  for (QPushButton* button : {btnEncrypt, btnCancel, btnOk}) button->move(button->x(), buttonTop);
+  setFixedSize(kClientWidth, height - kTitleBarHeight);
+  btnCancel->show();
+
+  btnOk->hide();
+  btnEncrypt->show();
+  pgTotal->setValue(0);
+  pgCurrent->setValue(0);
+  labProcessed->setText(QString("Processed 0 of %1 files").arg(FileList.size()));
+  edPass1->setFocus();
+}
+
+void TfrmPass::Notify(const QString& text) {
+  if (hooks.showMessageBox) hooks.showMessageBox(text, kInformation, kOkButton);
+}
+
+void TfrmPass::btnEncryptClick() {
+  if (!DecryptMode) {
+    if (edPass1->text().isEmpty()) {
+      Notify("The Password can't be blank!");
+      edPass1->setFocus();
+      return;
+    }
+    if (edPass1->text() != edPass2->text()) {
+      Notify("The password and confirmation password do not match.");
+      edPass1->setFocus();
+      return;
+    }
+  }
+  RunJob();
+}
+
+quillock::JobRequest TfrmPass::BuildRequest() const {
+  quillock::JobRequest request;
+  for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
+  request.PasswordText = edPass1->text().toStdString();
+  request.AlgorithmIndex = hooks.algorithmIndex ? hooks.algorithmIndex() : 0;
+  request.SourceAction = static_cast<quillock::SourceFileAction>(
+      hooks.sourceAction ? hooks.sourceAction() : int(quillock::SourceFileAction::Delete));
+  request.KeepDate = hooks.keepDate && hooks.keepDate();
+  request.MarkHidden = hooks.markHidden && hooks.markHidden();
+  return request;
+}
+
+void TfrmPass::RunJob() {
+  quillock::JobRequest request = BuildRequest();
+  std::exception_ptr failure;
+  try {
+    if (DecryptMode)
+      quillock::DecryptFiles(request, *this, ciphers_, Report);
+    else
+      quillock::EncryptFiles(request, *this, ciphers_, Report);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (hooks.jobRunning) hooks.jobRunning(false);
+  if (!request.PasswordText.empty())
+    quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
+  if (!failure) return;
+  if (!hooks.reportError) std::rethrow_exception(failure);
+  hooks.reportError(failure);
+}
+
+void TfrmPass::btnCancelClick() { close(); }
+
+void TfrmPass::btnOkClick() { accept(); }
+
+// While a job runs neither Cancel nor OK is visible, so nothing can close
+// the dialog and interrupt it.
+bool TfrmPass::FormCloseQuery() { return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this); }
+
+void TfrmPass::FormClose() {
+  btnOk->hide();
+  btnEncrypt->show();
+  if (hooks.clearPasswords && hooks.clearPasswords()) {
+    edPass1->clear();
+    edPass2->clear();
+  }
+  if (DecryptMode) return;
+  if (!(edPass1->text() + edPass2->text()).isEmpty()) {
+    SavedPassword = edPass1->text();
+    SavedConfirmation = edPass2->text();
+  } else {
+    SavedPassword.clear();
+    SavedConfirmation.clear();
+  }
+}
+
+// Every way of closing ends here: the buttons, Esc and the title-bar button.
+void TfrmPass::done(int result) {
+  if (!FormCloseQuery()) return;
+  FormClose();
+  QDialog::done(result);
+}
+
+void TfrmPass::reject() { done(QDialog::Rejected); }
+
+void TfrmPass::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmPass::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    btnCancelClick();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmPass::CipherProgress(std::int64_t mSize) {
+  SetFilePosition(mSize);
+  LetEventsRun(false);
+}
+
+void TfrmPass::LetEventsRun(bool force) {
+  if (!force && sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
+  QCoreApplication::processEvents();
+  sinceEvents_.restart();
+}
+
+void TfrmPass::Started() {
+  btnEncrypt->setEnabled(false);
+  btnCancel->hide();
+  edPass1->setEnabled(false);
+  edPass2->setEnabled(false);
+  sinceEvents_.invalidate();
+  if (hooks.jobRunning) hooks.jobRunning(true);
+}
+
+void TfrmPass::Finished() {
+  if (hooks.jobRunning) hooks.jobRunning(false);
+  edPass1->setEnabled(true);
+  edPass2->setEnabled(true);
+  btnEncrypt->setEnabled(true);
+  btnEncrypt->hide();
+  btnCancel->hide();
+  btnOk->show();
+  btnOk->setFocus();
+}
+
+void TfrmPass::SetOverallRange(int maximum) { pgTotal->setRange(0, maximum); }
+
+void TfrmPass::SetOverallPosition(int position) { pgTotal->setValue(position); }
+
+// A bar holds int positions; past 2 GiB both the range and the positions
+// are shifted down together so the bar still fills in proportion.
+void TfrmPass::SetFileRange(std::int64_t maximum) {
+  fileBarShift_ = 0;
+  while ((maximum >> fileBarShift_) > INT_MAX) ++fileBarShift_;
+  pgCurrent->setRange(0, int(maximum >> fileBarShift_));
+}
+
+void TfrmPass::SetFilePosition(std::int64_t position) {
+  pgCurrent->setValue(int(std::min<std::int64_t>(position >> fileBarShift_, pgCurrent->maximum())));
+}
+
+void TfrmPass::SetCurrentText(const std::string& text) {
+  labCurrent->setText(QString::fromStdString(text));
+}
+
+void TfrmPass::SetProcessedText(const std::string& text) {
+  labProcessed->setText(QString::fromStdString(text));
+}
+
+void TfrmPass::ProcessEvents() { LetEventsRun(false); }
+
+void TfrmPass::AppendLog(const std::string& text, int picture) {
+  if (hooks.appendLog) hooks.appendLog(QString::fromStdString(text), picture);
+}
+
+void TfrmPass::RefreshBrowser() {
+  if (hooks.refreshBrowser) hooks.refreshBrowser();
+}
+
+void TfrmPass::ShowMessage(const std::string& text) { Notify(QString::fromStdString(text)); }
+
+}  // namespace quillock

@@ -1,0 +1,237 @@
+#include "platform/qt/registry_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace quillock::platform {
+
+namespace {
+
+// How long a writer waits for another copy of the program to finish its write.
+constexpr int kLockTimeoutMs = 5000;
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Values are written as UTF-8. Control characters (C0 and C1), a backslash,
+// and blanks at either end are escaped, so every value, also a digest of
+// arbitrary 8-bit characters, reads back exactly and the file stays a text file.
+bool NeedsEscape(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\'; }
+
+QString EscapeValue(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    const bool edgeBlank = c == u' ' && (i == 0 || i == text.size() - 1);
+    if (c == u'\\') {
+      out += QStringLiteral("\\\\");
+    } else if (NeedsEscape(c) || edgeBlank) {
+      out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+    } else {
+      out += QChar(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+std::optional<QString> UnescapeValue(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\\') {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == u'\\') {
+      out += u'\\';
+      ++i;
+    } else if (i + 3 < text.size() && text[i + 1] == u'x' && HexDigit(text[i + 2]) >= 0 &&
+               HexDigit(text[i + 3]) >= 0) {
+      out += QChar(char16_t(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+struct ParsedKey {
+  QString path;
+  std::vector<std::pair<QString, QString>> values;
+};
+
+// False when the bytes are not the store's text: not UTF-8, a line that is
+// neither a [key] header, a name=value pair, a comment nor blank, a value
+// outside any key, or a broken escape.
+bool Parse(const QByteArray& bytes, std::vector<ParsedKey>& keys) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return false;
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+
+  const QStringList lines = text.split(u'\n');
+  for (QString line : lines) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#')) continue;
+    if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+      keys.push_back({trimmed.mid(1, trimmed.size() - 2), {}});
+      continue;
+    }
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0 || keys.empty()) return false;
+    const QString name = line.left(equals).trimmed();
+    const std::optional<QString> value = UnescapeValue(QStringView(line).mid(equals + 1));
+    if (name.isEmpty() || !value) return false;
+    keys.back().values.emplace_back(name, *value);
+  }
+  return true;
+}
+
+RegistryErrorReporter& Reporter() {
+  static RegistryErrorReporter reporter;
+  return reporter;
+}
+
+std::string Message(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+QString RegistryFilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Quillock/registry.ini");
+}
+
+RegistryStore::RegistryStore() : RegistryStore(RegistryFilePath()) {}
+
+RegistryStore::RegistryStore(const QString& filePath)
+    : filePath_(filePath), loaded_(Load(filePath)) {}
+
+RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
+  Loaded result;
+  QFile file(filePath);
+  if (!file.exists()) return result;
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.state = State::Unreadable;
+    result.problem = QStringLiteral("The settings file %1 cannot be read: %2")
+                         .arg(QDir::toNativeSeparators(filePath), file.errorString());
+    return result;
+  }
+  const QByteArray bytes = file.readAll();
+  std::vector<ParsedKey> parsed;
+  if (file.error() != QFileDevice::NoError || !Parse(bytes, parsed)) {
+    result.state = State::Damaged;
+    result.problem =
+        QStringLiteral("The settings file %1 is damaged; the program goes on with default settings.")
+            .arg(QDir::toNativeSeparators(filePath));
+    return result;
+  }
+  for (const ParsedKey& key : parsed) {
+    Key& target = result.keys.KeyAt(key.path);
+    for (const auto& [name, text] : key.values) target.ValueNamed(name).text = text;
+  }
+  return result;
+}
+
+std::optional<QString> RegistryStore::ReadString(const QString& keyPath, const QString& name) const {
+  if (loaded_.state != State::Readable) throw RegistryError(Message(loaded_.problem));
+  const Key* key = loaded_.keys.Find(keyPath);
+  if (key == nullptr) return std::nullopt;
+  for (const Value& value : key->values) {
+    if (SameName(value.name, name)) return value.text;
+  }
+  return std::nullopt;
+}
+
+RegistryStore::Value& RegistryStore::Key::ValueNamed(const QString& name) {
+  for (Value& value : values) {
+    if (SameName(value.name, name)) return value;
+  }
+  return values.emplace_back(Value{name, QString()});
+}
+
+RegistryStore::Key& RegistryStore::KeyList::KeyAt(const QString& path) {
+  for (Key& key : keys) {
+    if (SameName(key.path, path)) return key;
+  }
+  return keys.emplace_back(Key{path, {}});
+}
+
+const RegistryStore::Key* RegistryStore::KeyList::Find(const QString& path) const {
+  for (const Key& key : keys) {
+    if (SameName(key.path, path)) return &key;
+  }
+  return nullptr;
+}
+
+void RegistryStore::WriteString(const QString& keyPath, const QString& name, const QString& value) {
+  WriteStrings(keyPath, {{name, value}});
+}
+
+void RegistryStore::WriteStrings(const QString& keyPath,
+                                 const std::vector<std::pair<QString, QString>>& namedValues) {
+  const QString folder = QFileInfo(filePath_).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    throw RegistryError(Message(QStringLiteral("The settings folder %1 cannot be created.")
+                                    .arg(QDir::toNativeSeparators(folder))));
+  }
+  QLockFile lock(filePath_ + QStringLiteral(".lock"));
+  if (!lock.tryLock(kLockTimeoutMs)) {
+    throw RegistryError(Message(QStringLiteral("The settings file %1 is locked by another program.")
+                                    .arg(QDir::toNativeSeparators(filePath_))));
+  }
+
+  // Merge into what is on disk now, not into what this view read earlier.
+  Loaded current = Load(filePath_);
+  if (current.state == State::Unreadable) throw RegistryError(Message(current.problem));
+  if (current.state == State::Damaged) {
+    const QString aside = filePath_ + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    QFile::rename(filePath_, aside);
+    current = Loaded{};
+  }
+
+  Key& key = current.keys.KeyAt(keyPath);
+  for (const auto& [name, text] : namedValues) key.ValueNamed(name).text = text;
+
+  QString text;
+  for (const Key& k : current.keys.keys) {
+    if (!text.isEmpty()) text += u'\n';
+    text += u'[' + k.path + QStringLiteral("]\n");
+    for (const Value& v : k.values) text += v.name + u'=' + EscapeValue(v.text) + u'\n';
+  }
+
+  QSaveFile file(filePath_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    throw RegistryError(Message(QStringLiteral("The settings file %1 cannot be written: %2")
+                                    .arg(QDir::toNativeSeparators(filePath_), file.errorString())));
+  }
+  loaded_ = std::move(current);
+}
+
+void SetRegistryErrorReporter(RegistryErrorReporter reporter) { Reporter() = std::move(reporter); }
+
+void ReportRegistryError(const QString& message) {
+  if (Reporter()) {
+    Reporter()(message);
+  } else {
+    qWarning().noquote() << message;
+  }
+}
+
+}  // namespace quillock::platform

@@ -1,0 +1,84 @@
+#pragma once
+// The per-user registry the program keeps its options in. On Linux it is one
+// INI file, Quillock/registry.ini in the user's config folder, with one group
+// per key path ("Quillock\Settings") holding the value names and texts a
+// Windows registry key would hold. Every value is a string. Key paths and
+// value names are compared without regard to letter case, as in the registry.
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+namespace quillock::platform {
+
+// The store could not be read (damaged or unreadable file) or written.
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// <config folder>/Quillock/registry.ini; the config folder follows XDG_CONFIG_HOME.
+QString RegistryFilePath();
+
+// A view of the store, read when it is constructed. Each write merges into
+// the file as it is on disk at that moment, under a lock, and replaces the
+// file in one step, so two running copies of the program do not undo each
+// other's values.
+class RegistryStore {
+ public:
+  RegistryStore();
+  explicit RegistryStore(const QString& filePath);
+
+  // Absent when the key or the value does not exist. Raises RegistryError
+  // when the file cannot be read or is damaged.
+  std::optional<QString> ReadString(const QString& keyPath, const QString& name) const;
+
+  // Creates the key when missing. A damaged file is kept beside the new one
+  // as registry.ini.damaged and the store starts afresh. Raises
+  // RegistryError when the file cannot be written.
+  void WriteString(const QString& keyPath, const QString& name, const QString& value);
+  void WriteStrings(const QString& keyPath,
+                    const std::vector<std::pair<QString, QString>>& namedValues);
+
+  const QString& FilePath() const { return filePath_; }
+
+ private:
+  // Keys and values keep the order they were first written in.
+  struct Value {
+    QString name;
+    QString text;
+  };
+  struct Key {
+    QString path;
+    std::vector<Value> values;
+    Value& ValueNamed(const QString& name);
+  };
+  struct KeyList {
+    std::vector<Key> keys;
+    Key& KeyAt(const QString& path);
+    const Key* Find(const QString& path) const;
+  };
+
+  enum class State { Readable, Damaged, Unreadable };
+  struct Loaded {
+    State state = State::Readable;
+    KeyList keys;
+    QString problem;
+  };
+  static Loaded Load(const QString& filePath);
+
+  QString filePath_;
+  Loaded loaded_;
+};
+
+// Where registry failures are shown. The program entry points it at the
+// application's error report; until then failures go to the debug output.
+using RegistryErrorReporter = std::function<void(const QString& message)>;
+void SetRegistryErrorReporter(RegistryErrorReporter reporter);
+void ReportRegistryError(const QString& message);
+
+}  // namespace quillock::platform

@@ -1,0 +1,272 @@
+#include "settings/frm_settings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/qt/registry_store.h"
+#include "settings/password_digest.h"
+
+namespace quillock {
+
+TfrmSettings* frmSettings = nullptr;
+
+namespace {
+
+constexpr int kInformation = 2;
+constexpr int kButtonOK = 4;
+const QSize kClientSize(419, 233);
+
+QCheckBox* NewCheckBox(const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption);
+  box->setObjectName(QLatin1String(name));
+  return box;
+}
+
+QLineEdit* NewPasswordEdit(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QLatin1String(name));
+  // Asterisks whatever "Show passwords" says: this is the program's own password.
+  edit->setEchoMode(QLineEdit::Password);
+  return edit;
+}
+
+QPushButton* NewButton(const char* name, const QString& caption, const char* iconName,
+                       QStyle::StandardPixmap fallback, QStyle* style) {
+  auto* button = new QPushButton(QIcon::fromTheme(QLatin1String(iconName), style->standardIcon(fallback)),
+                                 caption);
+  button->setObjectName(QLatin1String(name));
+  return button;
+}
+
+}  // namespace
+
+TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), store_(QString()) {
+  setObjectName(QStringLiteral("frmSettings"));
+  setWindowTitle(QStringLiteral("       Settings"));
+  BuildControls();
+  RegisterOptions();
+  // The options must hold their stored values before any other window reads them.
+  store_.Restore();
+  AskForPasswordClick();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (!store_.SavedSinceRestore()) store_.Save();
+  });
+}
+
+TfrmSettings::~TfrmSettings() {
+  if (!store_.SavedSinceRestore()) store_.Save();
+  if (frmSettings == this) frmSettings = nullptr;
+}
+
+void TfrmSettings::BuildControls() {
+  KeepDate = NewCheckBox("KeepDate", QStringLiteral("Keep date for encrypted files"));
+  MarkHidden = NewCheckBox("MarkHidden", QStringLiteral("Mark encrypted files as hidden after encryption"));
+  EncDirs = NewCheckBox("EncDirs", QStringLiteral("Enable encrypting entire directories"));
+  ShowPasswords = NewCheckBox("ShowPasswords", QStringLiteral("Show passwords (don't use asterisks)"));
+  ClearPasswords = NewCheckBox("ClearPasswords", QStringLiteral("Clear password box after operation"));
+  AskForPassword = NewCheckBox("AskForPassword", QStringLiteral("Ask for program password"));
+  edPass = NewPasswordEdit("edPass");
+  edPass2 = NewPasswordEdit("edPass2");
+
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  auto* mainPage = new QVBoxLayout(TabSheet1);
+  mainPage->addWidget(KeepDate);
+  mainPage->addWidget(MarkHidden);
+  mainPage->addWidget(EncDirs);
+  mainPage->addStretch(1);
+
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* passwordPage = new QVBoxLayout(TabSheet2);
+  passwordPage->addWidget(ShowPasswords);
+  passwordPage->addWidget(ClearPasswords);
+  passwordPage->addWidget(AskForPassword);
+  auto* passwordRows = new QGridLayout;
+  auto* label1 = new QLabel(QStringLiteral("Enter program password"));
+  auto* label2 = new QLabel(QStringLiteral("Confirm  password"));
+  label1->setBuddy(edPass);
+  label2->setBuddy(edPass2);
+  passwordRows->addWidget(label1, 0, 0);
+  passwordRows->addWidget(edPass, 0, 1);
+  passwordRows->addWidget(label2, 1, 0);
+  passwordRows->addWidget(edPass2, 1, 1);
+  passwordRows->setContentsMargins(20, 4, 0, 0);
+  passwordPage->addLayout(passwordRows);
+  passwordPage->addStretch(1);
+
+  PG = new QTabWidget;
+  PG->setObjectName(QStringLiteral("PG"));
+  PG->addTab(TabSheet1, QStringLiteral("Main"));
+  PG->addTab(TabSheet2, QStringLiteral("Passwords"));
+
+  btnOK = NewButton("btnOK", QStringLiteral("&OK"), "dialog-ok", QStyle::SP_DialogOkButton, style());
+  btnCancel = NewButton("btnCancel", QStringLiteral("&Cancel"), "dialog-cancel",
+                        QStyle::SP_DialogCancelButton, style());
+  btnOK->setDefault(true);
+  auto* buttons = new QVBoxLayout;
+  buttons->setContentsMargins(0, PG->tabBar()->sizeHint().height(), 0, 0);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch(1);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(PG, 1);
+  layout->addLayout(buttons);
+  setFixedSize(kClientSize.expandedTo(sizeHint()));
+
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+  connect(AskForPassword, &QCheckBox::toggled, this, &TfrmSettings::AskForPasswordClick);
+  connect(PG, &QTabWidget::currentChanged, this, [this] { update(); });
+}
+
+std::array<QCheckBox*, 6> TfrmSettings::Options() const {
+  return {KeepDate, MarkHidden, EncDirs, ShowPasswords, ClearPasswords, AskForPassword};
+}
+
+void TfrmSettings::RegisterOptions() {
+  for (QCheckBox* box : Options()) {
+    store_.AddBooleanProperty(box->objectName(), QStringLiteral("Checked"),
+                              [box] { return box->isChecked(); },
+                              [box](bool checked) { box->setChecked(checked); });
+  }
+}
+
+void TfrmSettings::showEvent(QShowEvent* event) {
+  // A window restored from the task bar is not shown anew.
+  if (!event->spontaneous()) {
+    store_.Restore();
+    FormShow();
+  }
+  QDialog::showEvent(event);
+}
+
+void TfrmSettings::FormShow() {
+  PG->setCurrentWidget(TabSheet1);
+  try {
+    if (!ReadPasswordDigest().empty()) {
+      edPass->setText(kEnteredPlaceholder);
+      edPass2->setText(kEnteredPlaceholder);
+    }
+  } catch (const platform::RegistryError& error) {
+    platform::ReportRegistryError(QString::fromStdString(error.what()));
+  }
+  OkPressed = false;
+  const std::array<QCheckBox*, 6> options = Options();
+  for (std::size_t i = 0; i < options.size(); ++i) ShownState.checks[i] = options[i]->isChecked();
+  ShownState.pass = edPass->text();
+  ShownState.pass2 = edPass2->text();
+  AskForPasswordClick();
+}
+
+void TfrmSettings::AskForPasswordClick() {
+  edPass->setEnabled(AskForPassword->isChecked());
+  edPass2->setEnabled(AskForPassword->isChecked());
+}
+
+void TfrmSettings::btnOKClick() {
+  OkPressed = true;
+  close();
+}
+
+void TfrmSettings::btnCancelClick() {
+  OkPressed = false;
+  const std::array<QCheckBox*, 6> options = Options();
+  for (std::size_t i = 0; i < options.size(); ++i) options[i]->setChecked(ShownState.checks[i]);
+  edPass->setText(ShownState.pass);
+  edPass2->setText(ShownState.pass2);
+  cancelling_ = true;
+  close();
+  cancelling_ = false;
+}
+
+void TfrmSettings::reject() { btnCancelClick(); }
+
+void TfrmSettings::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    btnCancelClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmSettings::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  store_.Save();
+  FormClose();
+  event->accept();
+  QDialog::done(OkPressed ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// The password checks guard every way out but Cancel: OK and the title-bar
+// button alike. Without them the dialog could close with "Ask for program
+// password" on and no usable password stored, which locks the person out at
+// the next start. For the same reason "<entered>" only counts as a password
+// while a digest is stored.
+bool TfrmSettings::FormCloseQuery() {
+  if (cancelling_ || !AskForPassword->isChecked()) return true;
+  const QString pass = edPass->text();
+  const bool blank = pass.isEmpty() || (pass == kEnteredPlaceholder && StoredDigestIsEmpty());
+  if (blank) {
+    ShowMessage(QStringLiteral("The Password can't be blank!"), kInformation, kButtonOK);
+    edPass->setFocus();
+    return false;
+  }
+  if (pass != edPass2->text()) {
+    ShowMessage(QStringLiteral("The password and confirmation password do not match."), kInformation,
+                kButtonOK);
+    edPass->setFocus();
+    return false;
+  }
+  return true;
+}
+
+void TfrmSettings::FormClose() { SavePasswordDigest(edPass->text(), AskForPassword->isChecked()); }
+
+bool TfrmSettings::StoredDigestIsEmpty() {
+  try {
+    return ReadPasswordDigest().empty();
+  } catch (const platform::RegistryError&) {
+    return true;
+  }
+}
+
+std::string TfrmSettings::ReadPasswordDigest() { return ReadStoredDigest(); }
+
+std::string TfrmSettings::DigestOf(const QString& text) { return ProgramPasswordDigest(Hasher, text); }
+
+void TfrmSettings::SavePasswordDigest(const QString& text, bool ask) {
+  try {
+    if (!ask) {
+      WriteStoredDigest(std::string());
+    } else if (text != kEnteredPlaceholder) {
+      WriteStoredDigest(DigestOf(text));
+    }
+  } catch (const platform::RegistryError& error) {
+    platform::ReportRegistryError(QString::fromStdString(error.what()));
+  }
+}
+
+int TfrmSettings::ShowMessage(const QString& text, int kind, int buttons) {
+  if (showMessageBox) return showMessageBox(text, kind, buttons);
+  QMessageBox::information(this, windowTitle().trimmed(), text);
+  return 1;
+}
+
+}  // namespace quillock

@@ -1,0 +1,127 @@
+#include "shred/ui/frm_shred.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quillock {
+
+TfrmShred* frmShred = nullptr;
+
+namespace {
+
+QLabel* NewLabel(const char* name, const QString& text = QString()) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  return label;
+}
+
+QProgressBar* NewBar(const char* name) {
+  auto* bar = new QProgressBar;
+  bar->setObjectName(QLatin1String(name));
+  bar->setTextVisible(false);
+  bar->setFixedHeight(16);
+  return bar;
+}
+
+int ClampToInt(std::uint64_t value) { return int(std::min<std::uint64_t>(value, INT_MAX)); }
+
+}  // namespace
+
+TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmShred"));
+  setWindowTitle(QStringLiteral("    Shred Files"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowMinimizeButtonHint);
+  setModal(false);
+
+  labFolder = NewLabel("labFolder", QStringLiteral("Folder: "));
+  labFolder->setWordWrap(true);
+  labFolder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  labFolder->setFixedHeight(2 * labFolder->fontMetrics().lineSpacing() + 2);
+  labTitle = NewLabel("labTitle", QStringLiteral("File: "));
+  labTitle->setTextFormat(Qt::PlainText);
+  labFolder->setTextFormat(Qt::PlainText);
+  labProcessed = NewLabel("labProcessed");
+  labProcessed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ProgressBar2 = NewBar("ProgressBar2");
+  ProgressBar1 = NewBar("ProgressBar1");
+  labMetod = NewLabel("labMetod");
+  btnCancel = new QPushButton(
+      QIcon::fromTheme(QStringLiteral("process-stop"), style()->standardIcon(QStyle::SP_DialogCancelButton)),
+      QStringLiteral("&Cancel"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(btnCancel);
+  buttonRow->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(labFolder);
+  layout->addWidget(labTitle);
+  layout->addWidget(labProcessed);
+  layout->addWidget(ProgressBar2);
+  layout->addWidget(ProgressBar1);
+  layout->addWidget(labMetod);
+  layout->addStretch(1);
+  layout->addLayout(buttonRow);
+  setFixedSize(QSize(277, 198).expandedTo(sizeHint()));
+
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmShred::btnCancelClick);
+}
+
+TfrmShred::~TfrmShred() {
+  if (frmShred == this) frmShred = nullptr;
+}
+
+void TfrmShred::btnCancelClick() { ShredCancelRequested = true; }
+
+void TfrmShred::reject() {
+  // Esc is Cancel while a run goes on; the run closes the window itself.
+  if (running_) {
+    btnCancelClick();
+  } else {
+    QDialog::reject();
+  }
+}
+
+void TfrmShred::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    btnCancelClick();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TfrmShred::PassStarted(int pass) {
+  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+}
+
+void TfrmShred::PassReset(int, std::uint64_t fileSize) {
+  // A file under half a kilobyte still gets a bar that can fill.
+  const int maximum = ClampToInt((fileSize + 512) / 1024);
+  ProgressBar1->setRange(0, std::max(maximum, 1));
+  ProgressBar1->setValue(0);
+}
+
+void TfrmShred::PassProgress(int, std::uint64_t kilobytesWritten, const std::string&) {
+  ProgressBar1->setValue(std::min(ClampToInt(kilobytesWritten), ProgressBar1->maximum()));
+}
+
+void TfrmShred::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
+
+void TfrmShred::ProcessEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace quillock

@@ -1,0 +1,60 @@
+#include "ui/app_windows.h"
+
+#include <QCheckBox>
+
+#include "jobs/ui/frm_pass.h"
+#include "settings/frm_password_dlg.h"
+#include "settings/frm_settings.h"
+#include "shred/ui/frm_shred.h"
+#include "ui/browser_pane.h"
+#include "ui/error_report.h"
+#include "ui/frm_main.h"
+#include "ui/frm_message.h"
+#include "ui/radio_group.h"
+
+namespace quillock {
+
+namespace {
+
+void WirePasswordDialog() {
+  PassHooks& hooks = frmPass->hooks;
+  hooks.algorithmIndex = [] { return frmMain->cmbAlgorithm->ItemIndex(); };
+  hooks.algorithmCaption = [] { return frmMain->cmbAlgorithm->SelectedText(); };
+  hooks.sourceAction = [] { return frmMain->rdSource->ItemIndex(); };
+  hooks.keepDate = [] { return frmSettings->KeepDate->isChecked(); };
+  hooks.markHidden = [] { return frmSettings->MarkHidden->isChecked(); };
+  hooks.showPasswords = [] { return frmSettings->ShowPasswords->isChecked(); };
+  hooks.clearPasswords = [] { return frmSettings->ClearPasswords->isChecked(); };
+  hooks.showMessageBox = ShowMessageBox;
+  hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
+  hooks.refreshBrowser = [] { frmMain->bRefreshClick(); };
+  hooks.reportError = ReportError;
+  hooks.jobRunning = [](bool running) { frmMain->TV->Model()->SetMarkerReadsPaused(running); };
+}
+
+}  // namespace
+
+void CreateLongLivedWindows() {
+  frmMain = new TfrmMain;
+  frmShred = new TfrmShred(frmMain);
+  frmPass = new TfrmPass(frmMain);
+  frmSettings = new TfrmSettings(frmMain);
+  frmPasswordDlg = new TfrmPasswordDlg(frmMain);
+  frmMessage = new TfrmMessage(frmMain);
+
+  frmSettings->showMessageBox = ShowMessageBox;
+  WirePasswordDialog();
+}
+
+void DestroyLongLivedWindows() {
+  // The dialogs are children of the main window and go with it.
+  delete frmMain;
+  frmMain = nullptr;
+  frmShred = nullptr;
+  frmPass = nullptr;
+  frmSettings = nullptr;
+  frmPasswordDlg = nullptr;
+  frmMessage = nullptr;
+}
+
+}  // namespace quillock

@@ -1,0 +1,191 @@
+#include "ui/frm_about.h"
+
+#include <algorithm>
+
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "ui/help_links.h"
+
+namespace quillock {
+
+TfrmAbout* frmAbout = nullptr;
+
+namespace {
+
+constexpr int kPictureWidth = 147;
+const QSize kClientSize(344, 212);
+
+// The picture at the left: the highlight colour of the palette in a soft
+// gradient with a padlock drawn over it, so it fits light and dark themes.
+QPixmap AboutPicture(const QPalette& palette, QSize size, qreal ratio) {
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor base = palette.color(QPalette::Highlight);
+  QLinearGradient gradient(0, 0, 0, size.height());
+  gradient.setColorAt(0, base.lighter(115));
+  gradient.setColorAt(1, base.darker(170));
+  painter.fillRect(QRect(QPoint(0, 0), size), gradient);
+
+  const QColor ink = palette.color(QPalette::HighlightedText);
+  const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+  const QRectF body(centre.x() - 30, centre.y() - 8, 60, 46);
+  QPen shackle(ink, 9, Qt::SolidLine, Qt::FlatCap);
+  painter.setPen(shackle);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawArc(QRectF(centre.x() - 20, centre.y() - 40, 40, 56), 0, 180 * 16);
+  painter.drawLine(QPointF(centre.x() - 20, centre.y() - 12), QPointF(centre.x() - 20, body.top()));
+  painter.drawLine(QPointF(centre.x() + 20, centre.y() - 12), QPointF(centre.x() + 20, body.top()));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ink);
+  painter.drawRoundedRect(body, 6, 6);
+  painter.setBrush(base.darker(170));
+  painter.drawEllipse(QPointF(centre.x(), body.top() + 18), 6, 6);
+  painter.drawRect(QRectF(centre.x() - 2.5, body.top() + 20, 5, 14));
+  return pixmap;
+}
+
+QLabel* Placed(QLabel* label, const char* name, QWidget* parent, QPoint at) {
+  label->setObjectName(QLatin1String(name));
+  label->setParent(parent);
+  label->move(at);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setTextFormat(Qt::PlainText);
+  ApplyColour();
+}
+
+void TLinkLabel::SetHot(bool hot) {
+  hot_ = hot;
+  ApplyColour();
+}
+
+void TLinkLabel::ApplyColour() {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, hot_ ? QColor(Qt::red) : p.color(QPalette::Link));
+  setPalette(p);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+  QLabel::mouseReleaseEvent(event);
+}
+
+void TLinkLabel::enterEvent(QEnterEvent* event) {
+  emit mouseEntered();
+  QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent* event) {
+  emit mouseLeft();
+  QLabel::leaveEvent(event);
+}
+
+void TLinkLabel::changeEvent(QEvent* event) {
+  // A new theme brings a new link colour.
+  if (event->type() == QEvent::ApplicationPaletteChange) {
+    setPalette(QPalette());
+    ApplyColour();
+  }
+  QLabel::changeEvent(event);
+}
+
+TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("frmAbout"));
+  setWindowTitle(QStringLiteral("      About"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  Image1 = Placed(new QLabel, "Image1", this, QPoint(0, 0));
+  Image1->setFixedSize(kPictureWidth, kClientSize.height());
+  Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::VLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(kPictureWidth + 4, 8, 2, kClientSize.height() - 16);
+
+  Label1 = Placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, QPoint(172, 25));
+  QFont title(QStringLiteral("Arial"));
+  title.setPixelSize(19);
+  title.setBold(true);
+  Label1->setFont(title);
+  Label1->adjustSize();
+  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(Label1->geometry().right() + 2, 25));
+
+  Label4 = Placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, QPoint(165, 128));
+  Label6 = Placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, QPoint(165, 148));
+  const int linkLeft = std::max(Label4->geometry().right(), Label6->geometry().right()) + 6;
+  Label5 = new TLinkLabel(WebSiteName());
+  Placed(Label5, "Label5", this, QPoint(linkLeft, 128));
+  Label7 = new TLinkLabel(ContactAddress());
+  Placed(Label7, "Label7", this, QPoint(linkLeft, 148));
+
+  // The box widens when the desktop's font or the address needs more room.
+  const int widest = std::max({Label8->geometry().right(), Label5->geometry().right(), Label7->geometry().right()});
+  const int width = std::max(kClientSize.width(), widest + 12);
+  setFixedSize(width, kClientSize.height());
+  const int columnLeft = kPictureWidth + 13;
+  const int columnWidth = width - columnLeft - 8;
+
+  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, 55));
+  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label2->setFixedWidth(columnWidth);
+
+  Label3 = Placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
+                  "Label3", this, QPoint(columnLeft, 90));
+  Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label3->setWordWrap(true);
+  Label3->setGeometry(columnLeft, 90, columnWidth, 2 * fontMetrics().lineSpacing() + 4);
+
+  btnOk = new QPushButton(QStringLiteral("OK"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setGeometry(columnLeft + (columnWidth - 88) / 2, 175, 88, 26);
+  btnOk->setDefault(true);
+
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Label5, &TLinkLabel::clicked, this, &TfrmAbout::Label5Click);
+  connect(Label7, &TLinkLabel::clicked, this, &TfrmAbout::Label7Click);
+  connect(Label5, &TLinkLabel::mouseEntered, this, &TfrmAbout::Label5MouseEnter);
+  connect(Label5, &TLinkLabel::mouseLeft, this, &TfrmAbout::Label5MouseLeave);
+}
+
+TfrmAbout::~TfrmAbout() {
+  if (frmAbout == this) frmAbout = nullptr;
+}
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+  // Without a version in the build the designed "Version 2.1" stays.
+  const QString version = FileVersionText();
+  if (!version.isEmpty()) Label2->setText(QStringLiteral("Version ") + version);
+  QDialog::showEvent(event);
+}
+
+void TfrmAbout::Label5Click() { OpenWebSite(); }
+void TfrmAbout::Label7Click() { OpenContactMail(); }
+void TfrmAbout::Label5MouseEnter() { Label5->SetHot(true); }
+void TfrmAbout::Label5MouseLeave() { Label5->SetHot(false); }
+
+void ShowAbout(QWidget* owner) {
+  if (frmAbout == nullptr) frmAbout = new TfrmAbout(owner);
+  frmAbout->exec();
+  delete frmAbout;
+  frmAbout = nullptr;
+}
+
+}  // namespace quillock

@@ -1,0 +1,74 @@
+#pragma once
+// The about box: product name, file version, the maker's notice and links to
+// the web site and the contact address. It exists only while it is shown.
+
+#include <QDialog>
+#include <QLabel>
+
+class QFrame;
+class QPushButton;
+
+namespace quillock {
+
+// A label that acts as a link: hand cursor, link colour, clicked().
+class TLinkLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
+  // Colours the text (red while the mouse is over a link that asks for it).
+  void SetHot(bool hot);
+
+ signals:
+  void clicked();
+  void mouseEntered();
+  void mouseLeft();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ApplyColour();
+  bool hot_ = false;
+};
+
+class TfrmAbout : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmAbout(QWidget* owner = nullptr);
+  ~TfrmAbout() override;
+
+  QLabel* Image1;
+  QFrame* Bevel1;
+  QLabel* Label1;
+  QLabel* Label8;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  TLinkLabel* Label5;
+  QLabel* Label6;
+  TLinkLabel* Label7;
+  QPushButton* btnOk;
+
+ public slots:
+  void Label5Click();
+  void Label7Click();
+  void Label5MouseEnter();
+  void Label5MouseLeave();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// The about box currently shown, or null.
+extern TfrmAbout* frmAbout;
+
+// Creates the box (owned by owner) when none exists, shows it modally and
+// frees it when it closes, so every About shows a new box.
+void ShowAbout(QWidget* owner);
+
+}  // namespace quillock

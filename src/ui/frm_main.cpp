@@ -1,0 +1,559 @@
+#include "ui/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <vector>
+
+#include "jobs/ui/frm_pass.h"
+#include "platform/qt/shell.h"
+#include "settings/frm_password_dlg.h"
+#include "settings/frm_settings.h"
+#include "shred/ui/frm_shred.h"
+#include "ui/browser_pane.h"
+#include "ui/delete_selection.h"
+#include "ui/error_report.h"
+#include "ui/frm_about.h"
+#include "ui/frm_message.h"
+#include "ui/help_links.h"
+#include "ui/icons.h"
+#include "ui/radio_group.h"
+
+namespace quillock {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr int kGroupBarWidth = 161;
+constexpr int kRightPanelWidth = 148;
+constexpr int kLogHeight = 77;
+constexpr int kToolButtonHeight = 36;
+
+std::vector<std::filesystem::path> ToPaths(const QStringList& paths) {
+  std::vector<std::filesystem::path> result;
+  for (const QString& path : paths) result.emplace_back(path.toStdU16String());
+  return result;
+}
+
+QString WithoutTrailingSeparator(QString path) {
+  if (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return path;
+}
+
+// The year the program was built, for the status bar's notice.
+QString BuildYear() { return QString::fromLatin1(__DATE__).right(4); }
+
+QAction* MakeAction(QObject* owner, const char* name, const QString& caption, const QIcon& icon) {
+  auto* action = new QAction(icon, caption, owner);
+  action->setObjectName(name);
+  return action;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "Settings") {
+  setObjectName("frmMain");
+  setWindowTitle("Quillock v2.1");
+  setWindowIcon(Icons::ForCommand("window"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  BuildToolbar();
+  BuildGroupBar();
+  BuildCentre();
+  BuildRightPanel();
+  BuildStatusBar();
+  BuildMenu();
+
+  auto* body = new QWidget(this);
+  auto* layout = new QHBoxLayout(body);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(3);
+  layout->addWidget(Panel3);
+  JvNetscapeSplitter1 = new QSplitter(Qt::Horizontal, body);
+  JvNetscapeSplitter1->setObjectName("JvNetscapeSplitter1");
+  JvNetscapeSplitter1->addWidget(panFolders);
+  JvNetscapeSplitter1->addWidget(Panel5);
+  JvNetscapeSplitter1->setCollapsible(0, false);
+  JvNetscapeSplitter1->setCollapsible(1, true);
+  JvNetscapeSplitter1->setStretchFactor(0, 1);
+  JvNetscapeSplitter1->setStretchFactor(1, 0);
+  layout->addWidget(JvNetscapeSplitter1, 1);
+  setCentralWidget(body);
+
+  store_.AddIntegerProperty(
+      "cmbAlgorithm", "ItemIndex", [this] { return cmbAlgorithm->ItemIndex(); },
+      [this](int index) {
+        cmbAlgorithm->SetItemIndex(ClampItemIndex(index, cmbAlgorithm->Count()));
+      });
+  store_.AddIntegerProperty(
+      "rdSource", "ItemIndex", [this] { return rdSource->ItemIndex(); },
+      [this](int index) { rdSource->SetItemIndex(ClampItemIndex(index, rdSource->Count())); });
+
+  TV->onChange = [this](const QModelIndex& item) { RunReported([&] { TVChange(item); }); };
+  TV->allowOpen = [this](const QModelIndex& item) { return TVShellExecute(item); };
+  TV->openItem = [](const QString& path) { platform::ShellOpen(path); };
+  TV->encryptAction = pEncryptItems[0];
+  TV->decryptAction = pEncryptItems[1];
+  TV->deleteAction = gToolsItems[0];
+  TV->shredAction = gToolsItems[1];
+  TV->propertiesAction = gToolsItems[3];
+
+  resize(884, 530);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  // The window sees key presses before the control that has the focus.
+  qApp->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain() {
+  qApp->removeEventFilter(this);
+  if (store_.Restored() && !store_.SavedSinceRestore()) store_.Save();
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::Wire(QAction* action, void (TfrmMain::*handler)()) {
+  connect(action, &QAction::triggered, this,
+          [this, handler] { RunReported([&] { (this->*handler)(); }); });
+}
+
+void TfrmMain::BuildToolbar() {
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(16, 16));
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+  bLast = MakeAction(this, "bLast", "Back", Icons::ForCommand("back"));
+  bNext = MakeAction(this, "bNext", "Next", Icons::ForCommand("next"));
+  bRefresh = MakeAction(this, "bRefresh", "Refresh", Icons::ForCommand("refresh"));
+  bExplorer = MakeAction(this, "bExplorer", "Explorer", Icons::ForCommand("explorer"));
+  bHelp = MakeAction(this, "bHelp", "Online Help", Icons::ForCommand("help"));
+  bUpdate = MakeAction(this, "bUpdate", " Update ", Icons::ForCommand("update"));
+  bUpdate->setToolTip("Open in Windows Explorer");
+  bDonate = MakeAction(this, "bDonate", "Donate", QIcon());
+  bDonate->setVisible(false);
+  bAbout = MakeAction(this, "bAbout", " About ", Icons::ForCommand("about"));
+  bAbout->setToolTip("Decryption Wizard");
+  btnExit = MakeAction(this, "btnExit", "Exit", Icons::ForCommand("exit"));
+
+  ToolBar1->addAction(bLast);
+  ToolBar1->addAction(bNext);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(bRefresh);
+  ToolBar1->addAction(bExplorer);
+  ToolBar1->addSeparator();
+  for (QAction* action : {bHelp, bUpdate, bDonate, bAbout, btnExit}) ToolBar1->addAction(action);
+  for (QAction* action : ToolBar1->actions()) {
+    if (QWidget* button = ToolBar1->widgetForAction(action)) {
+      button->setObjectName(action->objectName() + "Button");
+      button->setMinimumHeight(kToolButtonHeight);
+    }
+  }
+
+  Wire(bLast, &TfrmMain::bLastClick);
+  Wire(bNext, &TfrmMain::bNextClick);
+  Wire(bRefresh, &TfrmMain::bRefreshClick);
+  Wire(bExplorer, &TfrmMain::bExplorerClick);
+  Wire(bHelp, &TfrmMain::bHelpClick);
+  Wire(bUpdate, &TfrmMain::bUpdateClick);
+  Wire(bAbout, &TfrmMain::bAboutClick);
+  Wire(btnExit, &TfrmMain::btnExitClick);
+}
+
+void TfrmMain::BuildGroupBar() {
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName("Panel3");
+  Panel3->setFixedWidth(kGroupBarWidth);
+  auto* layout = new QVBoxLayout(Panel3);
+  layout->setContentsMargins(0, 0, 0, 0);
+  GBar = new QToolBox(Panel3);
+  GBar->setObjectName("GBar");
+  layout->addWidget(GBar);
+
+  auto addGroup = [this](const char* name, const QString& caption, QList<QAction*>& items,
+                         std::initializer_list<std::pair<QString, QIcon>> entries) {
+    auto* page = new QWidget(GBar);
+    page->setObjectName(name);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(4, 4, 4, 4);
+    pageLayout->setSpacing(2);
+    int index = 0;
+    for (const auto& [text, icon] : entries) {
+      QAction* item = MakeAction(this, "", text, icon);
+      item->setObjectName(QString("%1Items%2").arg(name).arg(index++));
+      auto* button = new QToolButton(page);
+      button->setObjectName(item->objectName() + "Button");
+      button->setDefaultAction(item);
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      button->setAutoRaise(true);
+      button->setIconSize(QSize(16, 16));
+      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      pageLayout->addWidget(button);
+      items.append(item);
+    }
+    pageLayout->addStretch(1);
+    GBar->addItem(page, caption);
+    return page;
+  };
+
+  pEncrypt = addGroup(
+      "pEncrypt", "Encryption", pEncryptItems,
+      {{"Encrypt", Icons::ForCommand("encrypt")}, {"Decrypt", Icons::ForCommand("decrypt")}});
+  gTools = addGroup("gTools", "Tools", gToolsItems,
+                    {{"Delete Files", Icons::ForCommand("delete")},
+                     {"Shred Files", Icons::ForCommand("shred")},
+                     {"Launch File", Icons::ForCommand("launch")},
+                     {"Object Properties", Icons::ForCommand("properties")}});
+  pSettings = addGroup("pSettings", "Settings", pSettingsItems,
+                       {{"Encryption Settings", Icons::ForCommand("settings")}});
+  pHelp = addGroup("pHelp", "Help", pHelpItems,
+                   {{"Online Help", Icons::ForCommand("help")},
+                    {"Check for updates", Icons::ForCommand("update")},
+                    {QString(), QIcon()},
+                    {"Learn more...", Icons::ForCommand("learn-more")},
+                    {"About", Icons::ForCommand("about")}});
+  pHelpItems[2]->setVisible(false);
+  GBar->setCurrentIndex(0);
+
+  Wire(pEncryptItems[0], &TfrmMain::pEncryptItems0Click);
+  Wire(pEncryptItems[1], &TfrmMain::pEncryptItems1Click);
+  Wire(gToolsItems[0], &TfrmMain::gToolsItems0Click);
+  Wire(gToolsItems[1], &TfrmMain::gToolsItems1Click);
+  Wire(gToolsItems[2], &TfrmMain::gToolsItems2Click);
+  Wire(gToolsItems[3], &TfrmMain::gToolsItems3Click);
+  Wire(pSettingsItems[0], &TfrmMain::pSettingsItems0Click);
+  Wire(pHelpItems[0], &TfrmMain::pHelpItems0Click);
+  Wire(pHelpItems[1], &TfrmMain::pHelpItems1Click);
+  Wire(pHelpItems[3], &TfrmMain::pHelpItems3Click);
+  Wire(pHelpItems[4], &TfrmMain::pHelpItems4Click);
+}
+
+void TfrmMain::BuildCentre() {
+  panFolders = new QWidget(this);
+  panFolders->setObjectName("panFolders");
+  auto* layout = new QVBoxLayout(panFolders);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  TV = new TBrowserPane(panFolders);
+  VirtualDriveToolbar1 = new TDriveToolbar(TV, panFolders);
+  layout->addWidget(VirtualDriveToolbar1);
+
+  JvSplitter1 = new QSplitter(Qt::Vertical, panFolders);
+  JvSplitter1->setObjectName("JvSplitter1");
+  JvSplitter1->addWidget(TV);
+
+  LVMessages = new QTreeWidget(JvSplitter1);
+  LVMessages->setObjectName("LVMessages");
+  LVMessages->setColumnCount(1);
+  LVMessages->setHeaderLabels({"Message"});
+  LVMessages->header()->resizeSection(0, 350);
+  LVMessages->setRootIsDecorated(false);
+  LVMessages->setUniformRowHeights(true);
+  LVMessages->setSelectionMode(QAbstractItemView::SingleSelection);
+  LVMessages->setIconSize(QSize(16, 16));
+  JvSplitter1->addWidget(LVMessages);
+  JvSplitter1->setStretchFactor(0, 1);
+  JvSplitter1->setStretchFactor(1, 0);
+  JvSplitter1->setSizes({400, kLogHeight});
+  layout->addWidget(JvSplitter1, 1);
+
+  IL2 = {Icons::LogInformation(), Icons::LogWarning()};
+}
+
+void TfrmMain::BuildRightPanel() {
+  Panel5 = new QWidget(this);
+  Panel5->setObjectName("Panel5");
+  Panel5->setMinimumWidth(kRightPanelWidth);
+  Panel5->setMaximumWidth(kRightPanelWidth * 2);
+  auto* layout = new QVBoxLayout(Panel5);
+  layout->setContentsMargins(2, 0, 2, 0);
+
+  QStringList captions;
+  for (const AlgorithmEntry& entry : AlgorithmTable())
+    captions.append(QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
+  cmbAlgorithm = new TRadioGroup(" Algorithm ", captions, Panel5);
+  cmbAlgorithm->setObjectName("cmbAlgorithm");
+  cmbAlgorithm->SetItemIndex(0);
+  rdSource = new TRadioGroup(" Source File Action ", {"Leave", "Delete", "Shred"}, Panel5);
+  rdSource->setObjectName("rdSource");
+  rdSource->SetItemIndex(1);
+  layout->addWidget(cmbAlgorithm);
+  layout->addWidget(rdSource);
+  layout->addStretch(1);
+}
+
+void TfrmMain::BuildStatusBar() {
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(true);
+  StatusBar1->setCursor(Qt::PointingHandCursor);
+  auto* site = new QLabel(QString("%1 \u00A9 %2").arg(WebSiteName(), BuildYear()), StatusBar1);
+  site->setMinimumWidth(162);
+  auto* empty = new QLabel(StatusBar1);
+  empty->setFixedWidth(100);
+  StatusBar1->addWidget(site);
+  StatusBar1->addWidget(empty);
+  StatusPanels = {site, empty};
+  StatusBar1->installEventFilter(this);
+  for (QLabel* panel : StatusPanels) panel->installEventFilter(this);
+  setStatusBar(StatusBar1);
+}
+
+void TfrmMain::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("JvMainMenu1");
+  auto addMenu = [bar](const char* name, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(name);
+    return menu;
+  };
+  auto addItem = [this](QMenu* menu, const char* name, QAction* twin, void (TfrmMain::*handler)()) {
+    QAction* item = MakeAction(this, name, twin->text(), twin->icon());
+    menu->addAction(item);
+    Wire(item, handler);
+    return item;
+  };
+
+  Encryption1 = addMenu("Encryption1", "Encryption");
+  mEncryption1 =
+      addItem(Encryption1, "mEncryption1", pEncryptItems[0], &TfrmMain::mEncryption1Click);
+  mDecryption1 =
+      addItem(Encryption1, "mDecryption1", pEncryptItems[1], &TfrmMain::mDecryption1Click);
+  File1 = addMenu("File1", "Tools");
+  mDeleteFile = addItem(File1, "mDeleteFile", gToolsItems[0], &TfrmMain::mDeleteFileClick);
+  mDeleteFile->setText("Delete File");
+  mShredFile = addItem(File1, "mShredFile", gToolsItems[1], &TfrmMain::mShredFileClick);
+  mShredFile->setText("Shred File");
+  mLaunch1 = addItem(File1, "mLaunch1", gToolsItems[2], &TfrmMain::mLaunch1Click);
+  mObjectProperties1 =
+      addItem(File1, "mObjectProperties1", gToolsItems[3], &TfrmMain::mObjectProperties1Click);
+  Settings1 = addMenu("Settings1", "Settings");
+  mEncryptionSettings1 = addItem(Settings1, "mEncryptionSettings1", pSettingsItems[0],
+                                 &TfrmMain::mEncryptionSettings1Click);
+  Help1 = addMenu("Help1", "Help");
+  mOnlinHelp1 = addItem(Help1, "mOnlinHelp1", pHelpItems[0], &TfrmMain::mOnlinHelp1Click);
+  mCheckforupdates1 =
+      addItem(Help1, "mCheckforupdates1", pHelpItems[1], &TfrmMain::mCheckforupdates1Click);
+  mLearnmore1 = addItem(Help1, "mLearnmore1", pHelpItems[3], &TfrmMain::mLearnmore1Click);
+  mAbout1 = addItem(Help1, "mAbout1", pHelpItems[4], &TfrmMain::mAbout1Click);
+}
+
+// --- Showing and closing ---------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  store_.Restore();
+  FormShow();
+  TVChange(TV->Model()->index(0, 0));
+  gToolsItems[3]->setEnabled(false);
+}
+
+void TfrmMain::FormShow() {
+  // When the check fails the remaining start-up steps still run; the
+  // program ends as soon as the event loop takes over again.
+  if (!ProgramPasswordCheck())
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  store_.Save();
+  QMainWindow::closeEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (widget && widget->window() == this && key->key() == Qt::Key_Escape &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+      FormKeyDown(key->key());
+      return true;
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             (watched == StatusBar1 || StatusPanels.contains(watched))) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      RunReported([this] { StatusBar1Click(); });
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::FormKeyDown(int key) {
+  if (key == Qt::Key_Escape) btnExitClick();
+}
+
+// --- Command states --------------------------------------------------------
+
+void TfrmMain::TVChange(const QModelIndex& item) {
+  if (!isVisible()) return;
+  bNext->setEnabled(TV->CanGoForward());
+  bLast->setEnabled(TV->CanGoBack());
+  const int selected = TV->SelectedFileSystemCount();
+  gToolsItems[3]->setEnabled(selected < 2);
+  mObjectProperties1->setEnabled(gToolsItems[3]->isEnabled());
+  if (!item.isValid()) return;
+
+  // Drive roots and links are no place for the file commands.
+  const bool special = TV->IsDriveRoot(item) || TV->IsShortcut(item);
+  for (QAction* command : {pEncryptItems[0], pEncryptItems[1], gToolsItems[0], gToolsItems[1]})
+    command->setEnabled(!special);
+  gToolsItems[2]->setEnabled(!special && !IsDirectoryPath(TV->FilePath(item)) && selected < 2);
+  CopyGroupStatesToMenu();
+}
+
+void TfrmMain::CopyGroupStatesToMenu() {
+  mEncryption1->setEnabled(pEncryptItems[0]->isEnabled());
+  mDecryption1->setEnabled(pEncryptItems[1]->isEnabled());
+  mDeleteFile->setEnabled(gToolsItems[0]->isEnabled());
+  mShredFile->setEnabled(gToolsItems[1]->isEnabled());
+  mLaunch1->setEnabled(gToolsItems[2]->isEnabled());
+}
+
+bool TfrmMain::TVShellExecute(const QModelIndex& item) {
+  if (TV->SelectedFileSystemCount() >= 2) return false;
+  const QString path = WithoutTrailingSeparator(TV->FilePath(item));
+  const QFileInfo info(path);
+  return !path.isEmpty() && info.exists() && info.isFile();
+}
+
+// --- Encrypt and Decrypt -----------------------------------------------------
+
+QStringList TfrmMain::CollectJobFiles() const {
+  QStringList files;
+  const QStringList selection = TV->SelectedPaths();
+  const bool wholeFolders = frmSettings && frmSettings->EncDirs->isChecked();
+  for (auto path = selection.crbegin(); path != selection.crend(); ++path) {
+    if (!IsDirectoryPath(*path)) {
+      files.append(*path);
+      continue;
+    }
+    if (!wholeFolders) continue;
+    QDirIterator search(*path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (search.hasNext()) files.append(search.next());
+  }
+  return files;
+}
+
+void TfrmMain::RunJobCommand(bool decrypt) {
+  frmPass->FileList.clear();
+  frmPass->FileList = CollectJobFiles();
+  if (frmPass->FileList.isEmpty()) {
+    ShowMessageBox(decrypt ? "No files selected to decrypt." : "No files selected to encrypt.",
+                   mkInformation, mbOKOnly);
+    return;
+  }
+  frmPass->DecryptMode = decrypt;
+  frmPass->exec();
+}
+
+void TfrmMain::pEncryptItems0Click() { RunJobCommand(false); }
+void TfrmMain::pEncryptItems1Click() { RunJobCommand(true); }
+void TfrmMain::mEncryption1Click() { pEncryptItems0Click(); }
+void TfrmMain::mDecryption1Click() { pEncryptItems1Click(); }
+
+// --- Tools -------------------------------------------------------------------
+
+void TfrmMain::gToolsItems0Click() {
+  ConfirmAndDeleteSelection(this, ToPaths(TV->SelectedPaths()), ShowMessageBox);
+}
+
+void TfrmMain::gToolsItems1Click() {
+  ShredHooks hooks;
+  hooks.showMessageBox = ShowMessageBox;
+  hooks.refreshBrowser = [this] { bRefreshClick(); };
+  ConfirmAndShredSelection(ToPaths(TV->SelectedPaths()), hooks);
+}
+
+void TfrmMain::gToolsItems2Click() {
+  platform::ShellOpen(WithoutTrailingSeparator(TV->FirstSelectedPath()));
+}
+
+void TfrmMain::gToolsItems3Click() {
+  const QString path = TV->FirstSelectedPath();
+  if (path.isEmpty()) return;
+  try {
+    platform::ShowProperties(this, path);
+  } catch (...) {
+    // The properties sheet is the shell's business; its errors are not ours to show.
+  }
+}
+
+void TfrmMain::mDeleteFileClick() { gToolsItems0Click(); }
+void TfrmMain::mShredFileClick() { gToolsItems1Click(); }
+void TfrmMain::mLaunch1Click() { gToolsItems2Click(); }
+void TfrmMain::mObjectProperties1Click() { gToolsItems3Click(); }
+
+void TfrmMain::pSettingsItems0Click() { frmSettings->exec(); }
+void TfrmMain::mEncryptionSettings1Click() { pSettingsItems0Click(); }
+
+// --- Help --------------------------------------------------------------------
+
+void TfrmMain::pHelpItems0Click() { OpenOnlineHelp(); }
+void TfrmMain::pHelpItems1Click() { CheckForUpdates(); }
+void TfrmMain::pHelpItems3Click() { OpenLearnMore(); }
+void TfrmMain::pHelpItems4Click() { ShowAbout(this); }
+void TfrmMain::mOnlinHelp1Click() { pHelpItems0Click(); }
+void TfrmMain::mCheckforupdates1Click() { pHelpItems1Click(); }
+void TfrmMain::mLearnmore1Click() { pHelpItems3Click(); }
+void TfrmMain::mAbout1Click() { pHelpItems4Click(); }
+void TfrmMain::bHelpClick() { OpenOnlineHelp(); }
+void TfrmMain::bUpdateClick() { CheckForUpdates(); }
+void TfrmMain::bAboutClick() { ShowAbout(this); }
+void TfrmMain::StatusBar1Click() { OpenWebSite(); }
+
+// --- Browsing ------------------------------------------------------------------
+
+void TfrmMain::bLastClick() {
+  TV->GoBack();
+  bNext->setEnabled(TV->CanGoForward());
+  bLast->setEnabled(TV->CanGoBack());
+}
+
+void TfrmMain::bNextClick() {
+  TV->GoForward();
+  bNext->setEnabled(TV->CanGoForward());
+  bLast->setEnabled(TV->CanGoBack());
+}
+
+void TfrmMain::bRefreshClick() { TV->Refresh(); }
+
+void TfrmMain::bExplorerClick() {
+  QString path = WithoutTrailingSeparator(TV->FirstSelectedPath());
+  if (!QFileInfo(path).isDir()) path = path.left(path.lastIndexOf('/') + 1);
+  platform::ShellOpen(path);
+}
+
+void TfrmMain::btnExitClick() { close(); }
+
+// --- Message log ---------------------------------------------------------------
+
+void TfrmMain::AddMessage(const QString& text, int picture) {
+  auto* line = new QTreeWidgetItem(LVMessages, {text});
+  line->setIcon(0, IL2.value(picture));
+  LVMessages->scrollToItem(line);
+}
+
+}  // namespace quillock

@@ -1,0 +1,159 @@
+#pragma once
+// The main window: the toolbar, the group bar, the browser pane with the
+// message log under it, the algorithm and source-action choices, the status
+// bar link and the main menu. Every command is offered on the group bar (or
+// the toolbar) and in the menu, and every route calls the same handler.
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include "settings/form_store.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolBox;
+class QTreeWidget;
+
+namespace quillock {
+
+class TBrowserPane;
+class TDriveToolbar;
+class TRadioGroup;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Toolbar.
+  QToolBar* ToolBar1;
+  QAction* bLast;
+  QAction* bNext;
+  QAction* bRefresh;
+  QAction* bExplorer;
+  QAction* bHelp;
+  QAction* bUpdate;
+  QAction* bDonate;
+  QAction* bAbout;
+  QAction* btnExit;
+
+  // Group bar: one group open at a time.
+  QWidget* Panel3;
+  QToolBox* GBar;
+  QWidget* pEncrypt;
+  QWidget* gTools;
+  QWidget* pSettings;
+  QWidget* pHelp;
+  QList<QAction*> pEncryptItems;   // Encrypt, Decrypt
+  QList<QAction*> gToolsItems;     // Delete Files, Shred Files, Launch File, Object Properties
+  QList<QAction*> pSettingsItems;  // Encryption Settings
+  QList<QAction*> pHelpItems;      // Online Help, Check for updates, (hidden), Learn more..., About
+
+  // Centre and right.
+  QWidget* panFolders;
+  TDriveToolbar* VirtualDriveToolbar1;
+  TBrowserPane* TV;
+  QSplitter* JvSplitter1;
+  QTreeWidget* LVMessages;
+  QList<QIcon> IL2;  // pictures of the log: 0 information, 1 warning
+  QSplitter* JvNetscapeSplitter1;
+  QWidget* Panel5;
+  TRadioGroup* cmbAlgorithm;
+  TRadioGroup* rdSource;
+  QStatusBar* StatusBar1;
+  QList<QLabel*> StatusPanels;
+
+  // Main menu.
+  QMenu* Encryption1;
+  QAction* mEncryption1;
+  QAction* mDecryption1;
+  QMenu* File1;
+  QAction* mDeleteFile;
+  QAction* mShredFile;
+  QAction* mLaunch1;
+  QAction* mObjectProperties1;
+  QMenu* Settings1;
+  QAction* mEncryptionSettings1;
+  QMenu* Help1;
+  QAction* mOnlinHelp1;
+  QAction* mCheckforupdates1;
+  QAction* mLearnmore1;
+  QAction* mAbout1;
+
+  // Handlers, named after the control and the event.
+  void pEncryptItems0Click();
+  void pEncryptItems1Click();
+  void mEncryption1Click();
+  void mDecryption1Click();
+  void gToolsItems0Click();
+  void gToolsItems1Click();
+  void gToolsItems2Click();
+  void gToolsItems3Click();
+  void mDeleteFileClick();
+  void mShredFileClick();
+  void mLaunch1Click();
+  void mObjectProperties1Click();
+  void pSettingsItems0Click();
+  void mEncryptionSettings1Click();
+  void pHelpItems0Click();
+  void pHelpItems1Click();
+  void pHelpItems3Click();
+  void pHelpItems4Click();
+  void mOnlinHelp1Click();
+  void mCheckforupdates1Click();
+  void mLearnmore1Click();
+  void mAbout1Click();
+  void bLastClick();
+  void bNextClick();
+  void bRefreshClick();
+  void bExplorerClick();
+  void bHelpClick();
+  void bUpdateClick();
+  void bAboutClick();
+  void btnExitClick();
+  void StatusBar1Click();
+
+  void FormShow();
+  // Esc anywhere in the window closes it, even while a control has the focus.
+  void FormKeyDown(int key);
+  // Enabled states of the commands; an invalid item means "no item".
+  void TVChange(const QModelIndex& item);
+  // Whether a double-clicked item may be opened with its application.
+  bool TVShellExecute(const QModelIndex& item);
+
+  // A line of the message log with picture 0 (information) or 1 (warning).
+  void AddMessage(const QString& text, int picture);
+  // The paths the Encrypt and Decrypt commands hand to the password dialog.
+  QStringList CollectJobFiles() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void BuildGroupBar();
+  void BuildCentre();
+  void BuildRightPanel();
+  void BuildStatusBar();
+  void BuildMenu();
+  void Wire(QAction* action, void (TfrmMain::*handler)());
+  void RunJobCommand(bool decrypt);
+  void CopyGroupStatesToMenu();
+
+  FormPropertyStore store_;
+  bool shown_ = false;
+};
+
+extern TfrmMain* frmMain;
+
+}  // namespace quillock

@@ -1,0 +1,148 @@
+#include "ui/frm_message.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "ui/icons.h"
+
+namespace quillock {
+
+TfrmMessage* frmMessage = nullptr;
+
+namespace {
+
+constexpr int kLeftButtonX = 74;
+constexpr int kRightButtonX = 154;
+constexpr int kCentredButtonX = 115;
+constexpr int kButtonY = 85;
+
+QLabel* makePictureSource(QWidget* parent, const char* name, const QPixmap& picture) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setPixmap(picture);
+  label->resize(picture.size());
+  label->hide();
+  return label;
+}
+
+}  // namespace
+
+TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmMessage");
+  setWindowTitle("Information");
+  setModal(true);
+  setFixedSize(313, 120);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setFrameShape(QFrame::StyledPanel);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(8, 8, 297, 68);
+
+  imgConfirm = makePictureSource(this, "imgConfirm", Icons::ConfirmPicture());
+  ImgInfo = makePictureSource(this, "ImgInfo", Icons::InformationPicture());
+
+  imagMain = new QLabel(this);
+  imagMain->setObjectName("imagMain");
+  imagMain->move(25, 25);
+  ShowPicture(ImgInfo);
+
+  labMsg = new QLabel(this);
+  labMsg->setObjectName("labMsg");
+  labMsg->setGeometry(80, 25, 211, 41);
+  labMsg->setWordWrap(true);
+  labMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setGeometry(kLeftButtonX, kButtonY, 75, 25);
+  OKBtn->setDefault(true);
+  OKBtn->setAutoDefault(true);
+
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setGeometry(kRightButtonX, kButtonY, 75, 25);
+  CancelBtn->setAutoDefault(false);
+
+  connect(OKBtn, &QPushButton::clicked, this, &TfrmMessage::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &TfrmMessage::CancelBtnClick);
+}
+
+void TfrmMessage::OKBtnClick() { done(mrLeft); }
+
+void TfrmMessage::CancelBtnClick() { done(mrRight); }
+
+// Esc is the right button's key, so it does nothing while that button is
+// hidden; the title-bar button still closes the box with the right result.
+void TfrmMessage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (CancelBtn->isVisible()) CancelBtnClick();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmMessage::reject() { done(mrRight); }
+
+void TfrmMessage::ShowPicture(const QLabel* source) {
+  const QPixmap picture = source->pixmap();
+  imagMain->setPixmap(picture);
+  imagMain->resize(picture.size());
+}
+
+int ShowMessageBox(const QString& text, int kind, int buttons) {
+  TfrmMessage* box = frmMessage;
+  switch (kind) {
+    case mkWarning:
+      box->setWindowTitle("    Warning");
+      break;
+    case mkError:
+      box->setWindowTitle("    Error");
+      break;
+    case mkInformation:
+      box->setWindowTitle("    Information");
+      box->ShowPicture(box->ImgInfo);
+      break;
+    case mkConfirm:
+      box->setWindowTitle("    Confirm");
+      box->ShowPicture(box->imgConfirm);
+      break;
+    default:
+      break;
+  }
+
+  box->labMsg->setText(text);
+
+  switch (buttons) {
+    case mbYesCancel:
+    case mbOKCancel:
+      box->OKBtn->setText(buttons == mbYesCancel ? "Yes" : "OK");
+      box->CancelBtn->setText("Cancel");
+      box->OKBtn->move(kLeftButtonX, kButtonY);
+      box->CancelBtn->move(kRightButtonX, kButtonY);
+      box->OKBtn->setVisible(true);
+      box->CancelBtn->setVisible(true);
+      break;
+    case mbOKOnly:
+      box->OKBtn->setText("OK");
+      box->CancelBtn->setText("Cancel");
+      box->CancelBtn->setVisible(false);
+      box->OKBtn->move(kCentredButtonX, kButtonY);
+      box->OKBtn->setVisible(true);
+      break;
+    default:
+      break;
+  }
+
+  box->OKBtn->setFocus();
+  return box->exec() == mrLeft ? mrLeft : mrRight;
+}
+
+}  // namespace quillock

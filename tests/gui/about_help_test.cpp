@@ -1,0 +1,162 @@
+// The Help commands, the about box and the shell calls behind them. The
+// addresses reach QDesktopServices, whose handlers the test takes over, so no
+// browser starts.
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QtTest>
+
+#include "platform/qt/shell.h"
+#include "ui/frm_about.h"
+#include "ui/help_links.h"
+#include "windows_test_support.h"
+
+using quillock::frmAbout;
+using quillock::TfrmAbout;
+using windows_test::ModalAnswerer;
+
+// Receives what the shell is asked to open.
+class Opened : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+class AboutHelpTest : public QObject {
+  Q_OBJECT
+
+ private:
+  Opened opened_;
+  const QString root_ = QStringLiteral(QUILLOCK_WEB_SITE_ROOT);
+
+ private slots:
+  void initTestCase() {
+    for (const char* scheme : {"http", "https", "mailto", "file"})
+      QDesktopServices::setUrlHandler(QLatin1String(scheme), &opened_, "open");
+    // No file manager to ask: the properties window is our own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  void init() { opened_.urls.clear(); }
+
+  void versionComesFromTheBuild() {
+    QCOMPARE(quillock::FileVersionText(), QStringLiteral("2.1.0.104"));
+    QVERIFY(quillock::UpdateAddress(quillock::FileVersionText()).endsWith("/updates.php?ver=2.1.0.104"));
+    QVERIFY(quillock::UpdateAddress(QString()).endsWith("/updates.php?ver="));
+    QVERIFY(!root_.endsWith(u'/'));
+  }
+
+  void commandsOpenTheirAddresses_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("address");
+    const QString root = QStringLiteral(QUILLOCK_WEB_SITE_ROOT);
+    QTest::newRow("Online Help") << 0 << root + "/help.php";
+    QTest::newRow("Learn more") << 1 << root + "/about_encryption.php";
+    QTest::newRow("Check for updates") << 2 << root + "/updates.php?ver=2.1.0.104";
+    QTest::newRow("web site") << 3 << root;
+    QTest::newRow("e-mail") << 4 << "mailto:" QUILLOCK_CONTACT_ADDRESS;
+  }
+  void commandsOpenTheirAddresses() {
+    QFETCH(int, command);
+    QFETCH(QString, address);
+    const std::function<void()> commands[] = {quillock::OpenOnlineHelp, quillock::OpenLearnMore,
+                                              quillock::CheckForUpdates, quillock::OpenWebSite,
+                                              quillock::OpenContactMail};
+    commands[command]();
+    QCOMPARE(opened_.urls, QList<QUrl>({QUrl(address)}));
+  }
+
+  // A path is opened as a file whatever its name looks like.
+  void pathsStayFiles() {
+    QTemporaryDir dir;
+    const QString odd = dir.filePath("http:odd name.txt");
+    QVERIFY(windows_test::WriteFile(odd, "x"));
+    quillock::platform::ShellOpen(odd);
+    quillock::platform::ShellOpen(dir.path());
+    QCOMPARE(opened_.urls, QList<QUrl>({QUrl::fromLocalFile(odd), QUrl::fromLocalFile(dir.path())}));
+  }
+
+  // Each About shows a new box, which is freed when it closes; its links
+  // open the site and the mail address.
+  void aboutBoxIsNewEachTime() {
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    QPointer<TfrmAbout> first;
+    QString version;
+    ModalAnswerer answerer;
+    answerer.Next([&](QWidget* modal) {
+      first = qobject_cast<TfrmAbout*>(modal);
+      QVERIFY(first);
+      QCOMPARE(first.data(), frmAbout);
+      QCOMPARE(first->parentWidget(), &owner);
+      QCOMPARE(first->windowTitle(), QStringLiteral("      About"));
+      QCOMPARE(first->Label1->text(), QStringLiteral("Quillock"));
+      version = first->Label2->text();
+      QCOMPARE(first->Label5->text(), quillock::WebSiteName());
+      QCOMPARE(first->Label7->text(), QStringLiteral(QUILLOCK_CONTACT_ADDRESS));
+      QTest::mouseClick(first->Label5, Qt::LeftButton);
+      QTest::mouseClick(first->Label7, Qt::LeftButton);
+      first->btnOk->click();
+    });
+    quillock::ShowAbout(&owner);
+    QCOMPARE(answerer.Answered(), 1);
+    QVERIFY(first.isNull());
+    QVERIFY(frmAbout == nullptr);
+    QCOMPARE(version, QStringLiteral("Version 2.1.0.104"));
+    QCOMPARE(opened_.urls, QList<QUrl>({QUrl(root_), QUrl("mailto:" QUILLOCK_CONTACT_ADDRESS)}));
+
+    bool secondIsNew = false;
+    answerer.Next([&](QWidget* modal) {
+      secondIsNew = first.isNull() && qobject_cast<TfrmAbout*>(modal) != nullptr;
+      modal->close();  // the title-bar button
+    });
+    quillock::ShowAbout(&owner);
+    QCOMPARE(answerer.Answered(), 2);
+    QVERIFY(secondIsNew);
+    QVERIFY(frmAbout == nullptr);
+  }
+
+  void webSiteLinkTurnsRedUnderTheMouse() {
+    TfrmAbout about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const QColor link = about.Label5->palette().color(QPalette::WindowText);
+    QCOMPARE(link, about.palette().color(QPalette::Link));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(about.Label5, &enter);
+    QCOMPARE(about.Label5->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(about.Label5, &leave);
+    QCOMPARE(about.Label5->palette().color(QPalette::WindowText), link);
+    QCOMPARE(about.Label5->cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  void propertiesWithoutAFileManager() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.txt");
+    QVERIFY(windows_test::WriteFile(file, QByteArray(1234, 'r')));
+    QWidget owner;
+    quillock::platform::ShowProperties(&owner, file);
+    auto* dialog = owner.findChild<QDialog*>(QStringLiteral("PropertiesDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel*>("labName")->text(), QStringLiteral("report.txt"));
+    QVERIFY(dialog->findChild<QLabel*>("labSize")->text().contains(QLocale().toString(1234) + " bytes"));
+    QCOMPARE(dialog->findChild<QLabel*>("labLocation")->text(), dir.path());
+    QPointer<QDialog> guard(dialog);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+  }
+};
+
+QTEST_MAIN(AboutHelpTest)
+#include "about_help_test.moc"

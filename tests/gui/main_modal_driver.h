@@ -1,0 +1,66 @@
+#pragma once
+// Answers modal windows in tests through the real widgets: a timer waits for
+// the next modal window (other than one already open) and hands it over.
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace test_support {
+
+inline int& UnansweredModals() {
+  static int count = 0;
+  return count;
+}
+
+// Runs answer on the next modal window that is not `except`. When none
+// appears within the time limit the count of unanswered modals grows, so the
+// test can fail instead of hanging.
+inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
+                      int timeoutMs = 20000) {
+  auto* timer = new QTimer(qApp);
+  auto waited = std::make_shared<int>(0);
+  QPointer<QWidget> skip(except);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [timer, waited, skip, answer, except, timeoutMs] {
+                     QWidget* modal = QApplication::activeModalWidget();
+                     if (modal && modal != except && modal->isVisible()) {
+                       timer->stop();
+                       timer->deleteLater();
+                       answer(modal);
+                       return;
+                     }
+                     *waited += 5;
+                     if (*waited >= timeoutMs) {
+                       timer->stop();
+                       timer->deleteLater();
+                       ++UnansweredModals();
+                     }
+                   });
+  timer->start();
+}
+
+// Clicks the named button of the next modal window and remembers its text.
+inline void ClickInNextModal(const char* buttonName, QString* seenText = nullptr,
+                             QWidget* except = nullptr) {
+  WhenModal(
+      [buttonName, seenText](QWidget* modal) {
+        if (seenText) {
+          if (auto* label = modal->findChild<QWidget*>("labMsg"))
+            *seenText = label->property("text").toString();
+          else
+            *seenText = modal->property("text").toString();
+        }
+        if (auto* button = modal->findChild<QPushButton*>(buttonName))
+          button->click();
+        else
+          modal->close();
+      },
+      except);
+}
+
+}  // namespace test_support

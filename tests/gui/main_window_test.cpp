@@ -1,0 +1,319 @@
+// The main window as a person meets it: the window itself, the commands'
+// enabled states for what is selected, the order in which a selection
+// reaches the password dialog, encrypting from the pane, the red marking of
+// containers, the error report, the stored choices and Esc.
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <memory>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolBox>
+
+#include "main_modal_driver.h"
+#include "main_test_support.h"
+#include "ui/frm_message.h"
+#include "ui/radio_group.h"
+
+using namespace quillock;
+using namespace test_support;
+
+namespace {
+
+struct CommandStates {
+  bool encrypt, decrypt, remove, shred, launch, properties;
+};
+
+CommandStates GroupStates() {
+  return {frmMain->pEncryptItems[0]->isEnabled(), frmMain->pEncryptItems[1]->isEnabled(),
+          frmMain->gToolsItems[0]->isEnabled(),   frmMain->gToolsItems[1]->isEnabled(),
+          frmMain->gToolsItems[2]->isEnabled(),   frmMain->gToolsItems[3]->isEnabled()};
+}
+
+CommandStates MenuStates() {
+  return {frmMain->mEncryption1->isEnabled(), frmMain->mDecryption1->isEnabled(),
+          frmMain->mDeleteFile->isEnabled(),  frmMain->mShredFile->isEnabled(),
+          frmMain->mLaunch1->isEnabled(),     frmMain->mObjectProperties1->isEnabled()};
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    UsePrivateSettings();
+    QVERIFY(dir_.isValid());
+    StartProgram();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(Path(name), name);
+    QVERIFY(QDir(dir_.path()).mkpath("folder/inner/empty"));
+    WriteFile(Path("folder/visible.txt"), "v");
+    WriteFile(Path("folder/.hidden.txt"), "h");
+    WriteFile(Path("folder/inner/deep.txt"), "d");
+    QVERIFY(QFile::link(Path("a.txt"), Path("link.txt")));
+    ShowFolder(dir_.path());
+  }
+  void cleanupTestCase() {
+    QCOMPARE(UnansweredModals(), 0);
+    DestroyLongLivedWindows();
+  }
+  void init() { frmSettings->EncDirs->setChecked(false); }
+
+  void theWindowIsLaidOutAsNamed() {
+    QCOMPARE(frmMain->windowTitle(), QString("Quillock v2.1"));
+    for (const char* name :
+         {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
+          "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
+      QVERIFY2(frmMain->findChild<QWidget*>(name), name);
+    QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(frmMain->GBar->count(), 4);
+    QCOMPARE(frmMain->GBar->itemText(frmMain->GBar->currentIndex()), QString("Encryption"));
+    QCOMPARE(frmMain->cmbAlgorithm->Count(), 13);
+    QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
+    QCOMPARE(frmMain->rdSource->ItemText(2), QString("Shred"));
+    QCOMPARE(frmMain->LVMessages->headerItem()->text(0), QString("Message"));
+    // Every command shows a picture.
+    for (QAction* action : frmMain->findChildren<QAction*>())
+      if (action->isVisible() && !action->text().trimmed().isEmpty() && !action->menu() &&
+          !action->isSeparator() && action->objectName().size() > 0)
+        QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+    // The drives are the top-level items: the root folder comes first.
+    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(0, 0)), QString("/"));
+    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(1, 0)), QDir::homePath());
+  }
+
+  void commandStatesFollowTheSelection_data() {
+    QTest::addColumn<QStringList>("names");  // empty name: the root drive
+    QTest::addColumn<bool>("fileCommands");
+    QTest::addColumn<bool>("launch");
+    QTest::addColumn<bool>("properties");
+    QTest::newRow("drive root") << QStringList{""} << false << false << true;
+    QTest::newRow("folder") << QStringList{"folder"} << true << false << true;
+    QTest::newRow("file") << QStringList{"a.txt"} << true << true << true;
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << true << false << false;
+    QTest::newRow("shortcut") << QStringList{"link.txt"} << false << false << true;
+  }
+
+  void commandStatesFollowTheSelection() {
+    QFETCH(QStringList, names);
+    QFETCH(bool, fileCommands);
+    QFETCH(bool, launch);
+    QFETCH(bool, properties);
+    QStringList paths;
+    for (const QString& name : names) paths.append(name.isEmpty() ? QString("/") : Path(name));
+    // Start from the opposite states so every state is really set.
+    for (QAction* action : frmMain->findChildren<QAction*>()) action->setEnabled(!fileCommands);
+    if (paths == QStringList{"/"}) {
+      frmMain->TV->setCurrentIndex(frmMain->TV->Model()->index(0, 0));
+    } else {
+      SelectInPane(paths);
+    }
+    const CommandStates group = GroupStates(), menu = MenuStates();
+    for (const CommandStates& states : {group, menu}) {
+      QCOMPARE(states.encrypt, fileCommands);
+      QCOMPARE(states.decrypt, fileCommands);
+      QCOMPARE(states.remove, fileCommands);
+      QCOMPARE(states.shred, fileCommands);
+      QCOMPARE(states.launch, launch);
+      QCOMPARE(states.properties, properties);
+    }
+  }
+
+  void selectionReachesTheDialogLastToFirstWithTheFocusedItemFirst_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("B focused") << "b.txt" << QStringList{"c.txt", "a.txt", "b.txt"};
+    QTest::newRow("A focused") << "a.txt" << QStringList{"c.txt", "b.txt", "a.txt"};
+    QTest::newRow("C focused") << "c.txt" << QStringList{"a.txt", "b.txt", "c.txt"};
+  }
+
+  void selectionReachesTheDialogLastToFirstWithTheFocusedItemFirst() {
+    QFETCH(QString, focused);
+    QFETCH(QStringList, expected);
+    SelectInPane({Path("a.txt"), Path("b.txt"), Path("c.txt")}, Path(focused));
+    QStringList seen;
+    WhenModal([&](QWidget* modal) {
+      seen = frmPass->FileList;
+      static_cast<TfrmPass*>(modal)->btnCancel->click();
+    });
+    frmMain->pEncryptItems[0]->trigger();
+    QStringList names;
+    for (const QString& path : seen) names.append(QFileInfo(path).fileName());
+    QCOMPARE(names, expected);
+  }
+
+  void onlyASingleFileOpensOnDoubleClick() {
+    DriveModel* model = frmMain->TV->Model();
+    SelectInPane({Path("a.txt")});
+    QVERIFY(frmMain->TVShellExecute(model->IndexOfPath(Path("a.txt"))));
+    SelectInPane({Path("folder")});
+    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("folder"))));
+    SelectInPane({Path("a.txt"), Path("b.txt")});
+    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("b.txt"))));
+  }
+
+  void selectionStaysAmongSiblings() {
+    SelectInPane({Path("a.txt")});
+    const QModelIndex inner = frmMain->TV->Model()->IndexOfPath(Path("folder/visible.txt"));
+    frmMain->TV->selectionModel()->select(inner,
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("a.txt")});
+  }
+
+  void foldersAreSkippedUnlessWholeFoldersAreOn() {
+    SelectInPane({Path("folder")});
+    QString seen;
+    ClickInNextModal("OKBtn", &seen);
+    frmMain->mEncryption1->trigger();
+    QCOMPARE(seen, QString("No files selected to encrypt."));
+    ClickInNextModal("OKBtn", &seen);
+    frmMain->mDecryption1->trigger();
+    QCOMPARE(seen, QString("No files selected to decrypt."));
+
+    frmSettings->EncDirs->setChecked(true);
+    QStringList files = frmMain->CollectJobFiles();
+    files.sort();
+    QCOMPARE(files, (QStringList{Path("folder/.hidden.txt"), Path("folder/inner/deep.txt"),
+                                 Path("folder/visible.txt")}));
+  }
+
+  void encryptFromThePaneAndMarkTheContainer() {
+    WriteFile(Path("secret.txt"), "my secret words");
+    WriteFile(Path("two-bytes.txt"), "##");
+    ShowFolder(dir_.path());
+    SelectInPane({Path("secret.txt")});
+    frmMain->rdSource->SetItemIndex(1);
+    WhenModal([&](QWidget*) {
+      frmPass->edPass1->clear();
+      frmPass->edPass2->clear();
+      QTest::keyClicks(frmPass->edPass1, "pane");
+      QTest::keyClicks(frmPass->edPass2, "pane");
+      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+      QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+    });
+    frmMain->pEncryptItems[0]->trigger();
+    QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$00"));
+
+    DriveModel* model = frmMain->TV->Model();
+    auto colourOf = [&](const QString& name, int column) {
+      const QModelIndex item = model->IndexOfPath(Path(name));
+      return model->data(item.siblingAtColumn(column), Qt::ForegroundRole).value<QColor>();
+    };
+    QTRY_COMPARE(colourOf("secret.txt", 0), QColor(255, 0, 0));
+    QCOMPARE(colourOf("secret.txt", 2), QColor(255, 0, 0));
+    QVERIFY(
+        model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
+    QTest::qWait(100);
+    QVERIFY(colourOf("two-bytes.txt", 0) != QColor(255, 0, 0));
+  }
+
+  void anEscapedFailureIsReportedAndTheProgramGoesOn() {
+    // Deleting with nothing selected fails inside the command.
+    frmMain->TV->selectionModel()->clearSelection();
+    QString reported;
+    WhenModal([&](QWidget* modal) {
+      static_cast<TfrmMessage*>(modal)->OKBtn->click();  // "Yes" to the confirmation
+      WhenModal([&](QWidget* box) {
+        reported = static_cast<QMessageBox*>(box)->text();
+        box->close();
+      });
+    });
+    frmMain->gToolsItems[0]->trigger();
+    QTRY_VERIFY(!reported.isEmpty());
+    QVERIFY(frmMain->isVisible());
+  }
+
+  void backAndNextWalkTheFolderHistory() {
+    frmMain->TV->ShowPath(Path("folder"));
+    frmMain->TV->ShowPath(Path("folder/inner"));
+    QVERIFY(frmMain->bLast->isEnabled());
+    frmMain->bLast->trigger();
+    QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder"));
+    QVERIFY(frmMain->bNext->isEnabled());
+    frmMain->bNext->trigger();
+    QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder/inner"));
+    QVERIFY(!frmMain->bNext->isEnabled());
+
+    frmMain->TV->PopupMenuMRUPopup();
+    QStringList entries;
+    for (QAction* entry : frmMain->TV->PopupMenuMRU->actions()) entries.append(entry->text());
+    QVERIFY(entries.contains(QDir::toNativeSeparators(Path("folder"))));
+    QVERIFY(!entries.contains(QDir::toNativeSeparators(Path("folder/inner"))));
+    QCOMPARE(entries.last(), QString("Clear List..."));
+    frmMain->TV->PopupMenuMRU->actions().last()->trigger();
+    frmMain->TV->PopupMenuMRUPopup();
+    QVERIFY(frmMain->TV->PopupMenuMRU->isEmpty());
+  }
+
+  void renameInPlace() {
+    WriteFile(Path("rename-me.txt"), "r");
+    ShowFolder(dir_.path());
+    SelectInPane({Path("rename-me.txt")});
+    frmMain->TV->edit(frmMain->TV->currentIndex());
+    auto* editor = frmMain->TV->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QFile::exists(Path("renamed.txt")));
+    QVERIFY(!QFile::exists(Path("rename-me.txt")));
+  }
+
+  void dropCopiesIntoAFolder() {
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.filePath("dropped.txt");
+    WriteFile(source, "dropped");
+    DriveModel* model = frmMain->TV->Model();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(source)});
+    const QModelIndex folder = model->IndexOfPath(Path("folder"));
+    QVERIFY(model->canDropMimeData(&data, Qt::CopyAction, -1, -1, folder));
+    QVERIFY(model->dropMimeData(&data, Qt::CopyAction, -1, -1, folder));
+    QCOMPARE(ReadFile(Path("folder/dropped.txt")), QByteArray("dropped"));
+    QVERIFY(QFile::exists(source));
+    // The dragged items of the pane carry their paths.
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->IndexOfPath(Path("a.txt"))}));
+    QVERIFY(dragged);
+    QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(Path("a.txt"))});
+  }
+
+  void refreshKeepsSelectionAndOpenFolders() {
+    SelectInPane({Path("b.txt")});
+    frmMain->bRefresh->trigger();
+    QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
+    QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
+  }
+
+  // Runs last: Esc closes the window, even from an edit in progress, and
+  // the stored choices come back in the next start.
+  void escClosesAndTheChoicesComeBack() {
+    frmMain->cmbAlgorithm->SetItemIndex(11);
+    frmMain->rdSource->SetItemIndex(2);
+    SelectInPane({Path("c.txt")});
+    frmMain->TV->edit(frmMain->TV->currentIndex());
+    auto* editor = frmMain->TV->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!frmMain->isVisible());
+    DestroyLongLivedWindows();
+
+    StartProgram();
+    QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 11);
+    QCOMPARE(frmMain->rdSource->ItemIndex(), 2);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,378 @@
+// The password and progress dialog driven as a person drives it: passwords
+// typed, buttons clicked, the files checked on disk afterwards.
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "jobs/container.h"
+#include "main_modal_driver.h"
+#include "main_test_support.h"
+#include "ui/frm_message.h"
+#include "ui/radio_group.h"
+
+using namespace quillock;
+using namespace test_support;
+
+namespace {
+
+struct RunResult {
+  QString title, gbTitle, labAlg, processedAtShow;
+  bool confirmShown = false;
+  QString processed, current;
+  int totalValue = -1, totalMax = -1, currentValue = -1, currentMax = -1;
+  bool okShown = false, encryptShown = true, cancelShown = true;
+  QStringList messages;  // texts of message boxes met during the run
+};
+
+// Opens the dialog for the files, types the password(s), presses the start
+// button, answers every message box with OK, then presses OK.
+RunResult RunDialog(const QStringList& files, bool decrypt, const QString& password,
+                    const QString& confirmation, int expectedMessages = 0) {
+  RunResult result;
+  frmPass->FileList = files;
+  frmPass->DecryptMode = decrypt;
+  WhenModal([&](QWidget*) {
+    result.title = frmPass->windowTitle();
+    result.gbTitle = frmPass->gb->title();
+    result.labAlg = frmPass->labAlg->text();
+    result.processedAtShow = frmPass->labProcessed->text();
+    result.confirmShown = frmPass->edPass2->isVisible();
+    frmPass->edPass1->clear();
+    QTest::keyClicks(frmPass->edPass1, password);
+    if (!decrypt) {
+      frmPass->edPass2->clear();
+      QTest::keyClicks(frmPass->edPass2, confirmation);
+    }
+    for (int i = 0; i < expectedMessages; ++i) {
+      WhenModal(
+          [&](QWidget* box) {
+            result.messages.append(frmMessage->labMsg->text());
+            static_cast<TfrmMessage*>(box)->OKBtn->click();
+          },
+          frmPass);
+    }
+    QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+    result.processed = frmPass->labProcessed->text();
+    result.current = frmPass->labCurrent->text();
+    result.totalValue = frmPass->pgTotal->value();
+    result.totalMax = frmPass->pgTotal->maximum();
+    result.currentValue = frmPass->pgCurrent->value();
+    result.currentMax = frmPass->pgCurrent->maximum();
+    result.okShown = frmPass->btnOk->isVisible();
+    result.encryptShown = frmPass->btnEncrypt->isVisible();
+    result.cancelShown = frmPass->btnCancel->isVisible();
+    if (frmPass->btnOk->isVisible())
+      QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+    else
+      QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+  });
+  frmPass->exec();
+  return result;
+}
+
+}  // namespace
+
+class PassDialogTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    UsePrivateSettings();
+    StartProgram();
+    QVERIFY(dir_.isValid());
+  }
+  void cleanupTestCase() {
+    QCOMPARE(UnansweredModals(), 0);
+    DestroyLongLivedWindows();
+  }
+  void init() {
+    frmSettings->ShowPasswords->setChecked(false);
+    frmSettings->ClearPasswords->setChecked(false);
+    frmPass->SavedPassword.clear();
+    frmPass->SavedConfirmation.clear();
+    frmMain->cmbAlgorithm->SetItemIndex(0);
+    frmMain->rdSource->SetItemIndex(1);
+  }
+
+  void encryptsAndDecryptsInPlace_data() {
+    QTest::addColumn<int>("algorithm");
+    QTest::newRow("Blowfish") << 0;
+    QTest::newRow("RC4") << 7;
+    QTest::newRow("Rijndael") << 9;
+  }
+
+  void encryptsAndDecryptsInPlace() {
+    QFETCH(int, algorithm);
+    const QByteArray first = Pattern(20000, algorithm), second = Pattern(5, algorithm + 1);
+    WriteFile(Path("first.doc"), first);
+    WriteFile(Path("second.doc"), second);
+    frmMain->cmbAlgorithm->SetItemIndex(algorithm);
+
+    RunResult run = RunDialog({Path("first.doc"), Path("second.doc")}, false, "s3cret", "s3cret");
+    QCOMPARE(run.title, QString("    Encrypt Files"));
+    QCOMPARE(run.gbTitle, QString(" Encryption "));
+    QCOMPARE(run.labAlg, frmMain->cmbAlgorithm->SelectedText());
+    QCOMPARE(run.processedAtShow, QString("Processed 0 of 2 files"));
+    QVERIFY(run.confirmShown);
+    QCOMPARE(run.processed, QString("Processed 2 of 2 files"));
+    QCOMPARE(run.current, QString("Last File: second.doc"));
+    QCOMPARE(run.totalValue, run.totalMax);
+    QCOMPARE(run.currentValue, run.currentMax);
+    QVERIFY(run.okShown);
+    QVERIFY(!run.encryptShown);
+    QVERIFY(!run.cancelShown);
+
+    // With Delete each source is replaced by its container under its own name.
+    const QByteArray container = ReadFile(Path("first.doc"));
+    QCOMPARE(container.size(), first.size() + 21);
+    QCOMPARE(container.left(5),
+             QByteArray("##$") + QByteArray::number(algorithm).rightJustified(2, '0'));
+    QVERIFY(container.mid(21) != first);
+    QCOMPARE(ReadFile(Path("second.doc")).size(), second.size() + 21);
+    QVERIFY(!QFile::exists(Path("first.doc.enc")));
+
+    run = RunDialog({Path("first.doc"), Path("second.doc")}, true, "s3cret", {});
+    QCOMPARE(run.title, QString("    Decrypt Files"));
+    QCOMPARE(run.gbTitle, QString(" Decryption "));
+    QCOMPARE(run.labAlg, QString("Auto"));
+    QVERIFY(!run.confirmShown);
+    QCOMPARE(ReadFile(Path("first.doc")), first);
+    QCOMPARE(ReadFile(Path("second.doc")), second);
+  }
+
+  void leaveKeepsTheSourceBesideTheContainer() {
+    const QByteArray plain = Pattern(9000);
+    WriteFile(Path("report.txt"), plain);
+    frmMain->rdSource->SetItemIndex(0);
+    RunDialog({Path("report.txt")}, false, "pw", "pw");
+    QCOMPARE(ReadFile(Path("report.txt")), plain);
+    QCOMPARE(ReadFile(Path("report.txt.enc")).size(), plain.size() + 21);
+    RunDialog({Path("report.txt.enc")}, true, "pw", {});
+    QCOMPARE(ReadFile(Path("report.txt.dec")), plain);
+  }
+
+  void validationMessagesTouchNoFile_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank") << ""
+                           << ""
+                           << "The Password can't be blank!";
+    QTest::newRow("blank with confirmation") << ""
+                                             << "x"
+                                             << "The Password can't be blank!";
+    QTest::newRow("mismatch") << "abc"
+                              << "ABC"
+                              << "The password and confirmation password do not match.";
+  }
+
+  void validationMessagesTouchNoFile() {
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    const QByteArray plain = Pattern(100);
+    WriteFile(Path("untouched.txt"), plain);
+
+    QString seen;
+    bool stillReady = false, passFocused = false;
+    frmPass->FileList = {Path("untouched.txt")};
+    frmPass->DecryptMode = false;
+    WhenModal([&](QWidget*) {
+      frmPass->edPass1->clear();
+      frmPass->edPass2->clear();
+      QTest::keyClicks(frmPass->edPass1, password);
+      QTest::keyClicks(frmPass->edPass2, confirmation);
+      ClickInNextModal("OKBtn", &seen, frmPass);
+      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+      stillReady = frmPass->btnEncrypt->isVisible() && frmPass->btnCancel->isVisible();
+      passFocused = frmPass->focusWidget() == frmPass->edPass1;
+      QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+    });
+    frmPass->exec();
+    QCOMPARE(seen, message);
+    QVERIFY(stillReady);
+    QVERIFY(passFocused);
+    QCOMPARE(ReadFile(Path("untouched.txt")), plain);
+    QVERIFY(!QFile::exists(Path("untouched.txt.enc")));
+  }
+
+  void decryptAcceptsAnEmptyPassword() {
+    WriteFile(Path("empty-pw.txt"), "plain text");
+    RunResult run = RunDialog({Path("empty-pw.txt")}, false, "", "", 1);
+    QCOMPARE(run.messages, QStringList{"The Password can't be blank!"});
+    // Decryption starts at once, whatever the password; a plain file is skipped.
+    WriteFile(Path("not-a-container.txt"), "hello");
+    run = RunDialog({Path("not-a-container.txt")}, true, "", {}, 1);
+    QVERIFY(run.okShown);
+    QCOMPARE(run.messages, QStringList{"Check message log for errors."});
+    QCOMPARE(LogLines().last(), QString("  1 file(s) skiped because file(s) already decrypted."));
+  }
+
+  void passwordsAreMaskedUnlessShown() {
+    frmPass->FileList = {Path("x")};
+    frmPass->DecryptMode = false;
+    for (bool shown : {false, true}) {
+      frmSettings->ShowPasswords->setChecked(shown);
+      QLineEdit::EchoMode first{}, second{};
+      WhenModal([&](QWidget*) {
+        first = frmPass->edPass1->echoMode();
+        second = frmPass->edPass2->echoMode();
+        frmPass->btnCancel->click();
+      });
+      frmPass->exec();
+      const QLineEdit::EchoMode expected = shown ? QLineEdit::Normal : QLineEdit::Password;
+      QCOMPARE(first, expected);
+      QCOMPARE(second, expected);
+    }
+  }
+
+  void rememberedPasswordsComeBackForTheNextEncryption() {
+    WriteFile(Path("r1.txt"), "one");
+    RunDialog({Path("r1.txt")}, false, "kept", "kept");
+    // A decryption in between types something else into the first edit.
+    RunDialog({Path("r1.txt")}, true, "kept-not", {}, 1);
+    QString first, second;
+    frmPass->FileList = {Path("r1.txt")};
+    frmPass->DecryptMode = false;
+    WhenModal([&](QWidget*) {
+      first = frmPass->edPass1->text();
+      second = frmPass->edPass2->text();
+      frmPass->btnCancel->click();
+    });
+    frmPass->exec();
+    QCOMPARE(first, QString("kept"));
+    QCOMPARE(second, QString("kept"));
+  }
+
+  void clearedPasswordsAreNotRemembered() {
+    frmSettings->ClearPasswords->setChecked(true);
+    WriteFile(Path("c1.txt"), "one");
+    RunDialog({Path("c1.txt")}, false, "gone", "gone");
+    QVERIFY(frmPass->edPass1->text().isEmpty());
+    QVERIFY(frmPass->edPass2->text().isEmpty());
+    QVERIFY(frmPass->SavedPassword.isEmpty());
+    QVERIFY(frmPass->SavedConfirmation.isEmpty());
+  }
+
+  void fivePathsAreCountedWhenTheDialogOpens() {
+    frmPass->FileList = {"/a", "/b", "/c", "/d", "/e"};
+    frmPass->DecryptMode = true;
+    QString processed;
+    bool cancelClosed = false;
+    WhenModal([&](QWidget*) {
+      processed = frmPass->labProcessed->text();
+      QTest::keyClick(frmPass, Qt::Key_Escape);
+      cancelClosed = !frmPass->isVisible();
+    });
+    frmPass->exec();
+    QCOMPARE(processed, QString("Processed 0 of 5 files"));
+    QVERIFY(cancelClosed);
+  }
+
+  // Skipped files leave one log line per kind, with its picture, and a notice.
+  void skippedFilesAreLogged() {
+    WriteFile(Path("held.txt"), "held by another process");
+    WriteFile(Path("done.txt"), "##$00 already a container, whatever follows");
+    QProcess holder;
+    holder.setStandardInputFile(Path("held.txt"));
+    holder.start("sleep", {"30"});
+    QVERIFY(holder.waitForStarted());
+
+    const int before = frmMain->LVMessages->topLevelItemCount();
+    for (int run = 0; run < 2; ++run) {
+      const RunResult result =
+          RunDialog({Path("held.txt"), Path("done.txt")}, false, "pw", "pw", 1);
+      QCOMPARE(result.messages, QStringList{"Check message log for errors."});
+    }
+    holder.kill();
+    holder.waitForFinished();
+
+    QTreeWidget* log = frmMain->LVMessages;
+    QCOMPARE(log->topLevelItemCount(), before + 4);
+    const QStringList expected = {"  1 file(s) skiped because file(s) in use.",
+                                  "  1 file(s) skiped because file(s) already encrypted."};
+    for (int i = 0; i < 4; ++i) {
+      QTreeWidgetItem* line = log->topLevelItem(before + i);
+      QCOMPARE(line->text(0), expected[i % 2]);
+      const QIcon picture = frmMain->IL2[i % 2 == 0 ? 1 : 0];
+      QCOMPARE(line->icon(0).pixmap(16).toImage(), picture.pixmap(16).toImage());
+    }
+    QCOMPARE(ReadFile(Path("done.txt")), QByteArray("##$00 already a container, whatever follows"));
+  }
+
+  // A failure that stops the job is shown by the error report after the
+  // job's own ending; the dialog stands finished and the program goes on.
+  void aFailureReachesTheErrorReport() {
+    QString reported;
+    RunResult result;
+    frmPass->FileList = {Path("vanished.txt")};
+    frmPass->DecryptMode = false;
+    WhenModal([&](QWidget*) {
+      QTest::keyClicks(frmPass->edPass1, "x");
+      frmPass->edPass2->setText(frmPass->edPass1->text());
+      WhenModal(
+          [&](QWidget* box) {
+            reported = static_cast<QMessageBox*>(box)->text();
+            box->close();
+          },
+          frmPass);
+      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+      result.okShown = frmPass->btnOk->isVisible();
+      frmPass->btnOk->click();
+    });
+    frmPass->exec();
+    QVERIFY(!reported.isEmpty());
+    QVERIFY(result.okShown);
+    QVERIFY(!frmPass->isVisible());
+  }
+
+  // A large file: the bars move and events run while it is encrypted, and
+  // nothing closes the dialog until the job has ended.
+  void theWindowStaysAliveDuringALargeFile() {
+    const QString big = Path("big.bin");
+    {
+      QFile file(big);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      const QByteArray block = Pattern(1 << 20);
+      for (int i = 0; i < 48; ++i) file.write(block);
+    }
+    frmMain->rdSource->SetItemIndex(0);
+    QList<QPair<int, int>> positions;  // bar value and maximum
+    int ticks = 0;
+    bool closedDuringJob = false;
+    QTimer probe;
+    probe.setInterval(20);
+    connect(&probe, &QTimer::timeout, this, [&] {
+      ++ticks;
+      if (!frmPass->btnEncrypt->isEnabled() && frmPass->btnEncrypt->isVisible()) {
+        positions.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
+        QTest::keyClick(frmPass, Qt::Key_Escape);
+        frmPass->close();
+        closedDuringJob = closedDuringJob || !frmPass->isVisible();
+      }
+    });
+    probe.start();
+    RunDialog({big}, false, "large", "large");
+    probe.stop();
+    QVERIFY(!closedDuringJob);
+    QVERIFY2(positions.size() >= 2, "no events ran while the file was encrypted");
+    QVERIFY(std::any_of(positions.begin(), positions.end(), [](const QPair<int, int>& p) {
+      return p.first > 0 && p.first < p.second;
+    }));
+    QVERIFY(ticks > 0);
+    QCOMPARE(QFileInfo(big + ".enc").size(), qint64(48 << 20) + 21);
+  }
+};
+
+QTEST_MAIN(PassDialogTest)
+#include "pass_dialog_test.moc"

@@ -1,0 +1,232 @@
+// The registry store file and the form-property store on top of it.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QtTest>
+
+#include "platform/qt/registry_store.h"
+#include "settings/form_store.h"
+#include "windows_test_support.h"
+
+using quillock::ClampItemIndex;
+using quillock::FormPropertyStore;
+using quillock::platform::RegistryError;
+using quillock::platform::RegistryStore;
+using windows_test::TempConfigHome;
+
+class SettingsStoreTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QStringList reported_;
+
+ private slots:
+  void init() {
+    reported_.clear();
+    quillock::platform::SetRegistryErrorReporter([this](const QString& m) { reported_ << m; });
+  }
+  void cleanup() { quillock::platform::SetRegistryErrorReporter({}); }
+
+  void fileFollowsTheConfigFolder() {
+    TempConfigHome home;
+    QCOMPARE(quillock::platform::RegistryFilePath(), home.RegistryFile());
+    RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
+                                QStringLiteral("0"));
+    QCOMPARE(home.RegistryText(), QByteArray("[Quillock\\Settings]\nFormVersion=0\n"));
+  }
+
+  // Every value comes back as written: all 8-bit characters (a password
+  // digest), escapes, blanks at the ends, an equals sign, non-Latin text.
+  void valuesRoundTrip_data() {
+    QTest::addColumn<QString>("value");
+    QString all8Bit;
+    for (int c = 1; c <= 0xFF; ++c) all8Bit += QChar(c);
+    QTest::newRow("every 8-bit character") << all8Bit;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks at the ends") << QStringLiteral("  a b  ");
+    QTest::newRow("backslashes and escapes") << QStringLiteral("\\x41\\\\x\\");
+    QTest::newRow("equals and brackets") << QStringLiteral("=[x]=;#");
+    QTest::newRow("line breaks") << QStringLiteral("a\r\nb\n");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("Ключ 鍵");
+  }
+  void valuesRoundTrip() {
+    QFETCH(QString, value);
+    TempConfigHome home;
+    const QString key = QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}\\Version");
+    RegistryStore().WriteString(key, QStringLiteral("1"), value);
+    QCOMPARE(RegistryStore().ReadString(key, QStringLiteral("1")), std::optional<QString>(value));
+    // One value per line: the file stays a text file whatever the value holds.
+    QCOMPARE(home.RegistryText().count('\n'), 2);
+  }
+
+  void keysAndNamesIgnoreLetterCase() {
+    TempConfigHome home;
+    RegistryStore().WriteString(QStringLiteral("Software\\Quillock\\Settings"), QStringLiteral("KeepDate_Checked"),
+                                QStringLiteral("True"));
+    RegistryStore().WriteString(QStringLiteral("software\\QUILLOCK\\settings"), QStringLiteral("keepdate_checked"),
+                                QStringLiteral("False"));
+    const RegistryStore store;
+    QCOMPARE(store.ReadString(QStringLiteral("SOFTWARE\\quillock\\Settings"), QStringLiteral("KEEPDATE_CHECKED")),
+             std::optional<QString>(QStringLiteral("False")));
+    QVERIFY(!store.ReadString(QStringLiteral("Software\\Other\\Settings"), QStringLiteral("KeepDate_Checked")));
+    // The names keep the letter case they were first written with.
+    QVERIFY(home.RegistryText().contains("[Software\\Quillock\\Settings]\nKeepDate_Checked=False\n"));
+  }
+
+  // A view opened before another write does not undo that write.
+  void writesMergeWithTheFileOnDisk() {
+    TempConfigHome home;
+    RegistryStore early;
+    RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("rdSource_ItemIndex"),
+                                QStringLiteral("2"));
+    early.WriteString(QStringLiteral("Software\\x\\Settings"), QStringLiteral("EncDirs_Checked"),
+                      QStringLiteral("True"));
+    const RegistryStore store;
+    QCOMPARE(store.ReadString(QStringLiteral("Quillock\\Settings"), QStringLiteral("rdSource_ItemIndex")),
+             std::optional<QString>(QStringLiteral("2")));
+    QCOMPARE(store.ReadString(QStringLiteral("Software\\x\\Settings"), QStringLiteral("EncDirs_Checked")),
+             std::optional<QString>(QStringLiteral("True")));
+  }
+
+  void handWrittenFileIsRead() {
+    TempConfigHome home;
+    QVERIFY(windows_test::WriteFile(home.RegistryFile(),
+                                    "\xEF\xBB\xBF; kept by hand\r\n[Quillock\\Settings]\r\n  cmbAlgorithm_ItemIndex = 5 \r\n\r\n"));
+    QCOMPARE(RegistryStore().ReadString(QStringLiteral("Quillock\\Settings"), QStringLiteral("cmbAlgorithm_ItemIndex")),
+             std::optional<QString>(QStringLiteral(" 5 ")));
+  }
+
+  // A damaged store is reported, every option keeps its default, and the
+  // next save writes a sound file while the damaged one is kept aside.
+  void damagedStoreIsReportedAndReplaced_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not UTF-8") << QByteArray("[Software\\x\\Settings]\nKeepDate_Checked=\xFF\xFE\n");
+    QTest::newRow("line without a value") << QByteArray("[Software\\x\\Settings]\nKeepDate_Checked\n");
+    QTest::newRow("value outside a key") << QByteArray("KeepDate_Checked=True\n");
+    QTest::newRow("broken escape") << QByteArray("[Software\\x\\Settings]\nKeepDate_Checked=\\q\n");
+    QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02garbage", 10);
+  }
+  void damagedStoreIsReportedAndReplaced() {
+    QFETCH(QByteArray, content);
+    TempConfigHome home;
+    QVERIFY(windows_test::WriteFile(home.RegistryFile(), content));
+    QVERIFY_THROWS_EXCEPTION(RegistryError, RegistryStore().ReadString(QStringLiteral("a"), QStringLiteral("b")));
+
+    QCheckBox keepDate;
+    FormPropertyStore store(QStringLiteral("Software\\x"));
+    store.AddBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"),
+                             [&] { return keepDate.isChecked(); }, [&](bool v) { keepDate.setChecked(v); });
+    store.Restore();
+    QCOMPARE(reported_.size(), 1);
+    QVERIFY(reported_.front().contains(QStringLiteral("damaged")));
+    QVERIFY(!keepDate.isChecked());
+
+    keepDate.setChecked(true);
+    store.Save();
+    QCOMPARE(reported_.size(), 1);
+    QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".damaged")), content);
+    QCOMPARE(RegistryStore().ReadString(QStringLiteral("Software\\x\\Settings"), QStringLiteral("KeepDate_Checked")),
+             std::optional<QString>(QStringLiteral("True")));
+  }
+
+  void unreadableStoreIsReported() {
+    TempConfigHome home;
+    QVERIFY(QDir().mkpath(home.RegistryFile()));  // a folder where the file should be
+    QVERIFY_THROWS_EXCEPTION(RegistryError, RegistryStore().ReadString(QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY_THROWS_EXCEPTION(RegistryError,
+                             RegistryStore().WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    QComboBox list;
+    list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    list.setCurrentIndex(1);
+    FormPropertyStore store(QStringLiteral("Quillock"));
+    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+                             [&] { return list.currentIndex(); }, [&](int v) { list.setCurrentIndex(v); });
+    store.Restore();
+    store.Save();
+    QCOMPARE(reported_.size(), 2);
+    QCOMPARE(list.currentIndex(), 1);
+    QVERIFY(!store.SavedSinceRestore());
+  }
+
+  void propertiesAreNamedAfterControlAndProperty() {
+    TempConfigHome home;
+    QComboBox algorithm;
+    for (int i = 0; i < 13; ++i) algorithm.addItem(QString::number(i));
+    algorithm.setCurrentIndex(7);
+    QCheckBox hidden;
+    hidden.setChecked(true);
+    FormPropertyStore store(QStringLiteral("Quillock"));
+    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+                             [&] { return algorithm.currentIndex(); }, [&](int v) { algorithm.setCurrentIndex(v); });
+    store.AddBooleanProperty(QStringLiteral("MarkHidden"), QStringLiteral("Checked"),
+                             [&] { return hidden.isChecked(); }, [&](bool v) { hidden.setChecked(v); });
+    QCOMPARE(store.SectionPath(), QStringLiteral("Quillock\\Settings"));
+
+    store.Save();  // never restored: writes nothing
+    QVERIFY(!QFile::exists(home.RegistryFile()));
+    store.Restore();
+    QVERIFY(!store.SavedSinceRestore());
+    store.Save();
+    QVERIFY(store.SavedSinceRestore());
+    QCOMPARE(home.RegistryText(),
+             QByteArray("[Quillock\\Settings]\nFormVersion=0\ncmbAlgorithm_ItemIndex=7\nMarkHidden_Checked=True\n"));
+  }
+
+  void settingsKeyFollowsTheProgramFile() {
+    QCOMPARE(quillock::ProgramKeyName(), QStringLiteral("Software\\settings_store_test"));
+    QCOMPARE(FormPropertyStore(QString()).SectionPath(), QStringLiteral("Software\\settings_store_test\\Settings"));
+  }
+
+  // How stored texts restore an integer list index and a check box.
+  void restoreReadsStoredTexts_data() {
+    QTest::addColumn<QString>("formVersion");
+    QTest::addColumn<QString>("indexText");  // "-" leaves the value out
+    QTest::addColumn<QString>("checkedText");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("checked");
+    // The list starts at item 3 of 13, the check box checked.
+    QTest::newRow("stored values") << "0" << "5" << "False" << 5 << false;
+    QTest::newRow("blanks around") << "0" << "  9 " << " true " << 9 << true;
+    QTest::newRow("any letter case") << "0" << "2" << "fALSE" << 2 << false;
+    QTest::newRow("not a number reads as 0") << "0" << "abc" << "False" << 0 << false;
+    QTest::newRow("too large selects the last") << "0" << "20" << "False" << 12 << false;
+    QTest::newRow("below -1 selects none") << "0" << "-7" << "False" << -1 << false;
+    QTest::newRow("other text leaves the box") << "0" << "4" << "yes" << 4 << true;
+    QTest::newRow("missing value keeps the default") << "0" << "-" << "False" << 3 << false;
+    QTest::newRow("missing version counts as 0") << "-" << "6" << "False" << 6 << false;
+    QTest::newRow("odd version counts as 0") << "x" << "6" << "False" << 6 << false;
+    QTest::newRow("negative version restores nothing") << "-1" << "6" << "False" << 3 << true;
+  }
+  void restoreReadsStoredTexts() {
+    QFETCH(QString, formVersion);
+    QFETCH(QString, indexText);
+    QFETCH(QString, checkedText);
+    QFETCH(int, index);
+    QFETCH(bool, checked);
+    TempConfigHome home;
+    std::vector<std::pair<QString, QString>> values;
+    if (formVersion != QLatin1String("-")) values.emplace_back(QStringLiteral("FormVersion"), formVersion);
+    if (indexText != QLatin1String("-")) values.emplace_back(QStringLiteral("cmbAlgorithm_ItemIndex"), indexText);
+    values.emplace_back(QStringLiteral("KeepDate_Checked"), checkedText);
+    RegistryStore().WriteStrings(QStringLiteral("Quillock\\Settings"), values);
+
+    QComboBox list;
+    for (int i = 0; i < 13; ++i) list.addItem(QString::number(i));
+    list.setCurrentIndex(3);
+    QCheckBox box;
+    box.setChecked(true);
+    FormPropertyStore store(QStringLiteral("Quillock"));
+    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+                             [&] { return list.currentIndex(); },
+                             [&](int v) { list.setCurrentIndex(ClampItemIndex(v, list.count())); });
+    store.AddBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"), [&] { return box.isChecked(); },
+                             [&](bool v) { box.setChecked(v); });
+    store.Restore();
+    QCOMPARE(list.currentIndex(), index);
+    QCOMPARE(box.isChecked(), checked);
+    QVERIFY(reported_.isEmpty());
+  }
+};
+
+QTEST_MAIN(SettingsStoreTest)
+#include "settings_store_test.moc"

@@ -1,0 +1,276 @@
+// The Shred command on real files: the window's texts and bars, folders with
+// and without a file held by another process, Cancel in the middle, and the
+// confirmation.
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <unistd.h>
+
+#include "shred/ui/frm_shred.h"
+#include "windows_test_support.h"
+
+using quillock::frmShred;
+using quillock::ShredHooks;
+using quillock::ShredSelection;
+using quillock::TfrmShred;
+using windows_test::FileLocker;
+using windows_test::MessageRecorder;
+using windows_test::Pattern;
+using windows_test::PathOf;
+using windows_test::ReadFile;
+using windows_test::WriteFile;
+
+namespace {
+
+const QString kInUse = QStringLiteral("Some files can not be shredded because they are in use.!");
+
+// Looks at the window every time the command lets events run.
+class RunWatcher {
+ public:
+  explicit RunWatcher(std::function<void()> look) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [look] { look(); });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// Texts seen in a label, each change once.
+struct Changes {
+  QStringList seen;
+  void Note(const QString& text) {
+    if (seen.isEmpty() || seen.last() != text) seen << text;
+  }
+};
+
+struct Command {
+  MessageRecorder messages;
+  int refreshes = 0;
+  ShredHooks Hooks() {
+    return {messages.Hook(), [this] { ++refreshes; }};
+  }
+};
+
+std::vector<std::filesystem::path> Paths(const QStringList& list) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& p : list) paths.push_back(PathOf(p));
+  return paths;
+}
+
+}  // namespace
+
+class ShredWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { frmShred = new TfrmShred; }
+  void cleanupTestCase() { delete frmShred; }
+
+  void threeFilesInTurn() {
+    QTemporaryDir dir;
+    const QStringList files{dir.filePath("a.txt"), dir.filePath("b.doc"), dir.filePath("c")};
+    for (const QString& f : files) QVERIFY(WriteFile(f, Pattern(40000, 1)));
+    Changes processed, titles, folders, overall, passes;
+    bool shown = false;
+    RunWatcher watch([&] {
+      if (!frmShred->isVisible()) return;
+      shown = true;
+      processed.Note(frmShred->labProcessed->text());
+      titles.Note(frmShred->labTitle->text());
+      folders.Note(frmShred->labFolder->text());
+      passes.Note(frmShred->labMetod->text());
+      overall.Note(QStringLiteral("%1/%2").arg(frmShred->ProgressBar2->value()).arg(frmShred->ProgressBar2->maximum()));
+    });
+    Command command;
+    ShredSelection(Paths(files), command.Hooks());
+
+    QVERIFY(shown);
+    QVERIFY(!frmShred->isVisible());
+    for (const QString& f : files) QVERIFY2(!QFile::exists(f), qPrintable(f));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(processed.seen, QStringList({"1  of  3", "2  of  3", "3  of  3"}));
+    QCOMPARE(titles.seen, QStringList({"File: c", "File: b.doc", "File: a.txt"}));
+    QCOMPARE(folders.seen, QStringList({"Folder: " + dir.path() + "/"}));
+    QCOMPARE(overall.seen, QStringList({"1/3", "2/3", "3/3"}));
+    QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 1)"));
+    QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 3)"));
+    QVERIFY(command.messages.calls.empty());
+    QCOMPARE(command.refreshes, 1);
+  }
+
+  // Every other file goes; the held file, its folder and the sub-folders
+  // stay; one warning covers it.
+  void folderWithAFileInUse() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("work");
+    const QString held = folder + "/sub/held.bin";
+    const QStringList others{folder + "/a.txt", folder + "/.hidden", folder + "/sub/b.txt",
+                             folder + "/sub/deeper/c.txt"};
+    for (const QString& f : others) QVERIFY(WriteFile(f, Pattern(20000, 2)));
+    QVERIFY(WriteFile(held, Pattern(20000, 3)));
+    const QString single = dir.filePath("single.txt");
+    QVERIFY(WriteFile(single, Pattern(100, 4)));
+    FileLocker locker(held);
+    QVERIFY(locker.Started());
+
+    Command command;
+    ShredSelection(Paths({single, folder}), command.Hooks());
+
+    for (const QString& f : others) QVERIFY2(!QFile::exists(f), qPrintable(f));
+    QVERIFY(!QFile::exists(single));
+    QCOMPARE(ReadFile(held), Pattern(20000, 3));
+    QVERIFY(QFileInfo(folder + "/sub/deeper").isDir());
+    QCOMPARE(command.messages.calls.size(), std::size_t(1));
+    QCOMPARE(command.messages.calls[0].text, kInUse);
+    QCOMPARE(command.messages.calls[0].kind, 0);     // Warning
+    QCOMPARE(command.messages.calls[0].buttons, 4);  // OK
+    QCOMPARE(command.messages.shown, QStringList{kInUse});
+    QCOMPARE(command.refreshes, 1);
+  }
+
+  // A folder whose files all wipe goes with its sub-folders. Its files are
+  // overwritten in place (a second name of one shows it); links inside are
+  // removed without touching what they lead to.
+  void folderWhoseFilesAllWipe() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("secret");
+    const QString outsideFile = dir.filePath("outside.txt");
+    const QString outsideFolder = dir.filePath("outside");
+    QVERIFY(WriteFile(outsideFile, Pattern(5000, 5)));
+    QVERIFY(WriteFile(outsideFolder + "/kept.txt", Pattern(5000, 6)));
+    QVERIFY(WriteFile(folder + "/data.bin", Pattern(70000, 7)));
+    QVERIFY(WriteFile(folder + "/x/y/z.txt", Pattern(10, 8)));
+    QVERIFY(QDir().mkpath(folder + "/empty/inner"));
+    QVERIFY(QFile::link(outsideFile, folder + "/link-to-file"));
+    QVERIFY(QFile::link(outsideFolder, folder + "/x/link-to-folder"));
+    const QString secondName = dir.filePath("second-name");
+    QCOMPARE(::link(QFile::encodeName(folder + "/data.bin").constData(), QFile::encodeName(secondName).constData()), 0);
+
+    Command command;
+    ShredSelection(Paths({folder}), command.Hooks());
+
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(ReadFile(outsideFile), Pattern(5000, 5));
+    QCOMPARE(ReadFile(outsideFolder + "/kept.txt"), Pattern(5000, 6));
+    const QByteArray wiped = ReadFile(secondName);
+    QCOMPARE(wiped.size(), 70000);
+    QVERIFY(wiped != Pattern(70000, 7));
+    QVERIFY(!wiped.contains('\xFF'));  // the last pass never writes 255
+    QVERIFY(command.messages.calls.empty());
+  }
+
+  // Cancel while the second of five files is wiped: the first is gone, the
+  // second stays partly overwritten, the other three are untouched.
+  void cancelInTheMiddle() {
+    QTemporaryDir dir;
+    QStringList files;
+    const qsizetype size = 3 * 1024 * 1024;
+    for (int i = 0; i < 5; ++i) {
+      files << dir.filePath(QStringLiteral("file%1.bin").arg(i));
+      QVERIFY(WriteFile(files.last(), Pattern(size, char(10 + i))));
+    }
+    // Walked last to first: file4 first, file3 second.
+    bool pressed = false;
+    RunWatcher watch([&] {
+      if (!pressed && frmShred->labTitle->text() == "File: file3.bin" &&
+          frmShred->labMetod->text().endsWith("(pass 2)") && frmShred->ProgressBar1->value() > 0) {
+        pressed = true;
+        QTest::mouseClick(frmShred->btnCancel, Qt::LeftButton);
+      }
+    });
+    Command command;
+    ShredSelection(Paths(files), command.Hooks());
+
+    QVERIFY(pressed);
+    QVERIFY(!frmShred->isVisible());
+    QVERIFY(!QFile::exists(files[4]));
+    const QByteArray second = ReadFile(files[3]);
+    QCOMPARE(second.size(), size);
+    QVERIFY(second != Pattern(size, 13));
+    for (int i = 0; i < 3; ++i) QCOMPARE(ReadFile(files[i]), Pattern(size, char(10 + i)));
+    QVERIFY(command.messages.calls.empty());
+    QCOMPARE(command.refreshes, 1);
+  }
+
+  // With folders among the selection, a selected file's position counts the
+  // selected files only and never passes their total.
+  void positionNeverPassesTheTotal() {
+    QTemporaryDir dir;
+    const QStringList selection{dir.filePath("f1"), dir.filePath("d1"), dir.filePath("f2"), dir.filePath("d2"),
+                                dir.filePath("f3")};
+    for (const QString& f : {selection[0], selection[2], selection[4]}) QVERIFY(WriteFile(f, Pattern(10, 1)));
+    for (const QString& f : {selection[1] + "/a", selection[1] + "/b", selection[3] + "/c"})
+      QVERIFY(WriteFile(f, Pattern(10, 2)));
+    QStringList positions;
+    RunWatcher watch([&] {
+      const QString entry = frmShred->labTitle->text() + " = " + frmShred->labProcessed->text();
+      if (frmShred->isVisible() && (positions.isEmpty() || positions.last() != entry)) positions << entry;
+    });
+    Command command;
+    ShredSelection(Paths(selection), command.Hooks());
+    QCOMPARE(positions, QStringList({"File: f3 = 1  of  3", "File: c = 1  of  1", "File: f2 = 2  of  3",
+                                     "File: a = 1  of  2", "File: b = 2  of  2", "File: f1 = 3  of  3"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  }
+
+  void nothingSelected() {
+    Command command;
+    ShredSelection({}, command.Hooks());
+    QVERIFY(!frmShred->isVisible());
+    QVERIFY(command.messages.calls.empty());
+    QCOMPARE(command.refreshes, 1);
+  }
+
+  // A Shred command started while one runs leaves its files alone.
+  void secondCommandWhileRunning() {
+    QTemporaryDir dir;
+    const QString busy = dir.filePath("busy.bin");
+    const QString other = dir.filePath("other.bin");
+    QVERIFY(WriteFile(busy, Pattern(1024 * 1024, 1)));
+    QVERIFY(WriteFile(other, Pattern(100, 2)));
+    Command inner;
+    bool tried = false;
+    RunWatcher watch([&] {
+      if (!tried && frmShred->Running()) {
+        tried = true;
+        ShredSelection(Paths({other}), inner.Hooks());
+      }
+    });
+    Command command;
+    ShredSelection(Paths({busy}), command.Hooks());
+    QVERIFY(tried);
+    QVERIFY(!QFile::exists(busy));
+    QCOMPARE(ReadFile(other), Pattern(100, 2));
+    QCOMPARE(inner.refreshes, 0);
+  }
+
+  void confirmationDecides_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("shredded");
+    QTest::newRow("Yes") << 1 << true;
+    QTest::newRow("Cancel") << 2 << false;
+  }
+  void confirmationDecides() {
+    QFETCH(int, answer);
+    QFETCH(bool, shredded);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f.txt");
+    QVERIFY(WriteFile(file, Pattern(300, 9)));
+    Command command;
+    command.messages.answer = answer;
+    quillock::ConfirmAndShredSelection(Paths({file}), command.Hooks());
+    QCOMPARE(command.messages.calls.size(), std::size_t(1));
+    QCOMPARE(command.messages.calls[0].text, QStringLiteral("Are you sure you wont to shred selected file(s)? "));
+    QCOMPARE(command.messages.calls[0].kind, 3);     // Confirm
+    QCOMPARE(command.messages.calls[0].buttons, 9);  // Yes and Cancel
+    QCOMPARE(QFile::exists(file), !shredded);
+    QCOMPARE(command.refreshes, shredded ? 1 : 0);
+  }
+};
+
+QTEST_MAIN(ShredWindowTest)
+#include "shred_window_test.moc"

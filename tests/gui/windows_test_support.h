@@ -1,0 +1,194 @@
+#pragma once
+// Shared pieces of the settings, shred, delete and about tests: a private
+// config folder, real files, and answering modal windows through their
+// real buttons.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QString>
+#include <QThread>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/frm_message.h"
+
+namespace windows_test {
+
+// Points XDG_CONFIG_HOME at a fresh folder for the life of the object, so no
+// real settings are read or touched.
+class TempConfigHome {
+ public:
+  TempConfigHome() : old_(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8()); }
+  ~TempConfigHome() { qputenv("XDG_CONFIG_HOME", old_); }
+  QString Path() const { return dir_.path(); }
+  QString RegistryFile() const { return dir_.path() + QStringLiteral("/Quillock/registry.ini"); }
+  QByteArray RegistryText() const {
+    QFile file(RegistryFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+ private:
+  QByteArray old_;
+  QTemporaryDir dir_;
+};
+
+inline std::filesystem::path PathOf(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+inline QByteArray Pattern(qsizetype size, char seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char((i * 7 + seed) & 0xFF);
+  return bytes;
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs answer on the next modal window other than `except`, polling the
+// event loop that the modal window runs. Counts a window that never came.
+class ModalAnswerer {
+ public:
+  ModalAnswerer() = default;
+  ModalAnswerer(const ModalAnswerer&) = delete;
+  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+  ~ModalAnswerer() {
+    for (const QPointer<QTimer>& timer : timers_) delete timer.data();
+  }
+
+  // Answers the next modal window that is not `except` and that `wanted`
+  // accepts (any, when unset).
+  void Next(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
+            std::function<bool(QWidget*)> wanted = {}) {
+    auto* timer = new QTimer(qApp);
+    timers_.push_back(timer);
+    auto waited = std::make_shared<int>(0);
+    QPointer<QWidget> skip(except);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, waited, skip, answer, wanted] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal != nullptr && modal != skip.data() && modal->isVisible() && (!wanted || wanted(modal))) {
+        timer->stop();
+        timer->deleteLater();
+        ++answered_;
+        QPointer<QWidget> guard(modal);
+        answer(modal);
+        // A failed check inside the answer must not leave the test waiting
+        // on a window nobody closes.
+        if (QTest::currentTestFailed() && guard && guard->isVisible()) guard->hide();
+        return;
+      }
+      if ((*waited += 5) >= 20000) {
+        timer->stop();
+        timer->deleteLater();
+        ++missed_;
+      }
+    });
+    timer->start();
+  }
+
+  // Clicks a button of the next QMessageBox and keeps its text.
+  void ClickMessageBox(QMessageBox::StandardButton which, QString* text = nullptr) {
+    Next(
+        [which, text](QWidget* modal) {
+          auto* box = static_cast<QMessageBox*>(modal);
+          if (text != nullptr) *text = box->text();
+          box->button(which)->click();
+        },
+        nullptr, [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+  }
+
+  int Answered() const { return answered_; }
+  int Missed() const { return missed_; }
+
+ private:
+  std::vector<QPointer<QTimer>> timers_;
+  int answered_ = 0;
+  int missed_ = 0;
+};
+
+// A child process that holds an exclusive lock on a file until it is killed.
+// Records what a window asks the program's message box and lets the real box
+// show it, answered through its own button: 1 is the left button (OK or
+// Yes), anything else Cancel.
+struct MessageRecorder {
+  struct Call {
+    QString text;
+    int kind;
+    int buttons;
+  };
+  std::vector<Call> calls;
+  QStringList shown;  // the texts the box displayed
+  int answer = 1;
+
+  std::function<int(const QString&, int, int)> Hook() {
+    return [this](const QString& text, int kind, int buttons) {
+      calls.push_back({text, kind, buttons});
+      if (quillock::frmMessage == nullptr) quillock::frmMessage = new quillock::TfrmMessage;
+      ModalAnswerer answerer;
+      answerer.Next(
+          [this](QWidget* modal) {
+            auto* box = static_cast<quillock::TfrmMessage*>(modal);
+            shown << box->labMsg->text();
+            (answer == 1 ? box->OKBtn : box->CancelBtn)->click();
+          },
+          nullptr, [](QWidget* modal) { return modal == quillock::frmMessage; });
+      return quillock::ShowMessageBox(text, kind, buttons);
+    };
+  }
+};
+
+class FileLocker {
+ public:
+  explicit FileLocker(const QString& path) {
+    process_.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("sleep"),
+                                             QStringLiteral("60")});
+    started_ = process_.waitForStarted(5000) && WaitUntilHeld(path);
+  }
+  ~FileLocker() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  bool Started() const { return started_; }
+
+ private:
+  // The child takes the lock a moment after it starts: probe until a
+  // non-blocking attempt of our own is refused.
+  static bool WaitUntilHeld(const QString& path) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      QProcess probe;
+      probe.start(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")});
+      if (probe.waitForFinished(5000) && probe.exitCode() != 0) return true;
+      QThread::msleep(10);
+    }
+    return false;
+  }
+
+  QProcess process_;
+  bool started_ = false;
+};
+
+}  // namespace windows_test
