@@ -6,6 +6,7 @@
 #include "settings/frm_password_dlg.h"
 #include "settings/frm_settings.h"
 #include "shred/ui/frm_shred.h"
+#include "ui/browser_pane.h"
 #include "ui/error_report.h"
 #include "ui/frm_main.h"
 #include "ui/frm_message.h"
@@ -28,6 +29,7 @@ void WirePasswordDialog() {
   hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
   hooks.refreshBrowser = [] { frmMain->bRefreshClick(); };
   hooks.reportError = ReportError;
+  hooks.jobRunning = [](bool running) { frmMain->TV->Model()->SetMarkerReadsPaused(running); };
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kRecentFolderLimit = 16;
 constexpr int kRecentNameWidth = 320;
+// How long a shown item is kept in view while the folders around it are read.
+constexpr int kRevealMs = 2500;
 
 QString ParentFolder(const QString& path) {
   const QFileInfo info(path);
@@ -26,9 +28,7 @@ QString ParentFolder(const QString& path) {
 
 }  // namespace
 
-bool IsDirectoryPath(const QString& path) {
-  return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool IsDirectoryPath(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new DriveModel(this)) {
   setObjectName("TV");
@@ -59,18 +59,29 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
 
   connect(this, &QWidget::customContextMenuRequested, this, &TBrowserPane::ShowContextMenu);
   connect(this, &QAbstractItemView::doubleClicked, this, &TBrowserPane::OnDoubleClicked);
+  auto reveal = [this] {
+    if (!revealing_.isValid()) return;
+    if (revealClock_.elapsed() > kRevealMs) {
+      revealing_ = QPersistentModelIndex();
+      return;
+    }
+    scrollTo(revealing_);
+  };
+  connect(model_, &DriveModel::directoryLoaded, this, reveal);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, reveal, Qt::QueuedConnection);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, reveal, Qt::QueuedConnection);
 }
 
 QModelIndexList TBrowserPane::SelectedItems() const {
   QModelIndexList items;
   if (!selectionModel()) return items;
   for (const QModelIndex& item : selectionModel()->selectedRows(0)) {
-    if (IsDriveRoot(item) || QFileInfo::exists(FilePath(item)) || QFileInfo(FilePath(item)).isSymLink())
+    if (IsDriveRoot(item) || QFileInfo::exists(FilePath(item)) ||
+        QFileInfo(FilePath(item)).isSymLink())
       items.append(item);
   }
-  std::sort(items.begin(), items.end(), [](const QModelIndex& a, const QModelIndex& b) {
-    return a.row() < b.row();
-  });
+  std::sort(items.begin(), items.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   const QModelIndex focused = currentIndex().siblingAtColumn(0);
   const qsizetype at = items.indexOf(focused);
   if (at > 0) items.swapItemsAt(0, at);
@@ -103,6 +114,10 @@ void TBrowserPane::ShowPath(const QString& path, int preferredDrive) {
     expand(folder);
   setCurrentIndex(item);
   scrollTo(item);
+  // The folders above the item are read in the background; once they are,
+  // the rows above it move it down, so it is brought into view again.
+  revealing_ = item;
+  revealClock_.start();
 }
 
 QString TBrowserPane::CurrentFolder() const {
@@ -125,6 +140,7 @@ void TBrowserPane::GoForward() {
 
 void TBrowserPane::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTreeView::currentChanged(current, previous);
+  if (current != revealing_) revealing_ = QPersistentModelIndex();
   NoteFolder(current);
 }
 
@@ -305,13 +321,16 @@ void TDriveToolbar::Rebuild() {
     if (auto* tool = qobject_cast<QToolButton*>(widgetForAction(button))) {
       tool->setAutoRaise(true);
       tool->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(tool, &QWidget::customContextMenuRequested, tool, [this, tool, entry, drive](QPoint at) {
-        QMenu menu;
-        menu.addAction("Open", pane_, [this, entry, drive] { pane_->ShowPath(entry.path, drive); });
-        if (pane_->openItem)
-          menu.addAction("Open in File Manager", pane_, [this, entry] { pane_->openItem(entry.path); });
-        menu.exec(tool->mapToGlobal(at));
-      });
+      connect(tool, &QWidget::customContextMenuRequested, tool,
+              [this, tool, entry, drive](QPoint at) {
+                QMenu menu;
+                menu.addAction("Open", pane_,
+                               [this, entry, drive] { pane_->ShowPath(entry.path, drive); });
+                if (pane_->openItem)
+                  menu.addAction("Open in File Manager", pane_,
+                                 [this, entry] { pane_->openItem(entry.path); });
+                menu.exec(tool->mapToGlobal(at));
+              });
     }
   }
 }

@@ -3,6 +3,8 @@
 // picks what every command works on; with its drive toolbar, the history of
 // folders shown (Back, Next) and the recently used folders.
 
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QToolBar>
 #include <QTreeView>
@@ -89,6 +91,8 @@ class TBrowserPane : public QTreeView {
   bool navigating_ = false;
   bool trimming_ = false;
   QStringList recent_;
+  QPersistentModelIndex revealing_;
+  QElapsedTimer revealClock_;
 };
 
 // The drive buttons above the pane.

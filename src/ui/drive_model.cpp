@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QIcon>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStorageInfo>
 #include <filesystem>
@@ -26,14 +28,41 @@ bool IsUserVolume(const QStorageInfo& volume) {
     if (root == system || root.startsWith(QString(system) + "/")) return false;
   if (root.startsWith("/run/") && !root.startsWith("/run/media/")) return false;
   const QByteArray type = volume.fileSystemType();
-  static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs",
-                                            "fuse.gvfsd-fuse"};
+  static const QList<QByteArray> network = {"nfs",  "nfs4",       "cifs",
+                                            "smb3", "fuse.sshfs", "fuse.gvfsd-fuse"};
   if (network.contains(type)) return true;
   if (type == "squashfs") return false;
   return volume.device().startsWith("/dev/");
 }
 
+// How long a pause of the marker reads waits for reads already under way.
+constexpr int kPauseWaitMs = 1000;
+
 QString DisplayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Icons and type names from the file name alone. Telling a file's kind from
+// its content opens it: slow on a network folder, and an open handle of our
+// own would make the jobs' in-use test see the file as taken.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::icon(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(mime.genericIconName());
+    return icon.isNull() ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : icon;
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    if (!mime.isDefault()) return mime.comment();
+    return info.suffix().isEmpty() ? QStringLiteral("File")
+                                   : info.suffix() + QStringLiteral(" File");
+  }
+};
 
 }  // namespace
 
@@ -46,6 +75,9 @@ DriveModel::DriveModel(QObject* parent) : QAbstractItemModel(parent) {
 DriveModel::~DriveModel() {
   markerReaders_.clear();
   markerReaders_.waitForDone();
+  // The file-system model's reader thread uses the icon provider to the end.
+  delete source_;
+  source_ = nullptr;
 }
 
 QList<DriveEntry> DriveModel::SystemDrives() {
@@ -55,7 +87,8 @@ QList<DriveEntry> DriveModel::SystemDrives() {
   if (home != "/") drives.append({home, "Home", "user-home"});
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (!IsUserVolume(volume) || volume.rootPath() == home) continue;
-    const QString name = volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
+    const QString name =
+        volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
     const bool network = !volume.device().startsWith("/dev/");
     drives.append({volume.rootPath(), name, network ? "folder-remote" : "drive-removable-media"});
   }
@@ -64,6 +97,8 @@ QList<DriveEntry> DriveModel::SystemDrives() {
 
 void DriveModel::CreateSource() {
   source_ = new QFileSystemModel(this);
+  if (!iconProvider_) iconProvider_ = std::make_unique<NameOnlyIconProvider>();
+  source_->setIconProvider(iconProvider_.get());
   source_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   source_->setReadOnly(false);
   source_->setRootPath("/");
@@ -261,8 +296,7 @@ QVariant DriveModel::data(const QModelIndex& index, int role) const {
     bold.setBold(true);
     return bold;
   }
-  if (role == Qt::ToolTipRole && index.column() == 0)
-    return DisplayPath(source_->filePath(source));
+  if (role == Qt::ToolTipRole && index.column() == 0) return DisplayPath(source_->filePath(source));
   return source_->data(source, role);
 }
 
@@ -284,8 +318,13 @@ bool DriveModel::IsMarkedEncrypted(const QModelIndex& index) const {
   return known != markers_.constEnd() && known->encrypted;
 }
 
+void DriveModel::SetMarkerReadsPaused(bool paused) {
+  markerReadsPaused_ = paused;
+  if (paused) markerReaders_.waitForDone(kPauseWaitMs);
+}
+
 void DriveModel::RequestMarker(const QString& path, const QDateTime& modified, qint64 size) const {
-  if (markersPending_.contains(path)) return;
+  if (markerReadsPaused_ || markersPending_.contains(path)) return;
   markersPending_.insert(path);
   QPointer<DriveModel> self(const_cast<DriveModel*>(this));
   markerReaders_.start([self, path, modified, size] {
@@ -310,7 +349,8 @@ void DriveModel::OnMarkerRead(const QString& path, const QDateTime& modified, qi
   if (!source.isValid()) return;
   const int last = columnCount() - 1;
   for (int drive : DrivesHolding(source.parent())) {
-    emit dataChanged(MapFromSource(source, drive), MapFromSource(source.sibling(source.row(), last), drive),
+    emit dataChanged(MapFromSource(source, drive),
+                     MapFromSource(source.sibling(source.row(), last), drive),
                      {Qt::ForegroundRole, Qt::FontRole});
   }
   for (int drive = 0; drive < driveRoots_.size(); ++drive)

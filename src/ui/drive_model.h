@@ -20,6 +20,7 @@
 #include <memory>
 #include <unordered_map>
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 
 namespace quillock {
@@ -54,10 +55,15 @@ class DriveModel : public QAbstractItemModel {
   QModelIndex IndexOfPath(const QString& path, int preferredDrive = -1) const;
   QString FilePath(const QModelIndex& index) const;
   bool IsDir(const QModelIndex& index) const;
-  bool IsDriveRoot(const QModelIndex& index) const { return index.isValid() && !index.internalPointer(); }
+  bool IsDriveRoot(const QModelIndex& index) const {
+    return index.isValid() && !index.internalPointer();
+  }
   int DriveOf(const QModelIndex& index) const;
   // What the marker cache knows now; false while the file is still being read.
   bool IsMarkedEncrypted(const QModelIndex& index) const;
+  // While a job runs no marker is read: our own open handle would make its
+  // in-use test see a file as taken.
+  void SetMarkerReadsPaused(bool paused);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -139,6 +145,8 @@ class DriveModel : public QAbstractItemModel {
   mutable QHash<QString, Marker> markers_;
   mutable QSet<QString> markersPending_;
   mutable QThreadPool markerReaders_;
+  bool markerReadsPaused_ = false;
+  std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
 };
 
 }  // namespace quillock

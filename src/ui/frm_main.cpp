@@ -72,8 +72,7 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, co
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "Settings") {
   setObjectName("frmMain");
   setWindowTitle("Quillock v2.1");
-  setWindowIcon(Icons::Themed({"security-high", "dialog-password", "channel-secure-symbolic"},
-                              QStyle::SP_DriveHDIcon));
+  setWindowIcon(Icons::ForCommand("window"));
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   BuildToolbar();
@@ -101,7 +100,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
 
   store_.AddIntegerProperty(
       "cmbAlgorithm", "ItemIndex", [this] { return cmbAlgorithm->ItemIndex(); },
-      [this](int index) { cmbAlgorithm->SetItemIndex(ClampItemIndex(index, cmbAlgorithm->Count())); });
+      [this](int index) {
+        cmbAlgorithm->SetItemIndex(ClampItemIndex(index, cmbAlgorithm->Count()));
+      });
   store_.AddIntegerProperty(
       "rdSource", "ItemIndex", [this] { return rdSource->ItemIndex(); },
       [this](int index) { rdSource->SetItemIndex(ClampItemIndex(index, rdSource->Count())); });
@@ -129,7 +130,8 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::Wire(QAction* action, void (TfrmMain::*handler)()) {
-  connect(action, &QAction::triggered, this, [this, handler] { RunReported([&] { (this->*handler)(); }); });
+  connect(action, &QAction::triggered, this,
+          [this, handler] { RunReported([&] { (this->*handler)(); }); });
 }
 
 void TfrmMain::BuildToolbar() {
@@ -141,27 +143,18 @@ void TfrmMain::BuildToolbar() {
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-  bLast = MakeAction(this, "bLast", "Back", Icons::Themed({"go-previous", "go-previous-symbolic"}, QStyle::SP_ArrowBack));
-  bNext = MakeAction(this, "bNext", "Next", Icons::Themed({"go-next", "go-next-symbolic"}, QStyle::SP_ArrowForward));
-  bRefresh = MakeAction(this, "bRefresh", "Refresh",
-                        Icons::Themed({"view-refresh", "view-refresh-symbolic"}, QStyle::SP_BrowserReload));
-  bExplorer = MakeAction(this, "bExplorer", "Explorer",
-                         Icons::Themed({"system-file-manager", "system-file-manager-symbolic", "folder-open-symbolic"},
-                                       QStyle::SP_DirOpenIcon));
-  bHelp = MakeAction(this, "bHelp", "Online Help",
-                     Icons::Themed({"help-contents", "help-browser-symbolic"}, QStyle::SP_DialogHelpButton));
-  bUpdate = MakeAction(this, "bUpdate", " Update ",
-                       Icons::Themed({"system-software-update", "software-update-available-symbolic"},
-                                     QStyle::SP_BrowserReload));
+  bLast = MakeAction(this, "bLast", "Back", Icons::ForCommand("back"));
+  bNext = MakeAction(this, "bNext", "Next", Icons::ForCommand("next"));
+  bRefresh = MakeAction(this, "bRefresh", "Refresh", Icons::ForCommand("refresh"));
+  bExplorer = MakeAction(this, "bExplorer", "Explorer", Icons::ForCommand("explorer"));
+  bHelp = MakeAction(this, "bHelp", "Online Help", Icons::ForCommand("help"));
+  bUpdate = MakeAction(this, "bUpdate", " Update ", Icons::ForCommand("update"));
   bUpdate->setToolTip("Open in Windows Explorer");
   bDonate = MakeAction(this, "bDonate", "Donate", QIcon());
   bDonate->setVisible(false);
-  bAbout = MakeAction(this, "bAbout", " About ",
-                      Icons::Themed({"help-about", "help-about-symbolic"}, QStyle::SP_MessageBoxInformation));
+  bAbout = MakeAction(this, "bAbout", " About ", Icons::ForCommand("about"));
   bAbout->setToolTip("Decryption Wizard");
-  btnExit = MakeAction(this, "btnExit", "Exit",
-                       Icons::Themed({"application-exit", "application-exit-symbolic", "window-close-symbolic"},
-                                     QStyle::SP_DialogCloseButton));
+  btnExit = MakeAction(this, "btnExit", "Exit", Icons::ForCommand("exit"));
 
   ToolBar1->addAction(bLast);
   ToolBar1->addAction(bNext);
@@ -198,7 +191,7 @@ void TfrmMain::BuildGroupBar() {
   layout->addWidget(GBar);
 
   auto addGroup = [this](const char* name, const QString& caption, QList<QAction*>& items,
-                          std::initializer_list<std::pair<QString, QIcon>> entries) {
+                         std::initializer_list<std::pair<QString, QIcon>> entries) {
     auto* page = new QWidget(GBar);
     page->setObjectName(name);
     auto* pageLayout = new QVBoxLayout(page);
@@ -223,28 +216,22 @@ void TfrmMain::BuildGroupBar() {
     return page;
   };
 
-  pEncrypt = addGroup("pEncrypt", "Encryption", pEncryptItems,
-                      {{"Encrypt", Icons::Themed({"document-encrypt", "changes-prevent-symbolic"}, QStyle::SP_DialogApplyButton)},
-                       {"Decrypt", Icons::Themed({"document-decrypt", "changes-allow-symbolic"}, QStyle::SP_DialogOpenButton)}});
+  pEncrypt = addGroup(
+      "pEncrypt", "Encryption", pEncryptItems,
+      {{"Encrypt", Icons::ForCommand("encrypt")}, {"Decrypt", Icons::ForCommand("decrypt")}});
   gTools = addGroup("gTools", "Tools", gToolsItems,
-                    {{"Delete Files", Icons::Themed({"edit-delete", "edit-delete-symbolic"}, QStyle::SP_TrashIcon)},
-                     {"Shred Files", Icons::Themed({"edit-clear-all", "edit-clear-all-symbolic", "edit-cut-symbolic"},
-                                                   QStyle::SP_DialogDiscardButton)},
-                     {"Launch File", Icons::Themed({"system-run", "system-run-symbolic", "media-playback-start-symbolic"},
-                                                   QStyle::SP_MediaPlay)},
-                     {"Object Properties", Icons::Themed({"document-properties", "document-properties-symbolic"},
-                                                         QStyle::SP_FileDialogInfoView)}});
+                    {{"Delete Files", Icons::ForCommand("delete")},
+                     {"Shred Files", Icons::ForCommand("shred")},
+                     {"Launch File", Icons::ForCommand("launch")},
+                     {"Object Properties", Icons::ForCommand("properties")}});
   pSettings = addGroup("pSettings", "Settings", pSettingsItems,
-                       {{"Encryption Settings", Icons::Themed({"preferences-system", "preferences-system-symbolic",
-                                                               "emblem-system-symbolic"},
-                                                              QStyle::SP_ComputerIcon)}});
+                       {{"Encryption Settings", Icons::ForCommand("settings")}});
   pHelp = addGroup("pHelp", "Help", pHelpItems,
-                   {{"Online Help", Icons::Themed({"help-contents", "help-browser-symbolic"}, QStyle::SP_DialogHelpButton)},
-                    {"Check for updates", Icons::Themed({"system-software-update", "software-update-available-symbolic"},
-                                                        QStyle::SP_BrowserReload)},
+                   {{"Online Help", Icons::ForCommand("help")},
+                    {"Check for updates", Icons::ForCommand("update")},
                     {QString(), QIcon()},
-                    {"Learn more...", Icons::Themed({"help-faq", "help-faq-symbolic"}, QStyle::SP_MessageBoxQuestion)},
-                    {"About", Icons::Themed({"help-about", "help-about-symbolic"}, QStyle::SP_MessageBoxInformation)}});
+                    {"Learn more...", Icons::ForCommand("learn-more")},
+                    {"About", Icons::ForCommand("about")}});
   pHelpItems[2]->setVisible(false);
   GBar->setCurrentIndex(0);
 
@@ -303,7 +290,8 @@ void TfrmMain::BuildRightPanel() {
   layout->setContentsMargins(2, 0, 2, 0);
 
   QStringList captions;
-  for (const AlgorithmEntry& entry : AlgorithmTable()) captions.append(QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
+  for (const AlgorithmEntry& entry : AlgorithmTable())
+    captions.append(QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
   cmbAlgorithm = new TRadioGroup(" Algorithm ", captions, Panel5);
   cmbAlgorithm->setObjectName("cmbAlgorithm");
   cmbAlgorithm->SetItemIndex(0);
@@ -348,21 +336,25 @@ void TfrmMain::BuildMenu() {
   };
 
   Encryption1 = addMenu("Encryption1", "Encryption");
-  mEncryption1 = addItem(Encryption1, "mEncryption1", pEncryptItems[0], &TfrmMain::mEncryption1Click);
-  mDecryption1 = addItem(Encryption1, "mDecryption1", pEncryptItems[1], &TfrmMain::mDecryption1Click);
+  mEncryption1 =
+      addItem(Encryption1, "mEncryption1", pEncryptItems[0], &TfrmMain::mEncryption1Click);
+  mDecryption1 =
+      addItem(Encryption1, "mDecryption1", pEncryptItems[1], &TfrmMain::mDecryption1Click);
   File1 = addMenu("File1", "Tools");
   mDeleteFile = addItem(File1, "mDeleteFile", gToolsItems[0], &TfrmMain::mDeleteFileClick);
   mDeleteFile->setText("Delete File");
   mShredFile = addItem(File1, "mShredFile", gToolsItems[1], &TfrmMain::mShredFileClick);
   mShredFile->setText("Shred File");
   mLaunch1 = addItem(File1, "mLaunch1", gToolsItems[2], &TfrmMain::mLaunch1Click);
-  mObjectProperties1 = addItem(File1, "mObjectProperties1", gToolsItems[3], &TfrmMain::mObjectProperties1Click);
+  mObjectProperties1 =
+      addItem(File1, "mObjectProperties1", gToolsItems[3], &TfrmMain::mObjectProperties1Click);
   Settings1 = addMenu("Settings1", "Settings");
-  mEncryptionSettings1 =
-      addItem(Settings1, "mEncryptionSettings1", pSettingsItems[0], &TfrmMain::mEncryptionSettings1Click);
+  mEncryptionSettings1 = addItem(Settings1, "mEncryptionSettings1", pSettingsItems[0],
+                                 &TfrmMain::mEncryptionSettings1Click);
   Help1 = addMenu("Help1", "Help");
   mOnlinHelp1 = addItem(Help1, "mOnlinHelp1", pHelpItems[0], &TfrmMain::mOnlinHelp1Click);
-  mCheckforupdates1 = addItem(Help1, "mCheckforupdates1", pHelpItems[1], &TfrmMain::mCheckforupdates1Click);
+  mCheckforupdates1 =
+      addItem(Help1, "mCheckforupdates1", pHelpItems[1], &TfrmMain::mCheckforupdates1Click);
   mLearnmore1 = addItem(Help1, "mLearnmore1", pHelpItems[3], &TfrmMain::mLearnmore1Click);
   mAbout1 = addItem(Help1, "mAbout1", pHelpItems[4], &TfrmMain::mAbout1Click);
 }
@@ -382,7 +374,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
   // When the check fails the remaining start-up steps still run; the
   // program ends as soon as the event loop takes over again.
-  if (!ProgramPasswordCheck()) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  if (!ProgramPasswordCheck())
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -401,7 +394,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::MouseButtonRelease &&
              (watched == StatusBar1 || StatusPanels.contains(watched))) {
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) RunReported([this] { StatusBar1Click(); });
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      RunReported([this] { StatusBar1Click(); });
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <initializer_list>
+#include <string_view>
 
 namespace quillock::Icons {
 
@@ -18,6 +19,12 @@ void Setup();
 
 // The first theme icon of the names that exists, or the style's picture.
 QIcon Themed(std::initializer_list<const char*> themeNames, QStyle::StandardPixmap fallback);
+
+// The picture of a command of the main window, by its key: "back", "next",
+// "refresh", "explorer", "help", "update", "about", "exit", "encrypt",
+// "decrypt", "delete", "shred", "launch", "properties", "settings",
+// "learn-more", "window" (the window's own icon).
+QIcon ForCommand(std::string_view command);
 
 QPixmap InformationPicture();  // 32 x 32
 QPixmap ConfirmPicture();      // 34 x 34, a question

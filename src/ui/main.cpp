@@ -9,7 +9,10 @@
 #include "ui/icons.h"
 
 int main(int argc, char** argv) {
-  quillock::QuillockApplication application(argc, argv);
+  // Only the program's own name reaches the application object, so not even
+  // the toolkit's options are taken from the command line.
+  int programNameOnly = argc > 0 ? 1 : 0;
+  quillock::QuillockApplication application(programNameOnly, argv);
   QApplication::setApplicationName("Quillock");
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   quillock::Icons::Setup();

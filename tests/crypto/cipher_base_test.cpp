@@ -3,6 +3,7 @@
 #include "crypto/base64.h"
 #include "crypto/blowfish.h"
 #include "crypto/errors.h"
+#include "crypto/ice.h"
 #include "crypto/md5.h"
 #include "crypto/rc4.h"
 #include "crypto/rijndael.h"
@@ -57,6 +58,21 @@ TEST(CipherBase, KeyFromTextIsTheWholeDigestUpToMaxKeySize) {
   std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8}, a[8], b[8];
   fromText.EncipherBlock(block, a);
   fromDigest.EncipherBlock(block, b);
+  EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
+}
+
+TEST(CipherBase, IceTakesOnlyTheFirstEightDigestBytes) {
+  std::uint8_t digest[16];
+  TMD5 md5;
+  md5.BeginDigest();
+  md5.AddText("password");
+  md5.FinishDigest(digest);
+  TIce fromText, fromHalf;
+  fromText.SetupKeyFromText("password", TMD5::Class_());
+  fromHalf.SetupKey(digest, 64, nullptr);
+  std::uint8_t block[8] = {8, 7, 6, 5, 4, 3, 2, 1}, a[8], b[8];
+  fromText.EncipherBlock(block, a);
+  fromHalf.EncipherBlock(block, b);
   EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
 }
 

@@ -25,21 +25,22 @@ inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
   auto waited = std::make_shared<int>(0);
   QPointer<QWidget> skip(except);
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, skip, answer, except, timeoutMs] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != except && modal->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-      return;
-    }
-    *waited += 5;
-    if (*waited >= timeoutMs) {
-      timer->stop();
-      timer->deleteLater();
-      ++UnansweredModals();
-    }
-  });
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [timer, waited, skip, answer, except, timeoutMs] {
+                     QWidget* modal = QApplication::activeModalWidget();
+                     if (modal && modal != except && modal->isVisible()) {
+                       timer->stop();
+                       timer->deleteLater();
+                       answer(modal);
+                       return;
+                     }
+                     *waited += 5;
+                     if (*waited >= timeoutMs) {
+                       timer->stop();
+                       timer->deleteLater();
+                       ++UnansweredModals();
+                     }
+                   });
   timer->start();
 }
 

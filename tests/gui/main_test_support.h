@@ -81,7 +81,11 @@ inline QStringList LogLines() {
 namespace test_support {
 
 // Shows a folder in the pane, open, with all its entries read and sorted.
-inline void ShowFolder(const QString& folder, int entries) {
+inline void ShowFolder(const QString& folder) {
+  const int entries = int(
+      QDir(folder)
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+          .size());
   quillock::TBrowserPane* pane = quillock::frmMain->TV;
   pane->ShowPath(folder);
   const QModelIndex item = pane->Model()->IndexOfPath(folder);

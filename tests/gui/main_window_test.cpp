@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <memory>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -60,7 +63,7 @@ class MainWindowTest : public QObject {
     WriteFile(Path("folder/.hidden.txt"), "h");
     WriteFile(Path("folder/inner/deep.txt"), "d");
     QVERIFY(QFile::link(Path("a.txt"), Path("link.txt")));
-    ShowFolder(dir_.path(), 5);
+    ShowFolder(dir_.path());
   }
   void cleanupTestCase() {
     QCOMPARE(UnansweredModals(), 0);
@@ -70,8 +73,9 @@ class MainWindowTest : public QObject {
 
   void theWindowIsLaidOutAsNamed() {
     QCOMPARE(frmMain->windowTitle(), QString("Quillock v2.1"));
-    for (const char* name : {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource",
-                             "StatusBar1", "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
+    for (const char* name :
+         {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
+          "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
       QVERIFY2(frmMain->findChild<QWidget*>(name), name);
     QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(frmMain->GBar->count(), 4);
@@ -163,7 +167,8 @@ class MainWindowTest : public QObject {
   void selectionStaysAmongSiblings() {
     SelectInPane({Path("a.txt")});
     const QModelIndex inner = frmMain->TV->Model()->IndexOfPath(Path("folder/visible.txt"));
-    frmMain->TV->selectionModel()->select(inner, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    frmMain->TV->selectionModel()->select(inner,
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("a.txt")});
   }
 
@@ -187,7 +192,7 @@ class MainWindowTest : public QObject {
   void encryptFromThePaneAndMarkTheContainer() {
     WriteFile(Path("secret.txt"), "my secret words");
     WriteFile(Path("two-bytes.txt"), "##");
-    ShowFolder(dir_.path(), 7);
+    ShowFolder(dir_.path());
     SelectInPane({Path("secret.txt")});
     frmMain->rdSource->SetItemIndex(1);
     WhenModal([&](QWidget*) {
@@ -208,7 +213,8 @@ class MainWindowTest : public QObject {
     };
     QTRY_COMPARE(colourOf("secret.txt", 0), QColor(255, 0, 0));
     QCOMPARE(colourOf("secret.txt", 2), QColor(255, 0, 0));
-    QVERIFY(model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
+    QVERIFY(
+        model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
     QTest::qWait(100);
     QVERIFY(colourOf("two-bytes.txt", 0) != QColor(255, 0, 0));
   }
@@ -249,6 +255,38 @@ class MainWindowTest : public QObject {
     frmMain->TV->PopupMenuMRU->actions().last()->trigger();
     frmMain->TV->PopupMenuMRUPopup();
     QVERIFY(frmMain->TV->PopupMenuMRU->isEmpty());
+  }
+
+  void renameInPlace() {
+    WriteFile(Path("rename-me.txt"), "r");
+    ShowFolder(dir_.path());
+    SelectInPane({Path("rename-me.txt")});
+    frmMain->TV->edit(frmMain->TV->currentIndex());
+    auto* editor = frmMain->TV->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QFile::exists(Path("renamed.txt")));
+    QVERIFY(!QFile::exists(Path("rename-me.txt")));
+  }
+
+  void dropCopiesIntoAFolder() {
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.filePath("dropped.txt");
+    WriteFile(source, "dropped");
+    DriveModel* model = frmMain->TV->Model();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(source)});
+    const QModelIndex folder = model->IndexOfPath(Path("folder"));
+    QVERIFY(model->canDropMimeData(&data, Qt::CopyAction, -1, -1, folder));
+    QVERIFY(model->dropMimeData(&data, Qt::CopyAction, -1, -1, folder));
+    QCOMPARE(ReadFile(Path("folder/dropped.txt")), QByteArray("dropped"));
+    QVERIFY(QFile::exists(source));
+    // The dragged items of the pane carry their paths.
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->IndexOfPath(Path("a.txt"))}));
+    QVERIFY(dragged);
+    QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(Path("a.txt"))});
   }
 
   void refreshKeepsSelectionAndOpenFolders() {

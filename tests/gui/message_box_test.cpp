@@ -46,16 +46,16 @@ class MessageBoxTest : public QObject {
     QTest::addColumn<int>("leftX");
     QTest::addColumn<bool>("pressLeft");
     QTest::addColumn<int>("result");
-    QTest::newRow("information ok") << int(mkInformation) << mbOKOnly << "    Information" << "OK"
-                                    << false << 115 << true << 1;
-    QTest::newRow("confirm yes") << int(mkConfirm) << mbYesCancel << "    Confirm" << "Yes" << true
-                                 << 74 << true << 1;
-    QTest::newRow("confirm cancel") << int(mkConfirm) << mbYesCancel << "    Confirm" << "Yes"
-                                    << true << 74 << false << 2;
-    QTest::newRow("warning ok cancel") << int(mkWarning) << mbOKCancel << "    Warning" << "OK"
-                                       << true << 74 << false << 2;
-    QTest::newRow("error ok") << int(mkError) << mbOKOnly << "    Error" << "OK" << false << 115
-                              << true << 1;
+    QTest::newRow("information ok") << int(mkInformation) << mbOKOnly << "    Information"
+                                    << "OK" << false << 115 << true << 1;
+    QTest::newRow("confirm yes") << int(mkConfirm) << mbYesCancel << "    Confirm"
+                                 << "Yes" << true << 74 << true << 1;
+    QTest::newRow("confirm cancel") << int(mkConfirm) << mbYesCancel << "    Confirm"
+                                    << "Yes" << true << 74 << false << 2;
+    QTest::newRow("warning ok cancel") << int(mkWarning) << mbOKCancel << "    Warning"
+                                       << "OK" << true << 74 << false << 2;
+    QTest::newRow("error ok") << int(mkError) << mbOKOnly << "    Error"
+                              << "OK" << false << 115 << true << 1;
   }
 
   void buttonSetsAndResults() {

@@ -50,10 +50,12 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
       QTest::keyClicks(frmPass->edPass2, confirmation);
     }
     for (int i = 0; i < expectedMessages; ++i) {
-      WhenModal([&](QWidget* box) {
-        result.messages.append(frmMessage->labMsg->text());
-        static_cast<TfrmMessage*>(box)->OKBtn->click();
-      }, frmPass);
+      WhenModal(
+          [&](QWidget* box) {
+            result.messages.append(frmMessage->labMsg->text());
+            static_cast<TfrmMessage*>(box)->OKBtn->click();
+          },
+          frmPass);
     }
     QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
     result.processed = frmPass->labProcessed->text();
@@ -133,7 +135,8 @@ class PassDialogTest : public QObject {
     // With Delete each source is replaced by its container under its own name.
     const QByteArray container = ReadFile(Path("first.doc"));
     QCOMPARE(container.size(), first.size() + 21);
-    QCOMPARE(container.left(5), QByteArray("##$") + QByteArray::number(algorithm).rightJustified(2, '0'));
+    QCOMPARE(container.left(5),
+             QByteArray("##$") + QByteArray::number(algorithm).rightJustified(2, '0'));
     QVERIFY(container.mid(21) != first);
     QCOMPARE(ReadFile(Path("second.doc")).size(), second.size() + 21);
     QVERIFY(!QFile::exists(Path("first.doc.enc")));
@@ -162,9 +165,15 @@ class PassDialogTest : public QObject {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blank") << "" << "" << "The Password can't be blank!";
-    QTest::newRow("blank with confirmation") << "" << "x" << "The Password can't be blank!";
-    QTest::newRow("mismatch") << "abc" << "ABC" << "The password and confirmation password do not match.";
+    QTest::newRow("blank") << ""
+                           << ""
+                           << "The Password can't be blank!";
+    QTest::newRow("blank with confirmation") << ""
+                                             << "x"
+                                             << "The Password can't be blank!";
+    QTest::newRow("mismatch") << "abc"
+                              << "ABC"
+                              << "The password and confirmation password do not match.";
   }
 
   void validationMessagesTouchNoFile() {
@@ -281,7 +290,8 @@ class PassDialogTest : public QObject {
 
     const int before = frmMain->LVMessages->topLevelItemCount();
     for (int run = 0; run < 2; ++run) {
-      const RunResult result = RunDialog({Path("held.txt"), Path("done.txt")}, false, "pw", "pw", 1);
+      const RunResult result =
+          RunDialog({Path("held.txt"), Path("done.txt")}, false, "pw", "pw", 1);
       QCOMPARE(result.messages, QStringList{"Check message log for errors."});
     }
     holder.kill();
@@ -310,10 +320,12 @@ class PassDialogTest : public QObject {
     WhenModal([&](QWidget*) {
       QTest::keyClicks(frmPass->edPass1, "x");
       frmPass->edPass2->setText(frmPass->edPass1->text());
-      WhenModal([&](QWidget* box) {
-        reported = static_cast<QMessageBox*>(box)->text();
-        box->close();
-      }, frmPass);
+      WhenModal(
+          [&](QWidget* box) {
+            reported = static_cast<QMessageBox*>(box)->text();
+            box->close();
+          },
+          frmPass);
       QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
       result.okShown = frmPass->btnOk->isVisible();
       frmPass->btnOk->click();
@@ -354,8 +366,9 @@ class PassDialogTest : public QObject {
     probe.stop();
     QVERIFY(!closedDuringJob);
     QVERIFY2(positions.size() >= 2, "no events ran while the file was encrypted");
-    QVERIFY(std::any_of(positions.begin(), positions.end(),
-                        [](const QPair<int, int>& p) { return p.first > 0 && p.first < p.second; }));
+    QVERIFY(std::any_of(positions.begin(), positions.end(), [](const QPair<int, int>& p) {
+      return p.first > 0 && p.first < p.second;
+    }));
     QVERIFY(ticks > 0);
     QCOMPARE(QFileInfo(big + ".enc").size(), qint64(48 << 20) + 21);
   }

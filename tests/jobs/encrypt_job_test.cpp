@@ -111,6 +111,16 @@ TEST(EncryptJob, HeaderDigitsFollowTheIndex) {
   EXPECT_EQ(MakeHeader(12), (ContainerHeader{'#', '#', '$', '1', '2'}));
 }
 
+TEST(EncryptJob, IceContainersStillCarryTheWholeDigest) {
+  TempDir dir;
+  testing::WriteFile(dir / "a", testing::RandomBytes(100));
+  Encrypt({dir / "a"}, SourceFileAction::Delete, 3, false, false, "pw");
+  const auto container = testing::ReadFile(dir / "a");
+  const PasswordDigest digest = DigestOfPassword("pw");
+  EXPECT_EQ(std::string(container.begin(), container.begin() + 5), "##$03");
+  EXPECT_TRUE(std::equal(digest.begin(), digest.end(), container.begin() + 5));
+}
+
 TEST(EncryptJob, AnExistingContainerNameIsOverwritten) {
   TempDir dir;
   testing::WriteFile(dir / "a", testing::RandomBytes(100));

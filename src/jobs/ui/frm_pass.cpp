@@ -105,8 +105,8 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
 
   btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
                           themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
-  btnOk = makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235,
-                     305, 86);
+  btnOk =
+      makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235, 305, 86);
   btnOk->setDefault(true);
   btnOk->hide();
   btnCancel = makeButton(this, "btnCancel", "Cancel",
@@ -198,8 +198,7 @@ void TfrmPass::btnEncryptClick() {
 
 quillock::JobRequest TfrmPass::BuildRequest() const {
   quillock::JobRequest request;
-  for (const QString& path : FileList)
-    request.FileList.emplace_back(path.toStdU16String());
+  for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
   request.PasswordText = edPass1->text().toStdString();
   request.AlgorithmIndex = hooks.algorithmIndex ? hooks.algorithmIndex() : 0;
   request.SourceAction = static_cast<quillock::SourceFileAction>(
@@ -220,6 +219,7 @@ void TfrmPass::RunJob() {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (!failure) return;
@@ -229,13 +229,11 @@ void TfrmPass::RunJob() {
 
 void TfrmPass::btnCancelClick() { close(); }
 
-void TfrmPass::btnOkClick() { close(); }
+void TfrmPass::btnOkClick() { accept(); }
 
 // While a job runs neither Cancel nor OK is visible, so nothing can close
 // the dialog and interrupt it.
-bool TfrmPass::FormCloseQuery() {
-  return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this);
-}
+bool TfrmPass::FormCloseQuery() { return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this); }
 
 void TfrmPass::FormClose() {
   btnOk->hide();
@@ -297,9 +295,11 @@ void TfrmPass::Started() {
   edPass1->setEnabled(false);
   edPass2->setEnabled(false);
   sinceEvents_.invalidate();
+  if (hooks.jobRunning) hooks.jobRunning(true);
 }
 
 void TfrmPass::Finished() {
+  if (hooks.jobRunning) hooks.jobRunning(false);
   edPass1->setEnabled(true);
   edPass2->setEnabled(true);
   btnEncrypt->setEnabled(true);

@@ -34,6 +34,8 @@ struct PassHooks {
   std::function<int(const QString& text, int kind, int buttons)> showMessageBox;
   std::function<void(const QString& text, int picture)> appendLog;
   std::function<void()> refreshBrowser;
+  // A job starts (true) or has ended (false).
+  std::function<void(bool running)> jobRunning;
   // A failure that stopped a job, after the job's own end-of-job steps.
   // Unset, the failure is raised to the caller.
   std::function<void(std::exception_ptr)> reportError;

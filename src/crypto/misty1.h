@@ -1,0 +1,57 @@
+#pragma once
+// MISTY1 (64-bit block, 128-bit key, 8 rounds of FO with FL layers):
+// algorithm index 5.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "crypto/blockcipher.h"
+
+namespace quillock {
+
+class TMisty1 final : public TBlockCipher64 {
+ public:
+  static constexpr int kId = 11;
+  static constexpr std::string_view kAlgorithm = "Misty1";
+  static constexpr int kMaxKeySize = 128;
+  static bool RunSelfCheck();
+
+  TMisty1();
+  ~TMisty1() override;
+
+  const CipherClass& Class() const override { return CipherClassOf<TMisty1>(); }
+  void Wipe() override;
+  void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
+  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
+  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
+  void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+  void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+
+ private:
+  // The words one FO call uses, in the order it uses them: three
+  // (input key, FI key) pairs and the final output key.
+  struct FoKeys {
+    std::uint32_t ko1, ki1, ko2, ki2, ko3, ki3, ko4;
+  };
+  // The AND and OR keys of one FL call.
+  struct FlKeys {
+    std::uint32_t andKey, orKey;
+  };
+
+  // Blocks per pass of the multi-block operations.
+  static constexpr std::size_t kInterleave = 4;
+
+  template <std::size_t N>
+  void EncipherRun(const std::uint8_t* in, std::uint8_t* out) const;
+  template <std::size_t N>
+  void DecipherRun(const std::uint8_t* in, std::uint8_t* out) const;
+
+  std::uint32_t MistyKey[8];       // K[0..7], 16-bit words
+  std::uint32_t MistyKeyPrime[8];  // K'[i] = FI(K[i], K[i+1 mod 8])
+  // K and K' rearranged per FO and FL call, so the rounds read them in order.
+  FoKeys foKeys_[8];
+  FlKeys flKeys_[10];
+};
+
+}  // namespace quillock

@@ -1,0 +1,91 @@
+// MISTY1 against Botan's implementation on random keys and blocks.
+
+#include <botan/block_cipher.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "crypto/misty1.h"
+#include "../crypto/test_hex.h"
+
+namespace quillock {
+namespace {
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = std::uint8_t(rng());
+  return bytes;
+}
+
+// The peer takes 128-bit keys only; a shorter key of ours is the same key
+// padded with zero bytes.
+std::vector<std::uint8_t> PeerKey(const std::vector<std::uint8_t>& key) {
+  std::vector<std::uint8_t> padded(key);
+  padded.resize(16, 0);
+  return padded;
+}
+
+TEST(Misty1Crosscheck, SingleBlocksBothWays) {
+  std::mt19937 rng(1101);
+  auto peer = Botan::BlockCipher::create_or_throw("MISTY1");
+  for (std::size_t keyBytes : {16u, 8u, 12u}) {
+    for (int trial = 0; trial < 200; ++trial) {
+      const auto key = RandomBytes(rng, keyBytes);
+      const auto block = RandomBytes(rng, 8);
+      TMisty1 ours;
+      ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
+      peer->set_key(PeerKey(key));
+
+      std::uint8_t mine[8], theirs[8];
+      ours.EncipherBlock(block.data(), mine);
+      peer->encrypt(block.data(), theirs);
+      ASSERT_EQ(ToHex(mine, 8), ToHex(theirs, 8)) << "key " << ToHex(key);
+
+      ours.DecipherBlock(block.data(), mine);
+      peer->decrypt(block.data(), theirs);
+      ASSERT_EQ(ToHex(mine, 8), ToHex(theirs, 8)) << "key " << ToHex(key);
+    }
+  }
+}
+
+// Our CBC with its default vector E_k(0), including the trailing partial
+// block (XORed with the encryption of the last ciphertext block), rebuilt
+// from the peer's single-block encryption.
+TEST(Misty1Crosscheck, CbcRunMatchesPeerChaining) {
+  std::mt19937 rng(1102);
+  auto peer = Botan::BlockCipher::create_or_throw("MISTY1");
+  for (std::size_t length : {4096u, 4096u + 5u}) {
+    const auto key = RandomBytes(rng, 16);
+    const auto plain = RandomBytes(rng, length);
+    peer->set_key(key);
+
+    std::vector<std::uint8_t> expected(length);
+    std::uint8_t chain[8] = {};
+    peer->encrypt(chain);
+    std::size_t pos = 0;
+    for (; pos + 8 <= length; pos += 8) {
+      for (int i = 0; i < 8; ++i) chain[i] ^= plain[pos + i];
+      peer->encrypt(chain);
+      std::copy(chain, chain + 8, &expected[pos]);
+    }
+    if (pos < length) {
+      peer->encrypt(chain);
+      for (std::size_t i = 0; pos + i < length; ++i) expected[pos + i] = plain[pos + i] ^ chain[i];
+    }
+
+    TMisty1 ours;
+    ours.SetupKey(key.data(), 128, nullptr);
+    std::vector<std::uint8_t> cipher(length);
+    ours.EncipherBuffer(plain.data(), cipher.data(), length);
+    EXPECT_EQ(ToHex(cipher), ToHex(expected)) << length;
+
+    ours.RestartChain();
+    std::vector<std::uint8_t> back(length);
+    ours.DecipherBuffer(cipher.data(), back.data(), length);
+    EXPECT_EQ(back, plain) << length;
+  }
+}
+
+}  // namespace
+}  // namespace quillock

@@ -1,0 +1,82 @@
+// RC2 against Crypto++, which lets the effective key length be set to the
+// 1024 bits used here. (Botan 2 has no RC2.)
+
+#include <cryptopp/modes.h>
+#include <cryptopp/rc2.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "crypto/rc2.h"
+
+namespace quillock {
+namespace {
+
+constexpr int kEffectiveBits = 1024;
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = std::uint8_t(rng());
+  return bytes;
+}
+
+TEST(Rc2Crosscheck, SingleBlocksMatchCryptoppForEveryKeyLength) {
+  std::mt19937 rng(6001);
+  TRC2 ours;
+  for (int trial = 0; trial < 256; ++trial) {
+    // Every length from 1 to 128 bytes, and the program's 16 bytes as often.
+    const std::size_t keyBytes = trial % 2 ? 16 : std::size_t(trial / 2 + 1);
+    const auto key = RandomBytes(rng, keyBytes);
+    const auto plain = RandomBytes(rng, 8), cipherText = RandomBytes(rng, 8);
+    ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
+
+    std::uint8_t ourOut[8], peerOut[8];
+    ours.EncipherBlock(plain.data(), ourOut);
+    CryptoPP::RC2::Encryption(key.data(), keyBytes, kEffectiveBits)
+        .ProcessBlock(plain.data(), peerOut);
+    ASSERT_EQ(0, std::memcmp(ourOut, peerOut, 8)) << keyBytes << "-byte key";
+
+    ours.DecipherBlock(cipherText.data(), ourOut);
+    CryptoPP::RC2::Decryption(key.data(), keyBytes, kEffectiveBits)
+        .ProcessBlock(cipherText.data(), peerOut);
+    ASSERT_EQ(0, std::memcmp(ourOut, peerOut, 8)) << keyBytes << "-byte key";
+  }
+}
+
+// A few KiB through the chaining modes: CBC enciphers block by block,
+// CBC deciphering and CTR go through the multi-block operations.
+TEST(Rc2Crosscheck, CbcAndCtrRunsMatchCryptopp) {
+  std::mt19937 rng(6002);
+  for (const std::size_t keyBytes : {16, 5, 128}) {
+    const auto key = RandomBytes(rng, keyBytes);
+    const auto plain = RandomBytes(rng, 8 * 613);  // not a multiple of the blocks done in step
+    TRC2 ours;
+    ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
+    CryptoPP::RC2::Encryption peer(key.data(), keyBytes, kEffectiveBits);
+    std::uint8_t iv[8] = {};
+    peer.ProcessBlock(iv);  // our default vector: E(zero block)
+
+    std::vector<std::uint8_t> ourCbc(plain.size()), peerCbc(plain.size());
+    ours.CipherMode = cmCBC;
+    ours.EncipherBuffer(plain.data(), ourCbc.data(), plain.size());
+    CryptoPP::CBC_Mode_ExternalCipher::Encryption(peer, iv)
+        .ProcessData(peerCbc.data(), plain.data(), plain.size());
+    EXPECT_EQ(ourCbc, peerCbc) << keyBytes << "-byte key";
+    ours.RestartChain();
+    ours.DecipherBuffer(peerCbc.data(), peerCbc.data(), peerCbc.size());
+    EXPECT_EQ(peerCbc, plain) << keyBytes << "-byte key";
+
+    std::vector<std::uint8_t> ourCtr(plain.size()), peerCtr(plain.size());
+    ours.CipherMode = cmCTR;
+    ours.RestartChain();
+    ours.EncipherBuffer(plain.data(), ourCtr.data(), plain.size());
+    CryptoPP::CTR_Mode_ExternalCipher::Encryption(peer, iv)
+        .ProcessData(peerCtr.data(), plain.data(), plain.size());
+    EXPECT_EQ(ourCtr, peerCtr) << keyBytes << "-byte key";
+  }
+}
+
+}  // namespace
+}  // namespace quillock

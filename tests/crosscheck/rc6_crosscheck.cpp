@@ -1,0 +1,75 @@
+// RC6 against Crypto++ on random keys and data.
+
+#include <cryptopp/modes.h>
+#include <cryptopp/rc6.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "crypto/rc6.h"
+#include "../crypto/test_hex.h"
+
+namespace quillock {
+namespace {
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (auto& b : bytes) b = std::uint8_t(rng());
+  return bytes;
+}
+
+// Crypto++ checks for 16, 24 or 32 bytes when keyed the usual way; its
+// unchecked keying runs the same schedule for any length, which lets it meet
+// ours on every length. Lengths past 176 bytes (44 words) lengthen the key
+// mixing; 4 bits hold no whole byte and so meet the empty key.
+TEST(RC6Crosscheck, SingleBlocksAgreeWithCryptoPP) {
+  std::mt19937 rng(21);
+  std::vector<std::size_t> lengths = {0, 1, 3, 4, 5, 16, 24, 32, 175, 176, 177, 255};
+  for (int i = 0; i < 20; ++i) lengths.push_back(rng() % 256);
+  for (std::size_t keyBytes : lengths) {
+    const auto key = RandomBytes(rng, keyBytes ? keyBytes : 1), block = RandomBytes(rng, 16);
+    TRC6 ours;
+    ours.SetupKey(key.data(), keyBytes ? std::uint32_t(keyBytes * 8) : 4, nullptr);
+    CryptoPP::RC6::Encryption peerEnc;
+    CryptoPP::RC6::Decryption peerDec;
+    peerEnc.UncheckedSetKey(key.data(), unsigned(keyBytes), CryptoPP::g_nullNameValuePairs);
+    peerDec.UncheckedSetKey(key.data(), unsigned(keyBytes), CryptoPP::g_nullNameValuePairs);
+
+    std::uint8_t a[16], b[16];
+    ours.EncipherBlock(block.data(), a);
+    peerEnc.ProcessBlock(block.data(), b);
+    ASSERT_EQ(ToHex(a, 16), ToHex(b, 16)) << keyBytes << " key bytes";
+    ours.DecipherBlock(block.data(), a);
+    peerDec.ProcessBlock(block.data(), b);
+    ASSERT_EQ(ToHex(a, 16), ToHex(b, 16)) << keyBytes << " key bytes";
+  }
+}
+
+// Our CBC starts from E_k(0) when no vector is given; the peer gets that
+// vector explicitly.
+TEST(RC6Crosscheck, CbcAgreesWithCryptoPP) {
+  std::mt19937 rng(22);
+  for (std::size_t keyBytes : {16u, 24u, 32u}) {
+    const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
+    TRC6 ours;
+    ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
+    const std::uint8_t zero[16] = {};
+    std::uint8_t iv[16];
+    CryptoPP::RC6::Encryption(key.data(), keyBytes).ProcessBlock(zero, iv);
+
+    std::vector<std::uint8_t> ourCipher(plain.size()), peerCipher(plain.size());
+    ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
+    CryptoPP::CBC_Mode<CryptoPP::RC6>::Encryption peerEnc(key.data(), keyBytes, iv);
+    peerEnc.ProcessData(peerCipher.data(), plain.data(), plain.size());
+    ASSERT_EQ(ToHex(ourCipher), ToHex(peerCipher));
+
+    ours.RestartChain();
+    std::vector<std::uint8_t> back = peerCipher;
+    ours.DecipherBuffer(back.data(), back.data(), back.size());
+    ASSERT_EQ(ToHex(back), ToHex(plain));
+  }
+}
+
+}  // namespace
+}  // namespace quillock

@@ -1,0 +1,134 @@
+#include "crypto/rc2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "crypto/errors.h"
+#include "test_hex.h"
+
+namespace quillock {
+namespace {
+
+std::vector<std::uint8_t> LongKey() {
+  std::vector<std::uint8_t> key(128);
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::uint8_t(i * 37 + 11);
+  return key;
+}
+
+std::string Encipher(TRC2& cipher, const std::vector<std::uint8_t>& key, std::uint32_t bits,
+                     const std::vector<std::uint8_t>& plain) {
+  cipher.SetupKey(key.data(), bits, nullptr);
+  std::uint8_t out[8];
+  cipher.EncipherBlock(plain.data(), out);
+  return ToHex(out, 8);
+}
+
+// Known answers for the effective key length of 1024 bits. The last four
+// keys are those of the RFC 2268 examples, whose published answers use
+// shorter effective lengths and so differ from these (for the 16-byte key at
+// 128 effective bits the RFC gives 2269552AB0F85CA6).
+TEST(Rc2, KnownAnswersBothWaysInAndOutOfPlace) {
+  struct Case { std::string key, plain, cipher; };
+  const Case cases[] = {
+      {"000102030405060708090A0B0C0D0E0F", "0000000000000000", "50DC0162BD757F31"},
+      {"00000000000000000000000000000001", "0000000000000000", "21829C78A9F9C074"},
+      {ToHex(LongKey()), "0123456789ABCDEF", "0ABF046B0BE981A4"},  // no key extension
+      {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "7259018EC557B357"},
+      {"88", "0000000000000000", "F66C6DC4822A87BA"},
+      {"88BCA90E90875A7F0F79C384627BAFB2", "0000000000000000", "DB66015B97954A43"},
+      {"88BCA90E90875A7F0F79C384627BAFB216F80A6F85920584C42FCEB0BE255DAF1E", "0000000000000000",
+       "6C63351723F22763"},
+  };
+  TRC2 cipher;
+  for (const auto& c : cases) {
+    const auto key = FromHex(c.key), plain = FromHex(c.plain);
+    cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
+    std::uint8_t out[8], back[8], inPlace[8];
+    cipher.EncipherBlock(plain.data(), out);
+    EXPECT_EQ(ToHex(out, 8), c.cipher) << key.size() << "-byte key";
+    cipher.DecipherBlock(out, back);
+    EXPECT_EQ(ToHex(back, 8), c.plain);
+    std::copy(plain.begin(), plain.end(), inPlace);
+    cipher.EncipherBlock(inPlace, inPlace);
+    EXPECT_EQ(ToHex(inPlace, 8), c.cipher);
+    cipher.DecipherBlock(inPlace, inPlace);
+    EXPECT_EQ(ToHex(inPlace, 8), c.plain);
+  }
+  EXPECT_TRUE(TRC2::RunSelfCheck());
+}
+
+TEST(Rc2, KeySizeLimits) {
+  struct Case { std::uint32_t bits; bool accepted; };
+  const Case cases[] = {{0, false}, {4, true}, {10, false}, {128, true},
+                        {1024, true}, {1028, false}, {1032, false}};
+  const auto key = LongKey();
+  std::vector<std::uint8_t> longer = key;
+  longer.push_back(0x5A);
+  for (const auto& c : cases) {
+    TRC2 cipher;
+    if (c.accepted) {
+      EXPECT_NO_THROW(cipher.SetupKey(longer.data(), c.bits, nullptr)) << c.bits;
+      EXPECT_TRUE(cipher.Initialized());
+    } else {
+      try {
+        cipher.SetupKey(longer.data(), c.bits, nullptr);
+        ADD_FAILURE() << c.bits << " bits accepted";
+      } catch (const ECipherError& e) {
+        EXPECT_STREQ(e.what(), "Invalid key size");
+      }
+      EXPECT_FALSE(cipher.Initialized());
+    }
+  }
+}
+
+// Only whole key bytes count, but there is always at least one.
+TEST(Rc2, PartialKeyBytes) {
+  const auto key = FromHex("88BC");
+  const auto plain = FromHex("0000000000000000");
+  TRC2 cipher;
+  const std::string oneByte = Encipher(cipher, key, 8, plain);
+  EXPECT_EQ(oneByte, "F66C6DC4822A87BA");
+  EXPECT_EQ(Encipher(cipher, key, 4, plain), oneByte);
+  EXPECT_EQ(Encipher(cipher, key, 12, plain), oneByte);
+  EXPECT_NE(Encipher(cipher, key, 16, plain), oneByte);
+}
+
+// The multi-block operations work on several blocks in step; every block,
+// including a remainder that does not fill a group, must match the
+// one-block result, in place too.
+TEST(Rc2, ManyBlocksAtOnceMatchOneAtATime) {
+  const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
+  TRC2 cipher;
+  cipher.SetupKey(key.data(), 128, nullptr);
+  std::vector<std::uint8_t> plain(8 * 11);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 29 + 7);
+  std::vector<std::uint8_t> single(plain.size());
+  for (std::size_t i = 0; i < plain.size(); i += 8) cipher.EncipherBlock(&plain[i], &single[i]);
+  std::vector<std::uint8_t> many = plain;
+  cipher.EncipherBlocks(many.data(), many.data(), 11);
+  EXPECT_EQ(many, single);
+  cipher.DecipherBlocks(many.data(), many.data(), 11);
+  EXPECT_EQ(many, plain);
+}
+
+TEST(Rc2, WipedCipherRefusesBlocks) {
+  const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
+  TRC2 cipher;
+  cipher.SetupKey(key.data(), 128, nullptr);
+  cipher.Wipe();
+  std::uint8_t block[8] = {};
+  for (int op = 0; op < 3; ++op) {
+    try {
+      if (op == 0) cipher.EncipherBlock(block, block);
+      if (op == 1) cipher.DecipherBlock(block, block);
+      if (op == 2) cipher.EncipherBlocks(block, block, 1);
+      ADD_FAILURE() << "operation " << op << " ran unkeyed";
+    } catch (const EBlockCipherError& e) {
+      EXPECT_STREQ(e.what(), "Cipher not initialized");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillock
