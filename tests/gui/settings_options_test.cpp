@@ -119,7 +119,7 @@ class SettingsOptionsTest : public QObject {
         QVERIFY(windows_test::WriteFile(dir.filePath("folder/inner/deep.txt"), "deep"));
         frmMain->show();
         QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-        test_support::ShowFolder(dir.path(), 2);
+        test_support::ShowFolder(dir.path());
         test_support::SelectInPane({dir.filePath("folder")});
         const QStringList expected = on ? QStringList{dir.filePath("folder/inner/deep.txt")} : QStringList{};
         QCOMPARE(frmMain->CollectJobFiles(), expected);
