@@ -21,45 +21,62 @@ void TBlowfish::Wipe() {
   TBlockCipher64::Wipe();
 }
 
-inline std::uint32_t TBlowfish::F(std::uint32_t x) const {
-  return ((SBoxes[0][x >> 24] + SBoxes[1][(x >> 16) & 0xFF]) ^ SBoxes[2][(x >> 8) & 0xFF]) +
-         SBoxes[3][x & 0xFF];
+[[gnu::always_inline]] inline std::uint32_t TBlowfish::F(std::uint32_t x) const {
+  return ((SBoxes[0][x >> 24] + SBoxes[1][std::uint8_t(x >> 16)]) ^ SBoxes[2][std::uint8_t(x >> 8)]) +
+         SBoxes[3][std::uint8_t(x)];
 }
 
 // Sixteen rounds written out: two rounds per line, the halves trading roles
-// instead of being exchanged.
-inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
+// instead of being exchanged. The subkey is combined with the half before
+// F's result arrives, which keeps it off the chain from round to round.
+[[gnu::always_inline]] inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   const std::uint32_t* p = PArray;
   l ^= p[0];
-  r ^= F(l) ^ p[1];  l ^= F(r) ^ p[2];
-  r ^= F(l) ^ p[3];  l ^= F(r) ^ p[4];
-  r ^= F(l) ^ p[5];  l ^= F(r) ^ p[6];
-  r ^= F(l) ^ p[7];  l ^= F(r) ^ p[8];
-  r ^= F(l) ^ p[9];  l ^= F(r) ^ p[10];
-  r ^= F(l) ^ p[11]; l ^= F(r) ^ p[12];
-  r ^= F(l) ^ p[13]; l ^= F(r) ^ p[14];
-  r ^= F(l) ^ p[15]; l ^= F(r) ^ p[16];
+  r = (r ^ p[1]) ^ F(l);   l = (l ^ p[2]) ^ F(r);
+  r = (r ^ p[3]) ^ F(l);   l = (l ^ p[4]) ^ F(r);
+  r = (r ^ p[5]) ^ F(l);   l = (l ^ p[6]) ^ F(r);
+  r = (r ^ p[7]) ^ F(l);   l = (l ^ p[8]) ^ F(r);
+  r = (r ^ p[9]) ^ F(l);   l = (l ^ p[10]) ^ F(r);
+  r = (r ^ p[11]) ^ F(l);  l = (l ^ p[12]) ^ F(r);
+  r = (r ^ p[13]) ^ F(l);  l = (l ^ p[14]) ^ F(r);
+  r = (r ^ p[15]) ^ F(l);  l = (l ^ p[16]) ^ F(r);
   r ^= p[17];
   left = r;
   right = l;
 }
 
-inline void TBlowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
+[[gnu::always_inline]] inline void TBlowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   const std::uint32_t* p = PArray;
   l ^= p[17];
-  r ^= F(l) ^ p[16]; l ^= F(r) ^ p[15];
-  r ^= F(l) ^ p[14]; l ^= F(r) ^ p[13];
-  r ^= F(l) ^ p[12]; l ^= F(r) ^ p[11];
-  r ^= F(l) ^ p[10]; l ^= F(r) ^ p[9];
-  r ^= F(l) ^ p[8];  l ^= F(r) ^ p[7];
-  r ^= F(l) ^ p[6];  l ^= F(r) ^ p[5];
-  r ^= F(l) ^ p[4];  l ^= F(r) ^ p[3];
-  r ^= F(l) ^ p[2];  l ^= F(r) ^ p[1];
+  r = (r ^ p[16]) ^ F(l);  l = (l ^ p[15]) ^ F(r);
+  r = (r ^ p[14]) ^ F(l);  l = (l ^ p[13]) ^ F(r);
+  r = (r ^ p[12]) ^ F(l);  l = (l ^ p[11]) ^ F(r);
+  r = (r ^ p[10]) ^ F(l);  l = (l ^ p[9]) ^ F(r);
+  r = (r ^ p[8]) ^ F(l);   l = (l ^ p[7]) ^ F(r);
+  r = (r ^ p[6]) ^ F(l);   l = (l ^ p[5]) ^ F(r);
+  r = (r ^ p[4]) ^ F(l);   l = (l ^ p[3]) ^ F(r);
+  r = (r ^ p[2]) ^ F(l);   l = (l ^ p[1]) ^ F(r);
   r ^= p[0];
   left = r;
   right = l;
+}
+
+// Four blocks side by side: their table lookups are independent, so the
+// processor overlaps them instead of waiting out each load in turn.
+[[gnu::always_inline]] inline void TBlowfish::DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4],
+                                   std::uint32_t (&r)[4]) const {
+  const std::uint32_t* p = PArray;
+  for (int k = 0; k < 4; ++k) {
+    l[k] = LoadBE32(in + 8 * k) ^ p[17];
+    r[k] = LoadBE32(in + 8 * k + 4);
+  }
+  for (int round = 16; round > 0; round -= 2) {
+    for (int k = 0; k < 4; ++k) r[k] = (r[k] ^ p[round]) ^ F(l[k]);
+    for (int k = 0; k < 4; ++k) l[k] = (l[k] ^ p[round - 1]) ^ F(r[k]);
+  }
+  for (int k = 0; k < 4; ++k) r[k] ^= p[0];
 }
 
 void TBlowfish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
@@ -96,17 +113,84 @@ void TBlowfish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
 
 void TBlowfish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  for (; blocks >= 2; blocks -= 2, in += 16, out += 16) {
-    std::uint32_t l0 = LoadBE32(in), r0 = LoadBE32(in + 4);
-    std::uint32_t l1 = LoadBE32(in + 8), r1 = LoadBE32(in + 12);
-    Decrypt(l0, r0);
-    Decrypt(l1, r1);
-    StoreBE32(out, l0);
-    StoreBE32(out + 4, r0);
-    StoreBE32(out + 8, l1);
-    StoreBE32(out + 12, r1);
+  for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
+    std::uint32_t l[4], r[4];
+    DecryptFour(in, l, r);
+    for (int k = 0; k < 4; ++k) {
+      StoreBE32(out + 8 * k, r[k]);
+      StoreBE32(out + 8 * k + 4, l[k]);
+    }
   }
-  if (blocks) DecipherBlock(in, out);
+  for (; blocks > 0; --blocks, in += 8, out += 8) DecipherBlock(in, out);
+}
+
+// CBC encryption is one chain from block to block; keeping the chaining
+// value in two registers spares each block a trip through memory.
+void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
+  CheckKeyed();
+  auto* in = static_cast<const std::uint8_t*>(inp);
+  auto* out = static_cast<std::uint8_t*>(outp);
+  Block& chain = ChainValueRef();
+  std::uint32_t l = LoadBE32(chain.data()), r = LoadBE32(chain.data() + 4);
+  for (std::size_t n = count / 8; n > 0; --n, in += 8, out += 8) {
+    l ^= LoadBE32(in);
+    r ^= LoadBE32(in + 4);
+    Encrypt(l, r);
+    StoreBE32(out, l);
+    StoreBE32(out + 4, r);
+  }
+  FinishCBC(l, r, in, out, count % 8);
+}
+
+// CBC decryption: four blocks at a time, each combined with the ciphertext
+// before it as it leaves the rounds; in-place output is safe because a
+// group's ciphertext is read before its plaintext is stored.
+void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
+  CheckKeyed();
+  auto* in = static_cast<const std::uint8_t*>(inp);
+  auto* out = static_cast<std::uint8_t*>(outp);
+  Block& chain = ChainValueRef();
+  std::uint32_t cl = LoadBE32(chain.data()), cr = LoadBE32(chain.data() + 4);
+  std::size_t n = count / 8;
+  for (; n >= 4; n -= 4, in += 32, out += 32) {
+    std::uint32_t c[8];
+    for (int k = 0; k < 8; ++k) c[k] = LoadBE32(in + 4 * k);
+    std::uint32_t l[4], r[4];
+    DecryptFour(in, l, r);
+    StoreBE32(out, r[0] ^ cl);
+    StoreBE32(out + 4, l[0] ^ cr);
+    for (int k = 1; k < 4; ++k) {
+      StoreBE32(out + 8 * k, r[k] ^ c[2 * k - 2]);
+      StoreBE32(out + 8 * k + 4, l[k] ^ c[2 * k - 1]);
+    }
+    cl = c[6];
+    cr = c[7];
+  }
+  for (; n > 0; --n, in += 8, out += 8) {
+    const std::uint32_t nl = LoadBE32(in), nr = LoadBE32(in + 4);
+    std::uint32_t l = nl, r = nr;
+    Decrypt(l, r);
+    StoreBE32(out, l ^ cl);
+    StoreBE32(out + 4, r ^ cr);
+    cl = nl;
+    cr = nr;
+  }
+  FinishCBC(cl, cr, in, out, count % 8);
+}
+
+void TBlowfish::FinishCBC(std::uint32_t l, std::uint32_t r, const std::uint8_t* in,
+                          std::uint8_t* out, std::size_t rest) {
+  Block& chain = ChainValueRef();
+  if (rest > 0) {
+    Encrypt(l, r);
+    std::uint8_t stream[8];
+    StoreBE32(stream, l);
+    StoreBE32(stream + 4, r);
+    for (std::size_t i = 0; i < rest; ++i) out[i] = in[i] ^ stream[i];
+    SecureFill(stream, sizeof stream, 0);
+  }
+  StoreBE32(chain.data(), l);
+  StoreBE32(chain.data() + 4, r);
 }
 
 void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {

@@ -26,11 +26,17 @@ class TBlowfish final : public TBlockCipher64 {
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+  void EncipherCBC(const void* in, void* out, std::size_t count) override;
+  void DecipherCBC(const void* in, void* out, std::size_t count) override;
 
  private:
   void Encrypt(std::uint32_t& left, std::uint32_t& right) const;
   void Decrypt(std::uint32_t& left, std::uint32_t& right) const;
   std::uint32_t F(std::uint32_t x) const;
+  void DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4], std::uint32_t (&r)[4]) const;
+  // A trailing partial block of a CBC run, left as the base's CBC leaves it.
+  void FinishCBC(std::uint32_t l, std::uint32_t r, const std::uint8_t* in, std::uint8_t* out,
+                 std::size_t rest);
 
   std::uint32_t SBoxes[4][256];
   std::uint32_t PArray[18];

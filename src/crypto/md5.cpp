@@ -1,5 +1,6 @@
 #include "crypto/md5.h"
 
+#include <bit>
 #include <cstring>
 
 #include "crypto/byteorder.h"
@@ -19,16 +20,117 @@ constexpr std::uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
-inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
+// The four rounds written out step by step, reading the message words
+// straight from the input. Each step's chain runs through b, the word
+// finished last: what does not need it (a + x + t, and the parts of the
+// round function made of c and d) is spelled so that it can be done first.
+// G is the sum of its two terms, which never share a bit, so the one
+// without b joins the early part.
+#define MD5_STEP(f, a, b, c, d, x, t, s) \
+  a += (x) + (t);                        \
+  a += f(b, c, d);                       \
+  a = std::rotl(a, s) + b;
+#define MD5_STEP_G(a, b, c, d, x, t, s)  \
+  a += (x) + (t) + ((c) & ~(d));         \
+  a += (b) & (d);                        \
+  a = std::rotl(a, s) + b;
+#define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define MD5_H(x, y, z) ((x) ^ ((y) ^ (z)))
+#define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
-template <class Fn>
-inline void Step(Fn f, std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                 std::uint32_t x, std::uint32_t t, int s) {
-  a = b + Rol32(a + f(b, c, d) + x + t, unsigned(s));
+void CompressBlocks(std::uint32_t state[4], const std::uint8_t* p, std::size_t blocks) {
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  for (; blocks > 0; --blocks, p += 64) {
+    const std::uint32_t x0 = LoadLE32(p), x1 = LoadLE32(p + 4), x2 = LoadLE32(p + 8),
+                        x3 = LoadLE32(p + 12), x4 = LoadLE32(p + 16), x5 = LoadLE32(p + 20),
+                        x6 = LoadLE32(p + 24), x7 = LoadLE32(p + 28), x8 = LoadLE32(p + 32),
+                        x9 = LoadLE32(p + 36), x10 = LoadLE32(p + 40), x11 = LoadLE32(p + 44),
+                        x12 = LoadLE32(p + 48), x13 = LoadLE32(p + 52), x14 = LoadLE32(p + 56),
+                        x15 = LoadLE32(p + 60);
+    const std::uint32_t aa = a, bb = b, cc = c, dd = d;
+    MD5_STEP(MD5_F, a, b, c, d, x0, kSine[0], 7)
+    MD5_STEP(MD5_F, d, a, b, c, x1, kSine[1], 12)
+    MD5_STEP(MD5_F, c, d, a, b, x2, kSine[2], 17)
+    MD5_STEP(MD5_F, b, c, d, a, x3, kSine[3], 22)
+    MD5_STEP(MD5_F, a, b, c, d, x4, kSine[4], 7)
+    MD5_STEP(MD5_F, d, a, b, c, x5, kSine[5], 12)
+    MD5_STEP(MD5_F, c, d, a, b, x6, kSine[6], 17)
+    MD5_STEP(MD5_F, b, c, d, a, x7, kSine[7], 22)
+    MD5_STEP(MD5_F, a, b, c, d, x8, kSine[8], 7)
+    MD5_STEP(MD5_F, d, a, b, c, x9, kSine[9], 12)
+    MD5_STEP(MD5_F, c, d, a, b, x10, kSine[10], 17)
+    MD5_STEP(MD5_F, b, c, d, a, x11, kSine[11], 22)
+    MD5_STEP(MD5_F, a, b, c, d, x12, kSine[12], 7)
+    MD5_STEP(MD5_F, d, a, b, c, x13, kSine[13], 12)
+    MD5_STEP(MD5_F, c, d, a, b, x14, kSine[14], 17)
+    MD5_STEP(MD5_F, b, c, d, a, x15, kSine[15], 22)
+
+    MD5_STEP_G(a, b, c, d, x1, kSine[16], 5)
+    MD5_STEP_G(d, a, b, c, x6, kSine[17], 9)
+    MD5_STEP_G(c, d, a, b, x11, kSine[18], 14)
+    MD5_STEP_G(b, c, d, a, x0, kSine[19], 20)
+    MD5_STEP_G(a, b, c, d, x5, kSine[20], 5)
+    MD5_STEP_G(d, a, b, c, x10, kSine[21], 9)
+    MD5_STEP_G(c, d, a, b, x15, kSine[22], 14)
+    MD5_STEP_G(b, c, d, a, x4, kSine[23], 20)
+    MD5_STEP_G(a, b, c, d, x9, kSine[24], 5)
+    MD5_STEP_G(d, a, b, c, x14, kSine[25], 9)
+    MD5_STEP_G(c, d, a, b, x3, kSine[26], 14)
+    MD5_STEP_G(b, c, d, a, x8, kSine[27], 20)
+    MD5_STEP_G(a, b, c, d, x13, kSine[28], 5)
+    MD5_STEP_G(d, a, b, c, x2, kSine[29], 9)
+    MD5_STEP_G(c, d, a, b, x7, kSine[30], 14)
+    MD5_STEP_G(b, c, d, a, x12, kSine[31], 20)
+
+    MD5_STEP(MD5_H, a, b, c, d, x5, kSine[32], 4)
+    MD5_STEP(MD5_H, d, a, b, c, x8, kSine[33], 11)
+    MD5_STEP(MD5_H, c, d, a, b, x11, kSine[34], 16)
+    MD5_STEP(MD5_H, b, c, d, a, x14, kSine[35], 23)
+    MD5_STEP(MD5_H, a, b, c, d, x1, kSine[36], 4)
+    MD5_STEP(MD5_H, d, a, b, c, x4, kSine[37], 11)
+    MD5_STEP(MD5_H, c, d, a, b, x7, kSine[38], 16)
+    MD5_STEP(MD5_H, b, c, d, a, x10, kSine[39], 23)
+    MD5_STEP(MD5_H, a, b, c, d, x13, kSine[40], 4)
+    MD5_STEP(MD5_H, d, a, b, c, x0, kSine[41], 11)
+    MD5_STEP(MD5_H, c, d, a, b, x3, kSine[42], 16)
+    MD5_STEP(MD5_H, b, c, d, a, x6, kSine[43], 23)
+    MD5_STEP(MD5_H, a, b, c, d, x9, kSine[44], 4)
+    MD5_STEP(MD5_H, d, a, b, c, x12, kSine[45], 11)
+    MD5_STEP(MD5_H, c, d, a, b, x15, kSine[46], 16)
+    MD5_STEP(MD5_H, b, c, d, a, x2, kSine[47], 23)
+
+    MD5_STEP(MD5_I, a, b, c, d, x0, kSine[48], 6)
+    MD5_STEP(MD5_I, d, a, b, c, x7, kSine[49], 10)
+    MD5_STEP(MD5_I, c, d, a, b, x14, kSine[50], 15)
+    MD5_STEP(MD5_I, b, c, d, a, x5, kSine[51], 21)
+    MD5_STEP(MD5_I, a, b, c, d, x12, kSine[52], 6)
+    MD5_STEP(MD5_I, d, a, b, c, x3, kSine[53], 10)
+    MD5_STEP(MD5_I, c, d, a, b, x10, kSine[54], 15)
+    MD5_STEP(MD5_I, b, c, d, a, x1, kSine[55], 21)
+    MD5_STEP(MD5_I, a, b, c, d, x8, kSine[56], 6)
+    MD5_STEP(MD5_I, d, a, b, c, x15, kSine[57], 10)
+    MD5_STEP(MD5_I, c, d, a, b, x6, kSine[58], 15)
+    MD5_STEP(MD5_I, b, c, d, a, x13, kSine[59], 21)
+    MD5_STEP(MD5_I, a, b, c, d, x4, kSine[60], 6)
+    MD5_STEP(MD5_I, d, a, b, c, x11, kSine[61], 10)
+    MD5_STEP(MD5_I, c, d, a, b, x2, kSine[62], 15)
+    MD5_STEP(MD5_I, b, c, d, a, x9, kSine[63], 21)
+    a += aa;
+    b += bb;
+    c += cc;
+    d += dd;
+  }
+  state[0] = a;
+  state[1] = b;
+  state[2] = c;
+  state[3] = d;
 }
+
+#undef MD5_STEP
+#undef MD5_F
+#undef MD5_STEP_G
+#undef MD5_H
+#undef MD5_I
 
 }  // namespace
 
@@ -68,7 +170,7 @@ void TMD5::AddBytes(const void* data, std::size_t count) {
   lengthLow_ += low;
   lengthHigh_ += std::uint32_t(bits >> 32) + (lengthLow_ < low ? 1 : 0);
   auto* p = static_cast<const std::uint8_t*>(data);
-  while (count > 0) {
+  if (index_ > 0) {
     const std::size_t room = block_.size() - index_;
     if (count < room) {
       std::memcpy(block_.data() + index_, p, count);
@@ -80,12 +182,24 @@ void TMD5::AddBytes(const void* data, std::size_t count) {
     p += room;
     count -= room;
   }
+  // Whole blocks need no copy: they are compressed where they lie.
+  if (const std::size_t blocks = count / 64) {
+    CompressBlocks(state_.data(), p, blocks);
+    p += blocks * 64;
+    count -= blocks * 64;
+  }
+  std::memcpy(block_.data(), p, count);
+  index_ = count;
 }
 
 void TMD5::FinishDigest(void* digest) {
   if (!initialized_) throw EHashError(kHashNotInitialized);
   block_[index_] = 0x80;
-  if (index_ >= 56) Compress();
+  std::memset(block_.data() + index_ + 1, 0, block_.size() - index_ - 1);
+  if (index_ >= 56) {
+    Compress();
+    block_.fill(0);
+  }
   StoreLE32(block_.data() + 56, lengthLow_);
   StoreLE32(block_.data() + 60, lengthHigh_);
   Compress();
@@ -103,40 +217,8 @@ void TMD5::Wipe() {
 }
 
 void TMD5::Compress() {
-  std::uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block_.data() + 4 * i);
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  for (int i = 0; i < 16; i += 4) {
-    Step(F, a, b, c, d, x[i], kSine[i], 7);
-    Step(F, d, a, b, c, x[i + 1], kSine[i + 1], 12);
-    Step(F, c, d, a, b, x[i + 2], kSine[i + 2], 17);
-    Step(F, b, c, d, a, x[i + 3], kSine[i + 3], 22);
-  }
-  for (int i = 0; i < 16; i += 4) {
-    Step(G, a, b, c, d, x[(5 * i + 1) % 16], kSine[16 + i], 5);
-    Step(G, d, a, b, c, x[(5 * i + 6) % 16], kSine[17 + i], 9);
-    Step(G, c, d, a, b, x[(5 * i + 11) % 16], kSine[18 + i], 14);
-    Step(G, b, c, d, a, x[(5 * i + 16) % 16], kSine[19 + i], 20);
-  }
-  for (int i = 0; i < 16; i += 4) {
-    Step(H, a, b, c, d, x[(3 * i + 5) % 16], kSine[32 + i], 4);
-    Step(H, d, a, b, c, x[(3 * i + 8) % 16], kSine[33 + i], 11);
-    Step(H, c, d, a, b, x[(3 * i + 11) % 16], kSine[34 + i], 16);
-    Step(H, b, c, d, a, x[(3 * i + 14) % 16], kSine[35 + i], 23);
-  }
-  for (int i = 0; i < 16; i += 4) {
-    Step(I, a, b, c, d, x[(7 * i) % 16], kSine[48 + i], 6);
-    Step(I, d, a, b, c, x[(7 * i + 7) % 16], kSine[49 + i], 10);
-    Step(I, c, d, a, b, x[(7 * i + 14) % 16], kSine[50 + i], 15);
-    Step(I, b, c, d, a, x[(7 * i + 21) % 16], kSine[51 + i], 21);
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  block_.fill(0);
+  CompressBlocks(state_.data(), block_.data(), 1);
   index_ = 0;
-  SecureFill(x, sizeof x, 0);
 }
 
 }  // namespace quillock

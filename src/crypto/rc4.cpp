@@ -40,20 +40,99 @@ void TRC4::Wipe() {
 
 void TRC4::RestartChain() { state_ = saved_; }
 
+namespace {
+
+// The generator over the permutation in place; every call starts its two
+// indices at zero, so its first step uses i = 1.
+struct Generator {
+  std::uint8_t* s;
+  std::uint64_t i = 1;  // the index of the next step
+  std::uint64_t j = 0;
+  std::uint64_t t = 0;  // s[i], fetched ahead
+
+  explicit Generator(std::uint8_t* permutation) : s(permutation), t(permutation[1]) {}
+
+  // One key-stream byte.
+  std::uint8_t Step() {
+    j = (j + t) & 0xFF;
+    const std::uint8_t u = s[j];
+    s[j] = std::uint8_t(t);
+    s[i] = u;
+    const std::uint8_t out = s[(t + u) & 0xFF];
+    i = (i + 1) & 0xFF;
+    t = s[i];
+    return out;
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight bytes per pass, written for the processor. The byte-sized adds keep
+// i, j and t + u in range without separate masking, and each step fetches
+// the next step's s[i + 1] before its own two stores, taking t instead where
+// the store to s[j] hits that entry (j = i + 1); that leaves one add, a
+// compare and a conditional move between one j and the next. The key-stream
+// bytes gather in one register and meet the data a word at a time.
+// A step: t in T (low byte TB), the next t into TN; I is this step's i and
+// N = i + 1, the two registers trading roles from step to step.
+#define QUILLOCK_RC4_STEP(T, TB, TN, I, N)   \
+  "addb %%" TB ", %%cl\n\t"               \
+  "movzbl (%[s],%%rcx), %%edx\n\t"        \
+  "movzbl (%[s],%[" N "]), %%" TN "\n\t"  \
+  "movb %%" TB ", (%[s],%%rcx)\n\t"       \
+  "movb %%dl, (%[s],%[" I "])\n\t"        \
+  "cmpb %%cl, %b[" N "]\n\t"              \
+  "cmovel %%" T ", %%" TN "\n\t"          \
+  "addb %%" TB ", %%dl\n\t"               \
+  "rorq $8, %%r8\n\t"                     \
+  "movb (%[s],%%rdx), %%r8b\n\t"          \
+  "addb $2, %b[" I "]\n\t"
+
+// Enciphers whole groups of eight bytes; returns the bytes done.
+std::size_t EncipherGroups(Generator& g, const std::uint8_t* in, std::uint8_t* out,
+                           std::size_t count) {
+  std::size_t groups = count / 8;
+  if (groups == 0) return 0;
+  std::uint64_t i = g.i, n = (g.i + 1) & 0xFF, j = g.j, t = g.t, next = 0;
+  asm volatile(
+      "1:\n\t"
+      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
+      "rorq $8, %%r8\n\t"
+      "xorq (%[in]), %%r8\n\t"
+      "movq %%r8, (%[out])\n\t"
+      "addq $8, %[in]\n\t"
+      "addq $8, %[out]\n\t"
+      "decq %[groups]\n\t"
+      "jnz 1b\n\t"
+      : [in] "+r"(in), [out] "+r"(out), [groups] "+r"(groups), "+c"(j), [i] "+r"(i),
+        [n] "+r"(n), "+a"(t), "+b"(next)
+      : [s] "r"(g.s)
+      : "rdx", "r8", "memory", "cc");
+  g.i = i;
+  g.j = j;
+  g.t = t;
+  return count / 8 * 8;
+}
+#undef QUILLOCK_RC4_STEP
+#else
+std::size_t EncipherGroups(Generator&, const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
+#endif
+
+}  // namespace
+
 void TRC4::EncipherBuffer(const void* inp, void* outp, std::size_t count) {
   if (!initialized_) throw ECipherError(kCipherNotInitialized);
   const auto* in = static_cast<const std::uint8_t*>(inp);
   auto* out = static_cast<std::uint8_t*>(outp);
-  std::uint8_t* s = state_.data();
-  std::uint8_t i = 0, j = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    i = std::uint8_t(i + 1);
-    const std::uint8_t t = s[i];
-    j = std::uint8_t(j + t);
-    s[i] = s[j];
-    s[j] = t;
-    out[k] = in[k] ^ s[std::uint8_t(t + s[i])];
-  }
+  Generator g(state_.data());
+  std::size_t k = EncipherGroups(g, in, out, count);
+  for (; k < count; ++k) out[k] = in[k] ^ g.Step();
 }
 
 void TRC4::DecipherBuffer(const void* in, void* out, std::size_t count) {

@@ -8,6 +8,7 @@
 #include "jobs/container.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/pipelined_io.h"
 #include "shred/wipe.h"
 
 namespace quillock {
@@ -171,7 +172,13 @@ EncryptedFile EncryptOne(const fs::path& path, const JobRequest& request, const 
                                Disposition::CreateAlways);
   container->Write(header.data(), header.size());
   container->Write(digest.data(), digest.size());
-  const std::uint64_t read = cipher.EncipherStream(*source, *container, size);
+  std::uint64_t read;
+  {
+    platform::ReadAheadSource ahead(*source, size);
+    platform::WriteBehindSink behind(*container);
+    read = cipher.EncipherStream(ahead, behind, size);
+    behind.Finish();
+  }
   result.complete = read == size &&
                     Complete(*container, kContainerOverhead + size,
                              request.SourceAction != SourceFileAction::Leave);
@@ -227,7 +234,13 @@ bool DecryptOne(const fs::path& path, const JobRequest& request, const PasswordD
   auto output = OpenOrThrow(DecryptedOutputPath(path), Access::Write, Share::Read,
                             Disposition::CreateAlways);
   const std::uint64_t plainSize = size >= kContainerOverhead ? size - kContainerOverhead : 0;
-  const std::uint64_t read = cipher.DecipherStream(*source, *output, size);
+  std::uint64_t read;
+  {
+    platform::ReadAheadSource ahead(*source, size);
+    platform::WriteBehindSink behind(*output);
+    read = cipher.DecipherStream(ahead, behind, size);
+    behind.Finish();
+  }
   return read == plainSize &&
          Complete(*output, plainSize, request.SourceAction != SourceFileAction::Leave);
 }
