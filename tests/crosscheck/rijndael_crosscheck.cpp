@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../crypto/test_hex.h"
+#include "crosscheck_support.h"
 #include "crypto/rijndael.h"
 
 namespace quillock {
@@ -26,14 +26,6 @@ inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
 }
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::mt19937& random, std::size_t count) {
-  Bytes bytes(count);
-  for (auto& b : bytes) b = std::uint8_t(random());
-  return bytes;
-}
 
 const EVP_CIPHER* OpenSslCipher(std::size_t keyBytes, bool cbc) {
   switch (keyBytes) {

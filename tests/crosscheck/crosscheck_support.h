@@ -1,0 +1,71 @@
+#pragma once
+// Helpers for holding our block ciphers to peer libraries: the peer is seen
+// only through a function that turns one block into another, so the same
+// check serves every peer and cipher.
+
+#include <botan/block_cipher.h>
+#include <cryptopp/cryptlib.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../crypto/test_hex.h"
+#include "../crypto/test_random.h"
+#include "crypto/blockcipher.h"
+
+namespace quillock {
+
+// One block through a peer: `in` to `out`, the block size of the cipher it
+// is compared with.
+using PeerBlock = std::function<void(const std::uint8_t* in, std::uint8_t* out)>;
+
+inline PeerBlock CryptoPeer(const CryptoPP::BlockTransformation& peer) {
+  return [&peer](const std::uint8_t* in, std::uint8_t* out) { peer.ProcessBlock(in, out); };
+}
+
+inline PeerBlock BotanEncipher(const Botan::BlockCipher& peer) {
+  return [&peer](const std::uint8_t* in, std::uint8_t* out) { peer.encrypt(in, out); };
+}
+
+inline PeerBlock BotanDecipher(const Botan::BlockCipher& peer) {
+  return [&peer](const std::uint8_t* in, std::uint8_t* out) { peer.decrypt(in, out); };
+}
+
+// One block both ways through ours and the peer.
+inline testing::AssertionResult BlockAgreesWithPeer(TBlockCipher& ours, const PeerBlock& peerEncipher,
+                                                    const PeerBlock& peerDecipher,
+                                                    const std::uint8_t* block) {
+  const std::size_t size = std::size_t(ours.BlockSize() / 8);
+  std::uint8_t mine[16], theirs[16];
+  ours.EncipherBlock(block, mine);
+  peerEncipher(block, theirs);
+  if (ToHex(mine, size) != ToHex(theirs, size))
+    return testing::AssertionFailure() << "encipher: ours " << ToHex(mine, size) << ", peer "
+                                       << ToHex(theirs, size);
+  ours.DecipherBlock(block, mine);
+  peerDecipher(block, theirs);
+  if (ToHex(mine, size) != ToHex(theirs, size))
+    return testing::AssertionFailure() << "decipher: ours " << ToHex(mine, size) << ", peer "
+                                       << ToHex(theirs, size);
+  return testing::AssertionSuccess();
+}
+
+// Our CBC, with no vector given, starts from E_k(0); `peerCipher` is the
+// peer's CBC of `plain` from that vector. Ours must give the same bytes and
+// read the peer's back, each run from the start of the chain.
+inline void ExpectCbcMatchesPeer(TBlockCipher& ours, const Bytes& plain, const Bytes& peerCipher) {
+  ours.CipherMode = cmCBC;
+  ours.RestartChain();
+  Bytes ourCipher(plain.size());
+  ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
+  EXPECT_EQ(ToHex(ourCipher), ToHex(peerCipher)) << "enciphering";
+  ours.RestartChain();
+  Bytes back = peerCipher;
+  ours.DecipherBuffer(back.data(), back.data(), back.size());
+  EXPECT_EQ(ToHex(back), ToHex(plain)) << "deciphering the peer's";
+}
+
+}  // namespace quillock
