@@ -4,7 +4,9 @@
 // check serves every peer and cipher.
 
 #include <botan/block_cipher.h>
+#include <botan/cipher_mode.h>
 #include <cryptopp/cryptlib.h>
+#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,6 +68,32 @@ inline void ExpectCbcMatchesPeer(TBlockCipher& ours, const Bytes& plain, const B
   Bytes back = peerCipher;
   ours.DecipherBuffer(back.data(), back.data(), back.size());
   EXPECT_EQ(ToHex(back), ToHex(plain)) << "deciphering the peer's";
+}
+
+// A Crypto++ cipher's CBC of `plain` (whole blocks) from E_k(0), the vector
+// our CBC takes when none is given; the vector is made by the peer too.
+template <class PeerCipher>
+Bytes CryptoCbcFromEncryptedZero(const Bytes& key, const Bytes& plain) {
+  Bytes iv(PeerCipher::BLOCKSIZE, 0);
+  typename PeerCipher::Encryption(key.data(), key.size()).ProcessBlock(iv.data());
+  Bytes out(plain.size());
+  typename CryptoPP::CBC_Mode<PeerCipher>::Encryption cbc(key.data(), key.size(), iv.data());
+  cbc.ProcessData(out.data(), plain.data(), plain.size());
+  return out;
+}
+
+// The same through Botan, for the block cipher Botan calls `name`.
+inline Bytes BotanCbcFromEncryptedZero(const std::string& name, const Bytes& key, const Bytes& plain) {
+  auto block = Botan::BlockCipher::create_or_throw(name);
+  block->set_key(key.data(), key.size());
+  Bytes iv(block->block_size(), 0);
+  block->encrypt(iv.data());
+  auto cbc = Botan::Cipher_Mode::create_or_throw(name + "/CBC/NoPadding", Botan::ENCRYPTION);
+  cbc->set_key(key.data(), key.size());
+  cbc->start(iv.data(), iv.size());
+  Bytes out = plain;
+  cbc->process(out.data(), out.size());
+  return out;
 }
 
 }  // namespace quillock

@@ -41,14 +41,7 @@ TEST(RC6Crosscheck, CbcAgreesWithCryptoPP) {
     const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
     TRC6 ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
-    const std::uint8_t zero[16] = {};
-    std::uint8_t iv[16];
-    CryptoPP::RC6::Encryption(key.data(), keyBytes).ProcessBlock(zero, iv);
-
-    Bytes peerCipher(plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::RC6>::Encryption peerEnc(key.data(), keyBytes, iv);
-    peerEnc.ProcessData(peerCipher.data(), plain.data(), plain.size());
-    ExpectCbcMatchesPeer(ours, plain, peerCipher);
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::RC6>(key, plain));
   }
 }
 

@@ -64,14 +64,7 @@ TEST(SerpentCrosscheck, CbcAgreesWithCryptoPP) {
     const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
     TSerpent ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
-    const std::uint8_t zero[16] = {};
-    std::uint8_t iv[16];
-    CryptoPP::Serpent::Encryption(key.data(), keyBytes).ProcessBlock(zero, iv);
-
-    Bytes peerCipher(plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::Serpent>::Encryption peerEnc(key.data(), keyBytes, iv);
-    peerEnc.ProcessData(peerCipher.data(), plain.data(), plain.size());
-    ExpectCbcMatchesPeer(ours, plain, peerCipher);
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::Serpent>(key, plain));
   }
 }
 

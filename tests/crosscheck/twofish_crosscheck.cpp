@@ -63,20 +63,8 @@ TEST(TwofishCrosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
     TTwofish ours;
     ours.SetupKey(key.data(), bits, nullptr);
     SCOPED_TRACE(bits);
-
-    Bytes iv(16, 0);
-    CryptoPP::Twofish::Encryption(key.data(), key.size()).ProcessBlock(iv.data());
-    Bytes cppCipher(plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::Twofish>::Encryption cbc(key.data(), key.size(), iv.data());
-    cbc.ProcessData(cppCipher.data(), plain.data(), plain.size());
-    ExpectCbcMatchesPeer(ours, plain, cppCipher);
-
-    auto botan = Botan::Cipher_Mode::create_or_throw("Twofish/CBC/NoPadding", Botan::ENCRYPTION);
-    botan->set_key(key.data(), key.size());
-    botan->start(iv.data(), iv.size());
-    Bytes botanCipher = plain;
-    botan->process(botanCipher.data(), botanCipher.size());
-    ExpectCbcMatchesPeer(ours, plain, botanCipher);
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::Twofish>(key, plain));
+    ExpectCbcMatchesPeer(ours, plain, BotanCbcFromEncryptedZero("Twofish", key, plain));
   }
 }
 

@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "block_cipher_checks.h"
+#include "rijndael_engine_names.h"
 #include "test_random.h"
 
 namespace quillock {
 
-// Names the engine in test names and failure messages.
-inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
-  switch (engine) {
-    case RijndaelEngine::Tables: *os << "Tables"; break;
-    case RijndaelEngine::AesNi: *os << "AesNi"; break;
-    case RijndaelEngine::Vaes: *os << "Vaes"; break;
-  }
-}
-
 namespace {
-
-std::string EngineName(const testing::TestParamInfo<RijndaelEngine>& info) {
-  return testing::PrintToString(info.param);
-}
 
 // Every test here runs once per engine; engines this processor lacks are skipped.
 class RijndaelEngineTest : public testing::TestWithParam<RijndaelEngine> {
