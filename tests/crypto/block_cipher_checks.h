@@ -124,4 +124,28 @@ inline void ExpectKeySizeRefused(TBlockCipher& cipher, const std::uint8_t* key, 
   EXPECT_FALSE(cipher.Initialized()) << bits;
 }
 
+// A key size that a fresh cipher of type Cipher accepts, becoming keyed, or
+// refuses.
+template <class Cipher>
+void ExpectKeySizeAccepted(const std::uint8_t* key, std::uint32_t bits, bool accepted) {
+  Cipher cipher;
+  if (!accepted) return ExpectKeySizeRefused(cipher, key, bits);
+  EXPECT_NO_THROW(cipher.SetupKey(key, bits, nullptr)) << bits;
+  EXPECT_TRUE(cipher.Initialized()) << bits;
+}
+
+// A key size that must be refused (`sameAsHex` null) or encipher `plain` as
+// the full-length key `sameAsHex` does.
+template <class Cipher>
+void ExpectKeySizeActsAs(const std::uint8_t* key, std::uint32_t bits, const char* sameAsHex,
+                         std::uint32_t fullBits, const std::vector<std::uint8_t>& plain) {
+  Cipher cipher;
+  if (!sameAsHex) return ExpectKeySizeRefused(cipher, key, bits);
+  Cipher reference;
+  const auto full = FromHex(sameAsHex);
+  cipher.SetupKey(key, bits, nullptr);
+  reference.SetupKey(full.data(), fullBits, nullptr);
+  EXPECT_EQ(EncipherHex(cipher, plain), EncipherHex(reference, plain)) << bits;
+}
+
 }  // namespace quillock

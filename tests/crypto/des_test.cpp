@@ -100,15 +100,7 @@ TEST(TripleDes, KeySizeLimits) {
   const Case cases[] = {{0, false}, {4, true}, {6, false}, {128, true},
                         {192, true}, {196, false}, {200, false}};
   const std::vector<std::uint8_t> key(32, 0x3C);
-  for (const auto& c : cases) {
-    T3DES cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(key.data(), c.bits, nullptr)) << c.bits;
-      EXPECT_TRUE(cipher.Initialized());
-    } else {
-      ExpectKeySizeRefused(cipher, key.data(), c.bits);
-    }
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<T3DES>(key.data(), c.bits, c.accepted);
 }
 
 TEST(TripleDes, ManyBlocksAtOnceMatchOneAtATime) {

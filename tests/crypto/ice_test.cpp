@@ -75,16 +75,8 @@ TEST(Ice, KeySizes) {
   const auto key = FromHex("DEADBEEF0123456789");
   const auto plain = FromHex(kPlain);
   for (const auto& c : cases) {
-    TIce cipher;
-    if (!c.accepted) {
-      ExpectKeySizeRefused(cipher, key.data(), c.bits);
-      continue;
-    }
-    TIce reference;
-    const auto padded = FromHex(c.sameAsKey);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    reference.SetupKey(padded.data(), 64, nullptr);
-    EXPECT_EQ(EncipherHex(cipher, plain), EncipherHex(reference, plain)) << c.bits;
+    EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
+    ExpectKeySizeActsAs<TIce>(key.data(), c.bits, c.sameAsKey, 64, plain);
   }
 }
 

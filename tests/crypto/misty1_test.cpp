@@ -50,16 +50,8 @@ TEST(Misty1, KeySizes) {
   const auto key = FromHex("00112233445566778899AABBCCDDEEFF11");
   const auto plain = FromHex("0123456789ABCDEF");
   for (const auto& c : cases) {
-    TMisty1 cipher;
-    if (!c.accepted) {
-      ExpectKeySizeRefused(cipher, key.data(), c.bits);
-      continue;
-    }
-    TMisty1 reference;
-    const auto padded = FromHex(c.sameAsKey);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    reference.SetupKey(padded.data(), 128, nullptr);
-    EXPECT_EQ(EncipherHex(cipher, plain), EncipherHex(reference, plain)) << c.bits;
+    EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
+    ExpectKeySizeActsAs<TMisty1>(key.data(), c.bits, c.sameAsKey, 128, plain);
   }
 }
 

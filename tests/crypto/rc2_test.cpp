@@ -48,15 +48,7 @@ TEST(Rc2, KeySizeLimits) {
   const auto key = LongKey();
   std::vector<std::uint8_t> longer = key;
   longer.push_back(0x5A);
-  for (const auto& c : cases) {
-    TRC2 cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(longer.data(), c.bits, nullptr)) << c.bits;
-      EXPECT_TRUE(cipher.Initialized());
-    } else {
-      ExpectKeySizeRefused(cipher, longer.data(), c.bits);
-    }
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<TRC2>(longer.data(), c.bits, c.accepted);
 }
 
 // Only whole key bytes count, but there is always at least one.

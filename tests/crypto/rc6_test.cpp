@@ -60,15 +60,7 @@ TEST(RC6, KeySizeRules) {
   struct SizeCase { std::uint32_t bits; bool accepted; };
   const SizeCase sizes[] = {{0, false}, {4, true}, {130, false}, {2044, true},
                             {2048, true}, {2052, false}};
-  for (const auto& s : sizes) {
-    TRC6 cipher;
-    if (s.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(key.data(), s.bits, nullptr)) << s.bits;
-    } else {
-      ExpectKeySizeRefused(cipher, key.data(), s.bits);
-    }
-    EXPECT_EQ(cipher.Initialized(), s.accepted) << s.bits;
-  }
+  for (const auto& s : sizes) ExpectKeySizeAccepted<TRC6>(key.data(), s.bits, s.accepted);
 }
 
 // The multi-block operations run four blocks side by side and the rest one by

@@ -73,15 +73,7 @@ TEST(Serpent, KeySizeChecks) {
   const std::vector<std::uint8_t> key(33, 0x5A);
   struct Case { std::uint32_t bits; bool accepted; };
   const Case cases[] = {{0, false}, {4, true}, {130, false}, {256, true}, {260, false}};
-  for (const auto& c : cases) {
-    TSerpent cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(key.data(), c.bits, nullptr)) << c.bits;
-    } else {
-      ExpectKeySizeRefused(cipher, key.data(), c.bits);
-    }
-    EXPECT_EQ(cipher.Initialized(), c.accepted) << c.bits;
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<TSerpent>(key.data(), c.bits, c.accepted);
 }
 
 // Every path the processor runs must give, block for block, what the portable

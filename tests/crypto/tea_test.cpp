@@ -43,20 +43,8 @@ TEST(Tea, KeySizes) {
       {128, "0123456789ABCDEF5A5A5A5A5A5A5A5A"},
       {136, nullptr},
   };
-  const std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bits);
-    TTea cipher;
-    if (!c.sameAs) {
-      ExpectKeySizeRefused(cipher, key.data(), c.bits);
-      continue;
-    }
-    const auto full = FromHex(c.sameAs);
-    TTea reference;
-    reference.SetupKey(full.data(), 128, nullptr);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    EXPECT_EQ(EncipherHex(cipher, block), EncipherHex(reference, block));
-  }
+  const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const auto& c : cases) ExpectKeySizeActsAs<TTea>(key.data(), c.bits, c.sameAs, 128, block);
 }
 
 TEST(Tea, ManyBlocksMatchOneAtATime) {
