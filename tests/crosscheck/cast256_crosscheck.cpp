@@ -26,18 +26,8 @@ void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, std::mt19937& rng) 
   const bool whole = bits % 32 == 0;
   const Bytes& cppKey = whole && bits >= 128 ? asIs : padded;
   const Bytes& botanKey = whole && bits >= 32 ? asIs : padded;
-  CryptoPP::CAST256::Encryption cppEnc(cppKey.data(), cppKey.size());
-  CryptoPP::CAST256::Decryption cppDec(cppKey.data(), cppKey.size());
-  auto botan = Botan::BlockCipher::create_or_throw("CAST-256");
-  botan->set_key(botanKey.data(), botanKey.size());
-
-  for (int trial = 0; trial < 8; ++trial) {
-    const Bytes in = RandomBytes(rng, 16);
-    EXPECT_TRUE(BlockAgreesWithPeer(ours, CryptoPeer(cppEnc), CryptoPeer(cppDec), in.data()))
-        << "Crypto++, " << bits << " bits";
-    EXPECT_TRUE(BlockAgreesWithPeer(ours, BotanEncipher(*botan), BotanDecipher(*botan), in.data()))
-        << "Botan, " << bits << " bits";
-  }
+  SCOPED_TRACE(testing::Message() << bits << " bits");
+  ExpectRandomBlocksAgreeWithPeers<CryptoPP::CAST256>(ours, cppKey, "CAST-256", botanKey, rng);
 }
 
 TEST(Cast256Crosscheck, RandomBlocksAgreeForWholeWordKeys) {

@@ -55,6 +55,25 @@ inline testing::AssertionResult BlockAgreesWithPeer(TBlockCipher& ours, const Pe
   return testing::AssertionSuccess();
 }
 
+// Eight random blocks both ways through ours (keyed by the caller) and the
+// cipher's Crypto++ and Botan forms, each peer keyed with the key it takes.
+template <class CryptoCipher>
+void ExpectRandomBlocksAgreeWithPeers(TBlockCipher& ours, const Bytes& cryptoKey,
+                                      const std::string& botanName, const Bytes& botanKey,
+                                      std::mt19937& rng) {
+  const typename CryptoCipher::Encryption cppEnc(cryptoKey.data(), cryptoKey.size());
+  const typename CryptoCipher::Decryption cppDec(cryptoKey.data(), cryptoKey.size());
+  auto botan = Botan::BlockCipher::create_or_throw(botanName);
+  botan->set_key(botanKey.data(), botanKey.size());
+  for (int trial = 0; trial < 8; ++trial) {
+    const Bytes in = RandomBytes(rng, std::size_t(ours.BlockSize() / 8));
+    EXPECT_TRUE(BlockAgreesWithPeer(ours, CryptoPeer(cppEnc), CryptoPeer(cppDec), in.data()))
+        << "Crypto++";
+    EXPECT_TRUE(BlockAgreesWithPeer(ours, BotanEncipher(*botan), BotanDecipher(*botan), in.data()))
+        << "Botan";
+  }
+}
+
 // Our CBC, with no vector given, starts from E_k(0); `peerCipher` is the
 // peer's CBC of `plain` from that vector. Ours must give the same bytes and
 // read the peer's back, each run from the start of the chain.

@@ -20,18 +20,8 @@ namespace {
 void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, const Bytes& peerKey, std::mt19937& rng) {
   TTwofish ours;
   ours.SetupKey(key.data(), bits, nullptr);
-  CryptoPP::Twofish::Encryption cppEnc(peerKey.data(), peerKey.size());
-  CryptoPP::Twofish::Decryption cppDec(peerKey.data(), peerKey.size());
-  auto botan = Botan::BlockCipher::create_or_throw("Twofish");
-  botan->set_key(peerKey.data(), peerKey.size());
-
-  for (int trial = 0; trial < 8; ++trial) {
-    const Bytes in = RandomBytes(rng, 16);
-    EXPECT_TRUE(BlockAgreesWithPeer(ours, CryptoPeer(cppEnc), CryptoPeer(cppDec), in.data()))
-        << "Crypto++, " << bits << " bits";
-    EXPECT_TRUE(BlockAgreesWithPeer(ours, BotanEncipher(*botan), BotanDecipher(*botan), in.data()))
-        << "Botan, " << bits << " bits";
-  }
+  SCOPED_TRACE(testing::Message() << bits << " bits");
+  ExpectRandomBlocksAgreeWithPeers<CryptoPP::Twofish>(ours, peerKey, "Twofish", peerKey, rng);
 }
 
 TEST(TwofishCrosscheck, RandomBlocksAgreeForTheDefinedKeyLengths) {
