@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
   # tests: GoogleTest, a real X server for the start-up check and screenshots,
   # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
-  libgtest-dev xvfb xauth x11-apps imagemagick util-linux libcrypto++-dev libbotan-2-dev libssl-dev
+  libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev libssl-dev
   # benchmarks
   libbenchmark-dev openssl gnupg gnuplot-nox time
 )

@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 
+#include <stdexcept>
+
 #include "jobs/ui/frm_pass.h"
+#include "platform/qt/registry_store.h"
 #include "settings/frm_password_dlg.h"
 #include "settings/frm_settings.h"
 #include "shred/ui/frm_shred.h"
@@ -35,6 +38,11 @@ void WirePasswordDialog() {
 }  // namespace
 
 void CreateLongLivedWindows() {
+  // A damaged or unreadable store is shown like any other failure; the
+  // windows then start with their defaults.
+  platform::SetRegistryErrorReporter([](const QString& message) {
+    ReportError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+  });
   frmMain = new TfrmMain;
   frmShred = new TfrmShred(frmMain);
   frmPass = new TfrmPass(frmMain);

@@ -10,17 +10,10 @@
 #include <vector>
 
 #include "crypto/cast256.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-  Bytes bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 // One block both ways through ours and both peers. Crypto++ takes 16 to 32
 // bytes, Botan 4 to 32; each gets the key as is where it accepts it and the
@@ -33,26 +26,8 @@ void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, std::mt19937& rng) 
   const bool whole = bits % 32 == 0;
   const Bytes& cppKey = whole && bits >= 128 ? asIs : padded;
   const Bytes& botanKey = whole && bits >= 32 ? asIs : padded;
-  CryptoPP::CAST256::Encryption cppEnc(cppKey.data(), cppKey.size());
-  CryptoPP::CAST256::Decryption cppDec(cppKey.data(), cppKey.size());
-  auto botan = Botan::BlockCipher::create_or_throw("CAST-256");
-  botan->set_key(botanKey.data(), botanKey.size());
-
-  for (int trial = 0; trial < 8; ++trial) {
-    const Bytes in = RandomBytes(rng, 16);
-    Bytes ourOut(16), cppOut(16), botanOut(16);
-    ours.EncipherBlock(in.data(), ourOut.data());
-    cppEnc.ProcessBlock(in.data(), cppOut.data());
-    botan->encrypt(in.data(), botanOut.data());
-    EXPECT_EQ(ourOut, cppOut) << "encrypt, " << bits << " bits";
-    EXPECT_EQ(ourOut, botanOut) << "encrypt, " << bits << " bits";
-
-    ours.DecipherBlock(in.data(), ourOut.data());
-    cppDec.ProcessBlock(in.data(), cppOut.data());
-    botan->decrypt(in.data(), botanOut.data());
-    EXPECT_EQ(ourOut, cppOut) << "decrypt, " << bits << " bits";
-    EXPECT_EQ(ourOut, botanOut) << "decrypt, " << bits << " bits";
-  }
+  SCOPED_TRACE(testing::Message() << bits << " bits");
+  ExpectRandomBlocksAgreeWithPeers<CryptoPP::CAST256>(ours, cppKey, "CAST-256", botanKey, rng);
 }
 
 TEST(Cast256Crosscheck, RandomBlocksAgreeForWholeWordKeys) {
@@ -67,8 +42,6 @@ TEST(Cast256Crosscheck, ShortAndPartWordKeysAgreeWithZeroPadding) {
     ExpectBlocksAgree(RandomBytes(rng, 32), bits, rng);
 }
 
-// Our CBC starts from E_k(0) when no vector is given; the peers' CBC from that
-// vector must give the same ciphertext, and ours must read theirs back.
 TEST(Cast256Crosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
   std::mt19937 rng(0xCA59);
   for (std::uint32_t bits : {128u, 192u, 256u}) {
@@ -76,26 +49,9 @@ TEST(Cast256Crosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
     const Bytes plain = RandomBytes(rng, 5 * 1024);
     TCast256 ours;
     ours.SetupKey(key.data(), bits, nullptr);
-    Bytes ourCipher(plain.size());
-    ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
-
-    Bytes iv(16, 0);
-    CryptoPP::CAST256::Encryption(key.data(), key.size()).ProcessBlock(iv.data());
-    Bytes cppCipher(plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::CAST256>::Encryption cbc(key.data(), key.size(), iv.data());
-    cbc.ProcessData(cppCipher.data(), plain.data(), plain.size());
-    EXPECT_EQ(ourCipher, cppCipher) << bits;
-
-    auto botan = Botan::Cipher_Mode::create_or_throw("CAST-256/CBC/NoPadding", Botan::ENCRYPTION);
-    botan->set_key(key.data(), key.size());
-    botan->start(iv.data(), iv.size());
-    Bytes botanCipher = plain;
-    botan->process(botanCipher.data(), botanCipher.size());
-    EXPECT_EQ(ourCipher, botanCipher) << bits;
-
-    ours.RestartChain();
-    ours.DecipherBuffer(cppCipher.data(), cppCipher.data(), cppCipher.size());
-    EXPECT_EQ(cppCipher, plain) << bits;
+    SCOPED_TRACE(bits);
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::CAST256>(key, plain));
+    ExpectCbcMatchesPeer(ours, plain, BotanCbcFromEncryptedZero("CAST-256", key, plain));
   }
 }
 

@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "crypto/des.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
-
-std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 // The three DES keys our keying rules make of a key of the given size.
 std::vector<std::uint8_t> ThreeKeyForm(const std::vector<std::uint8_t>& key, std::uint32_t bits) {
@@ -88,15 +83,11 @@ TEST(TripleDesCrosscheck, CbcAndCtrRunsMatchCryptopp) {
     std::uint8_t iv[8] = {};
     CryptoPP::DES_EDE3::Encryption(full.data(), 24).ProcessBlock(iv);  // our default: E(0)
 
-    std::vector<std::uint8_t> ourCbc(plain.size()), peerCbc(plain.size());
-    ours.CipherMode = cmCBC;
-    ours.EncipherBuffer(plain.data(), ourCbc.data(), plain.size());
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    Bytes peerCbc(plain.size());
     CryptoPP::CBC_Mode<CryptoPP::DES_EDE3>::Encryption(full.data(), 24, iv)
         .ProcessData(peerCbc.data(), plain.data(), plain.size());
-    EXPECT_EQ(ourCbc, peerCbc) << bits << " bits";
-    ours.RestartChain();
-    ours.DecipherBuffer(peerCbc.data(), peerCbc.data(), peerCbc.size());
-    EXPECT_EQ(peerCbc, plain) << bits << " bits";
+    ExpectCbcMatchesPeer(ours, plain, peerCbc);
 
     std::vector<std::uint8_t> ourCtr(plain.size()), peerCtr(plain.size());
     ours.CipherMode = cmCTR;

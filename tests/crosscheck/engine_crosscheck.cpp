@@ -10,24 +10,17 @@
 #include <random>
 
 #include "crypto/blowfish.h"
+#include "crosscheck_support.h"
 #include "crypto/md5.h"
 #include "crypto/rc4.h"
 
 namespace quillock {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Random(std::mt19937& random, std::size_t n) {
-  Bytes b(n);
-  for (auto& x : b) x = std::uint8_t(random());
-  return b;
-}
-
 TEST(EngineCrossCheck, MD5MatchesOpenSSLAndCryptoPP) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    const Bytes data = Random(random, random() % 3000);
+    const Bytes data = RandomBytes(random, random() % 3000);
     std::uint8_t ours[16], openssl[16], cryptopp[16];
     TMD5 md5;
     md5.BeginDigest();
@@ -49,8 +42,8 @@ TEST(EngineCrossCheck, MD5MatchesOpenSSLAndCryptoPP) {
 TEST(EngineCrossCheck, RC4InOneCallIsStandardRC4) {
   std::mt19937 random(12);
   for (int round = 0; round < 100; ++round) {
-    const Bytes key = Random(random, random() % 256 + 1);
-    const Bytes data = Random(random, random() % 20000);
+    const Bytes key = RandomBytes(random, random() % 256 + 1);
+    const Bytes data = RandomBytes(random, random() % 20000);
     Bytes ours(data.size()), theirs(data.size());
     TRC4 rc4;
     rc4.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
@@ -64,12 +57,12 @@ TEST(EngineCrossCheck, RC4InOneCallIsStandardRC4) {
 TEST(EngineCrossCheck, BlowfishBlocksAndCBCMatchCryptoPP) {
   std::mt19937 random(13);
   for (int round = 0; round < 100; ++round) {
-    const Bytes key = Random(random, random() % 53 + 4);  // the peer takes 4 to 56 bytes
+    const Bytes key = RandomBytes(random, random() % 53 + 4);  // the peer takes 4 to 56 bytes
     TBlowfish ours;
     ours.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     CryptoPP::Blowfish::Encryption encryptor(key.data(), key.size());
     CryptoPP::Blowfish::Decryption decryptor(key.data(), key.size());
-    const Bytes block = Random(random, 8);
+    const Bytes block = RandomBytes(random, 8);
     std::uint8_t a[8], b[8];
     ours.EncipherBlock(block.data(), a);
     encryptor.ProcessBlock(block.data(), b);
@@ -79,7 +72,7 @@ TEST(EngineCrossCheck, BlowfishBlocksAndCBCMatchCryptoPP) {
     ASSERT_EQ(Bytes(a, a + 8), Bytes(b, b + 8)) << round;
 
     // Whole blocks in CBC from our default vector, E(0), in both directions.
-    const Bytes data = Random(random, 8 * (random() % 600 + 1));
+    const Bytes data = RandomBytes(random, 8 * (random() % 600 + 1));
     std::uint8_t iv[8] = {};
     encryptor.ProcessBlock(iv);
     Bytes mine(data.size()), peer(data.size());

@@ -18,6 +18,7 @@
 
 #include "crypto/mars.h"
 #include "crypto/mars_tables.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
@@ -35,12 +36,6 @@ class PeerMars : public Direction {
 };
 using PeerEncryption = PeerMars<CryptoPP::MARS::Encryption>;
 using PeerDecryption = PeerMars<CryptoPP::MARS::Decryption>;
-
-std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 TEST(MarsCrosscheck, SameSBox) {
   EXPECT_TRUE(std::equal(kMarsSBox, kMarsSBox + 512, PeerEncryption::SBox()));
@@ -60,13 +55,7 @@ TEST(MarsCrosscheck, SingleBlocksAgreeUnderTheSameExpandedKey) {
       ours.SetupKey(key.data(), bits, nullptr);
 
       const auto block = RandomBytes(rng, 16);
-      std::uint8_t mine[16], theirs[16];
-      ours.EncipherBlock(block.data(), mine);
-      peerEnc.ProcessBlock(block.data(), theirs);
-      ASSERT_EQ(0, std::memcmp(mine, theirs, 16));
-      ours.DecipherBlock(block.data(), mine);
-      peerDec.ProcessBlock(block.data(), theirs);
-      ASSERT_EQ(0, std::memcmp(mine, theirs, 16));
+      ASSERT_TRUE(BlockAgreesWithPeer(ours, CryptoPeer(peerEnc), CryptoPeer(peerDec), block.data()));
     }
   }
 }
@@ -91,17 +80,12 @@ TEST(MarsCrosscheck, CbcBufferAgrees) {
 
     TMars ours;
     ours.SetupKey(key.data(), 128, nullptr);
-    std::vector<std::uint8_t> mine(plain.size());
-    ours.EncipherBuffer(plain.data(), mine.data(), mine.size());
-    ASSERT_EQ(mine, theirs);
+    ExpectCbcMatchesPeer(ours, plain, theirs);
 
     std::vector<std::uint8_t> back(plain.size());
     CryptoPP::CBC_Mode_ExternalCipher::Decryption cbcDec(peerDec, iv);
     cbcDec.ProcessData(back.data(), theirs.data(), theirs.size());
     ASSERT_EQ(back, plain);
-    ours.RestartChain();
-    ours.DecipherBuffer(mine.data(), mine.data(), mine.size());
-    ASSERT_EQ(mine, plain);
   }
 }
 

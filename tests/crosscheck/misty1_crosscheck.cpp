@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "crypto/misty1.h"
-#include "../crypto/test_hex.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
-
-std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 // The peer takes 128-bit keys only; a shorter key of ours is the same key
 // padded with zero bytes.
@@ -37,14 +31,8 @@ TEST(Misty1Crosscheck, SingleBlocksBothWays) {
       ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
       peer->set_key(PeerKey(key));
 
-      std::uint8_t mine[8], theirs[8];
-      ours.EncipherBlock(block.data(), mine);
-      peer->encrypt(block.data(), theirs);
-      ASSERT_EQ(ToHex(mine, 8), ToHex(theirs, 8)) << "key " << ToHex(key);
-
-      ours.DecipherBlock(block.data(), mine);
-      peer->decrypt(block.data(), theirs);
-      ASSERT_EQ(ToHex(mine, 8), ToHex(theirs, 8)) << "key " << ToHex(key);
+      ASSERT_TRUE(BlockAgreesWithPeer(ours, BotanEncipher(*peer), BotanDecipher(*peer), block.data()))
+          << "key " << ToHex(key);
     }
   }
 }
@@ -76,14 +64,8 @@ TEST(Misty1Crosscheck, CbcRunMatchesPeerChaining) {
 
     TMisty1 ours;
     ours.SetupKey(key.data(), 128, nullptr);
-    std::vector<std::uint8_t> cipher(length);
-    ours.EncipherBuffer(plain.data(), cipher.data(), length);
-    EXPECT_EQ(ToHex(cipher), ToHex(expected)) << length;
-
-    ours.RestartChain();
-    std::vector<std::uint8_t> back(length);
-    ours.DecipherBuffer(cipher.data(), back.data(), length);
-    EXPECT_EQ(back, plain) << length;
+    SCOPED_TRACE(length);
+    ExpectCbcMatchesPeer(ours, plain, expected);
   }
 }
 

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "crypto/rc2.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
 
 constexpr int kEffectiveBits = 1024;
-
-std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 TEST(Rc2Crosscheck, SingleBlocksMatchCryptoppForEveryKeyLength) {
   std::mt19937 rng(6001);
@@ -58,15 +53,11 @@ TEST(Rc2Crosscheck, CbcAndCtrRunsMatchCryptopp) {
     std::uint8_t iv[8] = {};
     peer.ProcessBlock(iv);  // our default vector: E(zero block)
 
-    std::vector<std::uint8_t> ourCbc(plain.size()), peerCbc(plain.size());
-    ours.CipherMode = cmCBC;
-    ours.EncipherBuffer(plain.data(), ourCbc.data(), plain.size());
+    SCOPED_TRACE(testing::Message() << keyBytes << "-byte key");
+    Bytes peerCbc(plain.size());
     CryptoPP::CBC_Mode_ExternalCipher::Encryption(peer, iv)
         .ProcessData(peerCbc.data(), plain.data(), plain.size());
-    EXPECT_EQ(ourCbc, peerCbc) << keyBytes << "-byte key";
-    ours.RestartChain();
-    ours.DecipherBuffer(peerCbc.data(), peerCbc.data(), peerCbc.size());
-    EXPECT_EQ(peerCbc, plain) << keyBytes << "-byte key";
+    ExpectCbcMatchesPeer(ours, plain, peerCbc);
 
     std::vector<std::uint8_t> ourCtr(plain.size()), peerCtr(plain.size());
     ours.CipherMode = cmCTR;

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "crypto/rc6.h"
-#include "../crypto/test_hex.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
-
-std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 // Crypto++ checks for 16, 24 or 32 bytes when keyed the usual way; its
 // unchecked keying runs the same schedule for any length, which lets it meet
@@ -36,38 +30,18 @@ TEST(RC6Crosscheck, SingleBlocksAgreeWithCryptoPP) {
     peerEnc.UncheckedSetKey(key.data(), unsigned(keyBytes), CryptoPP::g_nullNameValuePairs);
     peerDec.UncheckedSetKey(key.data(), unsigned(keyBytes), CryptoPP::g_nullNameValuePairs);
 
-    std::uint8_t a[16], b[16];
-    ours.EncipherBlock(block.data(), a);
-    peerEnc.ProcessBlock(block.data(), b);
-    ASSERT_EQ(ToHex(a, 16), ToHex(b, 16)) << keyBytes << " key bytes";
-    ours.DecipherBlock(block.data(), a);
-    peerDec.ProcessBlock(block.data(), b);
-    ASSERT_EQ(ToHex(a, 16), ToHex(b, 16)) << keyBytes << " key bytes";
+    ASSERT_TRUE(BlockAgreesWithPeer(ours, CryptoPeer(peerEnc), CryptoPeer(peerDec), block.data()))
+        << keyBytes << " key bytes";
   }
 }
 
-// Our CBC starts from E_k(0) when no vector is given; the peer gets that
-// vector explicitly.
 TEST(RC6Crosscheck, CbcAgreesWithCryptoPP) {
   std::mt19937 rng(22);
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
     const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
     TRC6 ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
-    const std::uint8_t zero[16] = {};
-    std::uint8_t iv[16];
-    CryptoPP::RC6::Encryption(key.data(), keyBytes).ProcessBlock(zero, iv);
-
-    std::vector<std::uint8_t> ourCipher(plain.size()), peerCipher(plain.size());
-    ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::RC6>::Encryption peerEnc(key.data(), keyBytes, iv);
-    peerEnc.ProcessData(peerCipher.data(), plain.data(), plain.size());
-    ASSERT_EQ(ToHex(ourCipher), ToHex(peerCipher));
-
-    ours.RestartChain();
-    std::vector<std::uint8_t> back = peerCipher;
-    ours.DecipherBuffer(back.data(), back.data(), back.size());
-    ASSERT_EQ(ToHex(back), ToHex(plain));
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::RC6>(key, plain));
   }
 }
 

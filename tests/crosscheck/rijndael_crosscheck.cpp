@@ -11,29 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../crypto/test_hex.h"
+#include "crosscheck_support.h"
 #include "crypto/rijndael.h"
+#include "../crypto/rijndael_engine_names.h"
 
 namespace quillock {
 
-// Names the engine in test names and failure messages.
-inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
-  switch (engine) {
-    case RijndaelEngine::Tables: *os << "Tables"; break;
-    case RijndaelEngine::AesNi: *os << "AesNi"; break;
-    case RijndaelEngine::Vaes: *os << "Vaes"; break;
-  }
-}
-
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::mt19937& random, std::size_t count) {
-  Bytes bytes(count);
-  for (auto& b : bytes) b = std::uint8_t(random());
-  return bytes;
-}
 
 const EVP_CIPHER* OpenSslCipher(std::size_t keyBytes, bool cbc) {
   switch (keyBytes) {
@@ -56,10 +40,6 @@ Bytes OpenSsl(bool cbc, bool encrypt, const Bytes& key, const Bytes& iv, const B
   EXPECT_EQ(EVP_CipherFinal_ex(ctx.get(), out.data() + length, &last), 1);
   out.resize(std::size_t(length + last));
   return out;
-}
-
-std::string EngineName(const testing::TestParamInfo<RijndaelEngine>& info) {
-  return testing::PrintToString(info.param);
 }
 
 class RijndaelCrossCheck : public testing::TestWithParam<RijndaelEngine> {

@@ -10,43 +10,18 @@
 #include <vector>
 
 #include "crypto/twofish.h"
+#include "crosscheck_support.h"
 
 namespace quillock {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
-  Bytes bytes(n);
-  for (auto& b : bytes) b = std::uint8_t(rng());
-  return bytes;
-}
 
 // One block both ways through ours and both peers, the peers keyed with
 // peerKey (the key zero-padded to a length they accept).
 void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, const Bytes& peerKey, std::mt19937& rng) {
   TTwofish ours;
   ours.SetupKey(key.data(), bits, nullptr);
-  CryptoPP::Twofish::Encryption cppEnc(peerKey.data(), peerKey.size());
-  CryptoPP::Twofish::Decryption cppDec(peerKey.data(), peerKey.size());
-  auto botan = Botan::BlockCipher::create_or_throw("Twofish");
-  botan->set_key(peerKey.data(), peerKey.size());
-
-  for (int trial = 0; trial < 8; ++trial) {
-    const Bytes in = RandomBytes(rng, 16);
-    Bytes ourOut(16), cppOut(16), botanOut(16);
-    ours.EncipherBlock(in.data(), ourOut.data());
-    cppEnc.ProcessBlock(in.data(), cppOut.data());
-    botan->encrypt(in.data(), botanOut.data());
-    EXPECT_EQ(ourOut, cppOut) << "encrypt, " << bits << " bits";
-    EXPECT_EQ(ourOut, botanOut) << "encrypt, " << bits << " bits";
-
-    ours.DecipherBlock(in.data(), ourOut.data());
-    cppDec.ProcessBlock(in.data(), cppOut.data());
-    botan->decrypt(in.data(), botanOut.data());
-    EXPECT_EQ(ourOut, cppOut) << "decrypt, " << bits << " bits";
-    EXPECT_EQ(ourOut, botanOut) << "decrypt, " << bits << " bits";
-  }
+  SCOPED_TRACE(testing::Message() << bits << " bits");
+  ExpectRandomBlocksAgreeWithPeers<CryptoPP::Twofish>(ours, peerKey, "Twofish", peerKey, rng);
 }
 
 TEST(TwofishCrosscheck, RandomBlocksAgreeForTheDefinedKeyLengths) {
@@ -70,8 +45,6 @@ TEST(TwofishCrosscheck, OtherKeySizesAgreeWithZeroPaddedPeerKeys) {
   }
 }
 
-// Our CBC starts from E_k(0) when no vector is given; the peers' CBC from that
-// vector must give the same ciphertext, and ours must read theirs back.
 TEST(TwofishCrosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
   std::mt19937 rng(0x7F17);
   for (std::uint32_t bits : {128u, 192u, 256u}) {
@@ -79,26 +52,9 @@ TEST(TwofishCrosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
     const Bytes plain = RandomBytes(rng, 5 * 1024);
     TTwofish ours;
     ours.SetupKey(key.data(), bits, nullptr);
-    Bytes ourCipher(plain.size());
-    ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());
-
-    Bytes iv(16, 0);
-    CryptoPP::Twofish::Encryption(key.data(), key.size()).ProcessBlock(iv.data());
-    Bytes cppCipher(plain.size());
-    CryptoPP::CBC_Mode<CryptoPP::Twofish>::Encryption cbc(key.data(), key.size(), iv.data());
-    cbc.ProcessData(cppCipher.data(), plain.data(), plain.size());
-    EXPECT_EQ(ourCipher, cppCipher) << bits;
-
-    auto botan = Botan::Cipher_Mode::create_or_throw("Twofish/CBC/NoPadding", Botan::ENCRYPTION);
-    botan->set_key(key.data(), key.size());
-    botan->start(iv.data(), iv.size());
-    Bytes botanCipher = plain;
-    botan->process(botanCipher.data(), botanCipher.size());
-    EXPECT_EQ(ourCipher, botanCipher) << bits;
-
-    ours.RestartChain();
-    ours.DecipherBuffer(cppCipher.data(), cppCipher.data(), cppCipher.size());
-    EXPECT_EQ(cppCipher, plain) << bits;
+    SCOPED_TRACE(bits);
+    ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::Twofish>(key, plain));
+    ExpectCbcMatchesPeer(ours, plain, BotanCbcFromEncryptedZero("Twofish", key, plain));
   }
 }
 

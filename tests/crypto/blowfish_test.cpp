@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -19,16 +18,10 @@ TEST(Blowfish, PublishedVectorsBothWaysInAndOutOfPlace) {
   };
   TBlowfish cipher;
   for (const auto& c : cases) {
-    const auto key = FromHex(c.key), plain = FromHex(c.plain);
+    SCOPED_TRACE(c.key);
+    const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), 64, nullptr);
-    std::uint8_t out[8], inPlace[8];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 8), c.cipher) << c.key;
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
   EXPECT_TRUE(TBlowfish::RunSelfCheck());
 }
@@ -37,8 +30,7 @@ TEST(Blowfish, KeySizes) {
   const std::vector<std::uint8_t> key(57, 0x5A);
   TBlowfish cipher;
   EXPECT_NO_THROW(cipher.SetupKey(key.data(), 448, nullptr));
-  EXPECT_THROW(cipher.SetupKey(key.data(), 456, nullptr), ECipherError);
-  EXPECT_FALSE(cipher.Initialized());
+  ExpectKeySizeRefused(cipher, key.data(), 456);
 }
 
 TEST(Blowfish, KeyBytesAreUsedCyclically) {
@@ -48,24 +40,13 @@ TEST(Blowfish, KeyBytesAreUsedCyclically) {
   TBlowfish a, b;
   a.SetupKey(key16.data(), 128, nullptr);
   b.SetupKey(key48.data(), 384, nullptr);
-  std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8}, outA[8], outB[8];
-  a.EncipherBlock(block, outA);
-  b.EncipherBlock(block, outB);
-  EXPECT_EQ(ToHex(outA, 8), ToHex(outB, 8));
+  const std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(EncipherHex(a, block), EncipherHex(b, block));
 }
 
 TEST(Blowfish, WipedCipherRefusesBlocks) {
   TBlowfish cipher;
-  const auto key = FromHex("0123456789ABCDEF");
-  cipher.SetupKey(key.data(), 64, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[8] = {};
-  try {
-    cipher.EncipherBlock(block, block);
-    FAIL();
-  } catch (const EBlockCipherError& e) {
-    EXPECT_STREQ(e.what(), "Cipher not initialized");
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEF"), 64);
 }
 
 }  // namespace

@@ -6,17 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
-
-std::string EncipherHex(TCast256& cipher, const std::vector<std::uint8_t>& plain) {
-  std::uint8_t out[16];
-  cipher.EncipherBlock(plain.data(), out);
-  return ToHex(out, 16);
-}
 
 TEST(Cast256, PublishedVectorsBothWaysInAndOutOfPlace) {
   struct Case { std::uint32_t bits; const char *key, *plain, *cipher; };
@@ -34,18 +27,10 @@ TEST(Cast256, PublishedVectorsBothWaysInAndOutOfPlace) {
   };
   TCast256 cipher;
   for (const auto& c : cases) {
-    const auto key = FromHex(c.key), plain = FromHex(c.plain), expected = FromHex(c.cipher);
+    SCOPED_TRACE(c.bits);
+    const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), c.bits, nullptr);
-    std::uint8_t out[16], inPlace[16];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.cipher) << c.bits;
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.cipher);
-    cipher.DecipherBlock(expected.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.plain);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
   EXPECT_TRUE(TCast256::RunSelfCheck());
 }
@@ -64,54 +49,24 @@ TEST(Cast256, KeySizesPadWithZerosTo256Bits) {
     EXPECT_EQ(EncipherHex(shorter, plain), EncipherHex(reference, plain)) << bits;
   }
   TCast256 cipher;
-  for (std::uint32_t bits : {0u, 2u, 130u, 260u}) {
-    try {
-      cipher.SetupKey(key.data(), bits, nullptr);
-      ADD_FAILURE() << bits;
-    } catch (const ECipherError& e) {
-      EXPECT_STREQ(e.what(), "Invalid key size");
-    }
-    EXPECT_FALSE(cipher.Initialized());
-  }
+  for (std::uint32_t bits : {0u, 2u, 130u, 260u}) ExpectKeySizeRefused(cipher, key.data(), bits);
 }
 
 TEST(Cast256, UnkeyedCipherRefusesBlocksAndWritesNothing) {
   TCast256 cipher;
-  const auto key = FromHex("2342BB9EFA38542C0AF75647F29F615D");
-  std::uint8_t in[16] = {}, out[16];
-  for (bool keyedThenWiped : {false, true}) {
-    if (keyedThenWiped) {
-      cipher.SetupKey(key.data(), 128, nullptr);
-      cipher.Wipe();
-    }
-    std::memset(out, 0x3C, sizeof out);
-    for (auto op : {&TCast256::EncipherBlock, &TCast256::DecipherBlock}) {
-      try {
-        (cipher.*op)(in, out);
-        ADD_FAILURE() << "no exception";
-      } catch (const EBlockCipherError& e) {
-        EXPECT_STREQ(e.what(), "Cipher not initialized");
-      }
-    }
-    EXPECT_EQ(ToHex(out, 16), "3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C");
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("2342BB9EFA38542C0AF75647F29F615D"), 128);
 }
 
-// The interleaved multi-block path must agree with the one-block path for
-// every count, including the blocks left over after the groups.
+// Every count, including the blocks left over after the interleaved groups.
 TEST(Cast256, BlockRunsMatchSingleBlocks) {
   TCast256 cipher;
   const auto key = FromHex("2342BB9EFA38542CBED0AC83940AC298BAC77A7717942863");
   cipher.SetupKey(key.data(), 192, nullptr);
   for (std::size_t blocks = 0; blocks <= 7; ++blocks) {
-    std::vector<std::uint8_t> data(blocks * 16), expected(blocks * 16);
+    SCOPED_TRACE(blocks);
+    Bytes data(blocks * 16);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7 + blocks);
-    for (std::size_t b = 0; b < blocks; ++b) cipher.EncipherBlock(&data[16 * b], &expected[16 * b]);
-    auto work = data;
-    cipher.EncipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, expected) << blocks;
-    cipher.DecipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, data) << blocks;
+    ExpectBlocksMatchSingleBlocks(cipher, data);
   }
 }
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -29,29 +28,11 @@ const Vector kDesVectors[] = {
     {"8001010101010101", "0000000000000000", "95A8D72813DAA94D"},
 };
 
-std::string Encipher(T3DES& cipher, const std::vector<std::uint8_t>& key, std::uint32_t bits,
-                     const std::vector<std::uint8_t>& plain) {
-  cipher.SetupKey(key.data(), bits, nullptr);
-  std::uint8_t out[8];
-  cipher.EncipherBlock(plain.data(), out);
-  return ToHex(out, 8);
-}
-
 TEST(TripleDes, PublishedVectorBothWaysInAndOutOfPlace) {
   const auto key = FromHex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
-  const auto plain = FromHex("0123456789ABCDE7");
   T3DES cipher;
   cipher.SetupKey(key.data(), 192, nullptr);
-  std::uint8_t out[8], back[8], inPlace[8];
-  cipher.EncipherBlock(plain.data(), out);
-  EXPECT_EQ(ToHex(out, 8), "DE0B7C06AE5E0ED5");
-  cipher.DecipherBlock(out, back);
-  EXPECT_EQ(ToHex(back, 8), "0123456789ABCDE7");
-  std::copy(plain.begin(), plain.end(), inPlace);
-  cipher.EncipherBlock(inPlace, inPlace);
-  EXPECT_EQ(ToHex(inPlace, 8), "DE0B7C06AE5E0ED5");
-  cipher.DecipherBlock(inPlace, inPlace);
-  EXPECT_EQ(ToHex(inPlace, 8), "0123456789ABCDE7");
+  ExpectKnownAnswer(cipher, "0123456789ABCDE7", "DE0B7C06AE5E0ED5");
   EXPECT_TRUE(T3DES::RunSelfCheck());
 }
 
@@ -72,15 +53,10 @@ TEST(TripleDes, SingleDesPrimitivesMatchPublishedVectors) {
 TEST(TripleDes, ThreeEqualKeysActAsSingleDes) {
   T3DES cipher;
   for (const auto& v : kDesVectors) {
+    SCOPED_TRACE(v.key);
     const auto key = FromHex(std::string(v.key) + v.key + v.key);
     cipher.SetupKey(key.data(), 192, nullptr);
-    const auto plain = FromHex(v.plain);
-    std::uint8_t block[8];
-    std::copy(plain.begin(), plain.end(), block);
-    cipher.EncipherBlock(block, block);
-    EXPECT_EQ(ToHex(block, 8), v.cipher) << v.key;
-    cipher.DecipherBlock(block, block);
-    EXPECT_EQ(ToHex(block, 8), v.plain) << v.key;
+    ExpectKnownAnswer(cipher, v.plain, v.cipher);
   }
 }
 
@@ -105,7 +81,7 @@ TEST(TripleDes, ShorterKeysExpandToThreeDesKeys) {
   for (const auto& c : cases) {
     auto key = FromHex(c.key.size() % 2 ? c.key + "0" : c.key);
     const auto full = FromHex(c.equivalent);
-    EXPECT_EQ(Encipher(cipher, key, c.bits, plain), Encipher(reference, full, 192, plain))
+    EXPECT_EQ(EncipherHex(cipher, key, c.bits, plain), EncipherHex(reference, full, 192, plain))
         << c.bits << " bits";
   }
 }
@@ -114,9 +90,9 @@ TEST(TripleDes, ParityBitsAreIgnored) {
   auto key = FromHex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
   const auto plain = FromHex("4E6F772069732074");
   T3DES cipher;
-  const std::string expected = Encipher(cipher, key, 192, plain);
+  const std::string expected = EncipherHex(cipher, key, 192, plain);
   for (auto& byte : key) byte ^= 1;
-  EXPECT_EQ(Encipher(cipher, key, 192, plain), expected);
+  EXPECT_EQ(EncipherHex(cipher, key, 192, plain), expected);
 }
 
 TEST(TripleDes, KeySizeLimits) {
@@ -124,57 +100,21 @@ TEST(TripleDes, KeySizeLimits) {
   const Case cases[] = {{0, false}, {4, true}, {6, false}, {128, true},
                         {192, true}, {196, false}, {200, false}};
   const std::vector<std::uint8_t> key(32, 0x3C);
-  for (const auto& c : cases) {
-    T3DES cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(key.data(), c.bits, nullptr)) << c.bits;
-      EXPECT_TRUE(cipher.Initialized());
-    } else {
-      try {
-        cipher.SetupKey(key.data(), c.bits, nullptr);
-        ADD_FAILURE() << c.bits << " bits accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size");
-      }
-      EXPECT_FALSE(cipher.Initialized());
-    }
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<T3DES>(key.data(), c.bits, c.accepted);
 }
 
-// The multi-block operations work on several blocks in step; every block,
-// including a remainder that does not fill a group, must match the
-// one-block result, in place too.
 TEST(TripleDes, ManyBlocksAtOnceMatchOneAtATime) {
   const auto key = FromHex("0123456789ABCDEFFEDCBA9876543210");
   T3DES cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> plain(8 * 11);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 29 + 7);
-  std::vector<std::uint8_t> single(plain.size());
-  for (std::size_t i = 0; i < plain.size(); i += 8) cipher.EncipherBlock(&plain[i], &single[i]);
-  std::vector<std::uint8_t> many = plain;
-  cipher.EncipherBlocks(many.data(), many.data(), 11);
-  EXPECT_EQ(many, single);
-  cipher.DecipherBlocks(many.data(), many.data(), 11);
-  EXPECT_EQ(many, plain);
+  ExpectBlocksMatchSingleBlocks(cipher, plain);
 }
 
 TEST(TripleDes, WipedCipherRefusesBlocks) {
-  const auto key = FromHex("0123456789ABCDEFFEDCBA9876543210");
   T3DES cipher;
-  cipher.SetupKey(key.data(), 128, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[8] = {};
-  for (int op = 0; op < 3; ++op) {
-    try {
-      if (op == 0) cipher.EncipherBlock(block, block);
-      if (op == 1) cipher.DecipherBlock(block, block);
-      if (op == 2) cipher.DecipherBlocks(block, block, 1);
-      ADD_FAILURE() << "operation " << op << " ran unkeyed";
-    } catch (const EBlockCipherError& e) {
-      EXPECT_STREQ(e.what(), "Cipher not initialized");
-    }
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEFFEDCBA9876543210"), 128);
 }
 
 }  // namespace

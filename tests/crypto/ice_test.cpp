@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
+#include "test_random.h"
 
 namespace quillock {
 namespace {
@@ -28,9 +28,7 @@ TEST(Ice, FirstConstructionFromSeveralThreadsAgrees) {
       TIce cipher;
       const auto key = FromHex(kKey), plain = FromHex(kPlain);
       cipher.SetupKey(key.data(), 64, nullptr);
-      std::uint8_t out[8];
-      cipher.EncipherBlock(plain.data(), out);
-      result = ToHex(out, 8);
+      result = EncipherHex(cipher, plain);
     });
   }
   for (auto& t : threads) t.join();
@@ -38,23 +36,10 @@ TEST(Ice, FirstConstructionFromSeveralThreadsAgrees) {
 }
 
 TEST(Ice, PublishedLevelOneVectorBothWaysInAndOutOfPlace) {
-  const auto key = FromHex(kKey), plain = FromHex(kPlain);
+  const auto key = FromHex(kKey);
   TIce cipher;
   cipher.SetupKey(key.data(), 64, nullptr);
-
-  std::uint8_t out[8], back[8];
-  cipher.EncipherBlock(plain.data(), out);
-  EXPECT_EQ(ToHex(out, 8), kCipher);
-  cipher.DecipherBlock(out, back);
-  EXPECT_EQ(ToHex(back, 8), kPlain);
-
-  std::uint8_t block[8];
-  std::copy(plain.begin(), plain.end(), block);
-  cipher.EncipherBlock(block, block);
-  EXPECT_EQ(ToHex(block, 8), kCipher);
-  cipher.DecipherBlock(block, block);
-  EXPECT_EQ(ToHex(block, 8), kPlain);
-
+  ExpectKnownAnswer(cipher, kPlain, kCipher);
   EXPECT_TRUE(TIce::RunSelfCheck());
 }
 
@@ -66,10 +51,7 @@ TEST(Ice, InstancesShareOneSetOfSBoxes) {
   const auto key = FromHex(kKey), plain = FromHex(kPlain);
   first.SetupKey(key.data(), 64, nullptr);
   second.SetupKey(key.data(), 64, nullptr);
-  std::uint8_t a[8], b[8];
-  first.EncipherBlock(plain.data(), a);
-  second.EncipherBlock(plain.data(), b);
-  EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
+  EXPECT_EQ(EncipherHex(first, plain), EncipherHex(second, plain));
 }
 
 // Short keys are padded with zero bytes to 64 bits; sizes are checked in bits.
@@ -93,25 +75,8 @@ TEST(Ice, KeySizes) {
   const auto key = FromHex("DEADBEEF0123456789");
   const auto plain = FromHex(kPlain);
   for (const auto& c : cases) {
-    TIce cipher;
-    if (!c.accepted) {
-      try {
-        cipher.SetupKey(key.data(), c.bits, nullptr);
-        ADD_FAILURE() << c.bits << " bits accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size") << c.bits;
-      }
-      EXPECT_FALSE(cipher.Initialized()) << c.bits;
-      continue;
-    }
-    TIce reference;
-    const auto padded = FromHex(c.sameAsKey);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    reference.SetupKey(padded.data(), 64, nullptr);
-    std::uint8_t a[8], b[8];
-    cipher.EncipherBlock(plain.data(), a);
-    reference.EncipherBlock(plain.data(), b);
-    EXPECT_EQ(ToHex(a, 8), ToHex(b, 8)) << c.bits;
+    EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
+    ExpectKeySizeActsAs<TIce>(key.data(), c.bits, c.sameAsKey, 64, plain);
   }
 }
 
@@ -119,41 +84,18 @@ TEST(Ice, KeySizes) {
 // the count (also odd counts and in place).
 TEST(Ice, ManyBlocksMatchSingleBlocks) {
   std::mt19937 rng(20);
-  std::vector<std::uint8_t> key(8), data(8 * 37);
-  for (auto& b : key) b = std::uint8_t(rng());
-  for (auto& b : data) b = std::uint8_t(rng());
+  const Bytes key = RandomBytes(rng, 8), data = RandomBytes(rng, 8 * 37);
   TIce cipher;
   cipher.SetupKey(key.data(), 64, nullptr);
   for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 37u}) {
-    std::vector<std::uint8_t> expected(data.begin(), data.begin() + 8 * blocks);
-    for (std::size_t i = 0; i < blocks; ++i) cipher.EncipherBlock(&expected[8 * i], &expected[8 * i]);
-    std::vector<std::uint8_t> work(data.begin(), data.begin() + 8 * blocks);
-    cipher.EncipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, expected) << blocks;
-    std::vector<std::uint8_t> back(8 * blocks);
-    cipher.DecipherBlocks(work.data(), back.data(), blocks);
-    EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin())) << blocks;
+    SCOPED_TRACE(blocks);
+    ExpectBlocksMatchSingleBlocks(cipher, Bytes(data.begin(), data.begin() + 8 * blocks));
   }
 }
 
 TEST(Ice, WipedCipherRefusesBlocks) {
   TIce cipher;
-  const auto key = FromHex(kKey);
-  std::uint8_t block[8] = {};
-  for (bool keyFirst : {false, true}) {
-    if (keyFirst) {
-      cipher.SetupKey(key.data(), 64, nullptr);
-      cipher.Wipe();
-    }
-    for (int op = 0; op < 2; ++op) {
-      try {
-        op == 0 ? cipher.EncipherBlock(block, block) : cipher.DecipherBlock(block, block);
-        ADD_FAILURE() << "block operation ran un-keyed";
-      } catch (const EBlockCipherError& e) {
-        EXPECT_STREQ(e.what(), "Cipher not initialized");
-      }
-    }
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex(kKey), 64);
 }
 
 TEST(Ice, ClassValues) {

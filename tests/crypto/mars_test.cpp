@@ -7,8 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -51,18 +50,9 @@ TEST(Mars, KnownAnswersBothWaysInAndOutOfPlace) {
   TMars cipher;
   for (const auto& v : kVectors) {
     SCOPED_TRACE(v.key);
-    const auto key = FromHex(v.key), plain = FromHex(v.plain);
+    const auto key = FromHex(v.key);
     cipher.SetupKey(key.data(), v.bits, nullptr);
-    std::uint8_t out[16], back[16], inPlace[16];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 16), v.cipher);
-    cipher.DecipherBlock(out, back);
-    EXPECT_EQ(ToHex(back, 16), v.plain);
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), v.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), v.plain);
+    ExpectKnownAnswer(cipher, v.plain, v.cipher);
   }
   EXPECT_TRUE(TMars::RunSelfCheck());
 }
@@ -116,8 +106,7 @@ TEST(Mars, KeySizes) {
 
   TMars reference;
   reference.SetupKey(key.data(), 128, nullptr);
-  std::uint8_t expected[16];
-  reference.EncipherBlock(block, expected);
+  const std::string expected = EncipherHex(reference, block);
 
   enum Outcome { kRefused, kSameAs128, kOther };
   struct Case { std::uint32_t bits; Outcome outcome; };
@@ -130,22 +119,14 @@ TEST(Mars, KeySizes) {
     SCOPED_TRACE(c.bits);
     TMars cipher;
     if (c.outcome == kRefused) {
-      try {
-        cipher.SetupKey(key.data(), c.bits, nullptr);
-        ADD_FAILURE() << "accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size");
-      }
-      EXPECT_FALSE(cipher.Initialized());
+      ExpectKeySizeRefused(cipher, key.data(), c.bits);
       continue;
     }
     cipher.SetupKey(key.data(), c.bits, nullptr);
-    std::uint8_t out[16];
-    cipher.EncipherBlock(block, out);
     if (c.outcome == kSameAs128)
-      EXPECT_EQ(ToHex(out, 16), ToHex(expected, 16));
+      EXPECT_EQ(EncipherHex(cipher, block), expected);
     else
-      EXPECT_NE(ToHex(out, 16), ToHex(expected, 16));
+      EXPECT_NE(EncipherHex(cipher, block), expected);
   }
 }
 
@@ -157,32 +138,13 @@ TEST(Mars, ManyBlocksMatchOneAtATime) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + 1);
   for (std::size_t blocks = 1; blocks <= 7; ++blocks) {
     SCOPED_TRACE(blocks);
-    std::vector<std::uint8_t> single(data.begin(), data.begin() + 16 * blocks);
-    for (std::size_t b = 0; b < blocks; ++b) cipher.EncipherBlock(&single[16 * b], &single[16 * b]);
-    std::vector<std::uint8_t> many(data.begin(), data.begin() + 16 * blocks);
-    cipher.EncipherBlocks(many.data(), many.data(), blocks);
-    EXPECT_EQ(many, single);
-    cipher.DecipherBlocks(many.data(), many.data(), blocks);
-    EXPECT_TRUE(std::equal(many.begin(), many.end(), data.begin()));
+    ExpectBlocksMatchSingleBlocks(cipher, Bytes(data.begin(), data.begin() + 16 * blocks));
   }
 }
 
 TEST(Mars, WipedCipherRefusesBlocks) {
-  const auto key = FromHex("00112233445566778899AABBCCDDEEFF");
   TMars cipher;
-  cipher.SetupKey(key.data(), 128, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[16] = {}, out[16] = {};
-  for (bool decipher : {false, true}) {
-    try {
-      decipher ? cipher.DecipherBlock(block, out) : cipher.EncipherBlock(block, out);
-      ADD_FAILURE() << "no exception";
-    } catch (const EBlockCipherError& e) {
-      EXPECT_STREQ(e.what(), "Cipher not initialized");
-    }
-  }
-  EXPECT_THROW(cipher.EncipherBlocks(block, out, 1), EBlockCipherError);
-  EXPECT_EQ(ToHex(out, 16), std::string(32, '0'));  // nothing written
+  ExpectFreshAndWipedRefuse(cipher, FromHex("00112233445566778899AABBCCDDEEFF"), 128);
 }
 
 }  // namespace

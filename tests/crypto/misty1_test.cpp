@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
+#include "test_random.h"
 
 namespace quillock {
 namespace {
@@ -24,19 +24,8 @@ TEST(Misty1, PublishedVectorsBothWaysInAndOutOfPlace) {
   TMisty1 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   for (const auto& c : cases) {
-    const auto plain = FromHex(c.plain);
-    std::uint8_t out[8], back[8];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 8), c.cipher);
-    cipher.DecipherBlock(out, back);
-    EXPECT_EQ(ToHex(back, 8), c.plain);
-
-    std::uint8_t block[8];
-    std::copy(plain.begin(), plain.end(), block);
-    cipher.EncipherBlock(block, block);
-    EXPECT_EQ(ToHex(block, 8), c.cipher);
-    cipher.DecipherBlock(block, block);
-    EXPECT_EQ(ToHex(block, 8), c.plain);
+    SCOPED_TRACE(c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
   EXPECT_TRUE(TMisty1::RunSelfCheck());
 }
@@ -61,25 +50,8 @@ TEST(Misty1, KeySizes) {
   const auto key = FromHex("00112233445566778899AABBCCDDEEFF11");
   const auto plain = FromHex("0123456789ABCDEF");
   for (const auto& c : cases) {
-    TMisty1 cipher;
-    if (!c.accepted) {
-      try {
-        cipher.SetupKey(key.data(), c.bits, nullptr);
-        ADD_FAILURE() << c.bits << " bits accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size") << c.bits;
-      }
-      EXPECT_FALSE(cipher.Initialized()) << c.bits;
-      continue;
-    }
-    TMisty1 reference;
-    const auto padded = FromHex(c.sameAsKey);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    reference.SetupKey(padded.data(), 128, nullptr);
-    std::uint8_t a[8], b[8];
-    cipher.EncipherBlock(plain.data(), a);
-    reference.EncipherBlock(plain.data(), b);
-    EXPECT_EQ(ToHex(a, 8), ToHex(b, 8)) << c.bits;
+    EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
+    ExpectKeySizeActsAs<TMisty1>(key.data(), c.bits, c.sameAsKey, 128, plain);
   }
 }
 
@@ -87,43 +59,18 @@ TEST(Misty1, KeySizes) {
 // the count (also counts that are not a multiple of the interleave, in place).
 TEST(Misty1, ManyBlocksMatchSingleBlocks) {
   std::mt19937 rng(11);
-  std::vector<std::uint8_t> key(16), data(8 * 37);
-  for (auto& b : key) b = std::uint8_t(rng());
-  for (auto& b : data) b = std::uint8_t(rng());
+  const Bytes key = RandomBytes(rng, 16), data = RandomBytes(rng, 8 * 37);
   TMisty1 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 8u, 37u}) {
-    std::vector<std::uint8_t> expected(data.begin(), data.begin() + 8 * blocks);
-    for (std::size_t i = 0; i < blocks; ++i) cipher.EncipherBlock(&expected[8 * i], &expected[8 * i]);
-    std::vector<std::uint8_t> work(data.begin(), data.begin() + 8 * blocks);
-    cipher.EncipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, expected) << blocks;
-    std::vector<std::uint8_t> back(8 * blocks);
-    cipher.DecipherBlocks(work.data(), back.data(), blocks);
-    EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin())) << blocks;
-    cipher.DecipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_TRUE(std::equal(work.begin(), work.end(), data.begin())) << blocks;
+    SCOPED_TRACE(blocks);
+    ExpectBlocksMatchSingleBlocks(cipher, Bytes(data.begin(), data.begin() + 8 * blocks));
   }
 }
 
 TEST(Misty1, WipedCipherRefusesBlocks) {
   TMisty1 cipher;
-  const auto key = FromHex(kKey);
-  std::uint8_t block[8] = {};
-  for (bool keyFirst : {false, true}) {
-    if (keyFirst) {
-      cipher.SetupKey(key.data(), 128, nullptr);
-      cipher.Wipe();
-    }
-    for (int op = 0; op < 2; ++op) {
-      try {
-        op == 0 ? cipher.EncipherBlock(block, block) : cipher.DecipherBlock(block, block);
-        ADD_FAILURE() << "block operation ran un-keyed";
-      } catch (const EBlockCipherError& e) {
-        EXPECT_STREQ(e.what(), "Cipher not initialized");
-      }
-    }
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex(kKey), 128);
 }
 
 TEST(Misty1, ClassValues) {

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -14,14 +13,6 @@ std::vector<std::uint8_t> LongKey() {
   std::vector<std::uint8_t> key(128);
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::uint8_t(i * 37 + 11);
   return key;
-}
-
-std::string Encipher(TRC2& cipher, const std::vector<std::uint8_t>& key, std::uint32_t bits,
-                     const std::vector<std::uint8_t>& plain) {
-  cipher.SetupKey(key.data(), bits, nullptr);
-  std::uint8_t out[8];
-  cipher.EncipherBlock(plain.data(), out);
-  return ToHex(out, 8);
 }
 
 // Known answers for the effective key length of 1024 bits. The last four
@@ -42,18 +33,10 @@ TEST(Rc2, KnownAnswersBothWaysInAndOutOfPlace) {
   };
   TRC2 cipher;
   for (const auto& c : cases) {
-    const auto key = FromHex(c.key), plain = FromHex(c.plain);
+    const auto key = FromHex(c.key);
+    SCOPED_TRACE(testing::Message() << key.size() << "-byte key");
     cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
-    std::uint8_t out[8], back[8], inPlace[8];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 8), c.cipher) << key.size() << "-byte key";
-    cipher.DecipherBlock(out, back);
-    EXPECT_EQ(ToHex(back, 8), c.plain);
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.plain);
+    ExpectKnownAnswer(cipher, c.plain.c_str(), c.cipher.c_str());
   }
   EXPECT_TRUE(TRC2::RunSelfCheck());
 }
@@ -65,21 +48,7 @@ TEST(Rc2, KeySizeLimits) {
   const auto key = LongKey();
   std::vector<std::uint8_t> longer = key;
   longer.push_back(0x5A);
-  for (const auto& c : cases) {
-    TRC2 cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(longer.data(), c.bits, nullptr)) << c.bits;
-      EXPECT_TRUE(cipher.Initialized());
-    } else {
-      try {
-        cipher.SetupKey(longer.data(), c.bits, nullptr);
-        ADD_FAILURE() << c.bits << " bits accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size");
-      }
-      EXPECT_FALSE(cipher.Initialized());
-    }
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<TRC2>(longer.data(), c.bits, c.accepted);
 }
 
 // Only whole key bytes count, but there is always at least one.
@@ -87,47 +56,25 @@ TEST(Rc2, PartialKeyBytes) {
   const auto key = FromHex("88BC");
   const auto plain = FromHex("0000000000000000");
   TRC2 cipher;
-  const std::string oneByte = Encipher(cipher, key, 8, plain);
+  const std::string oneByte = EncipherHex(cipher, key, 8, plain);
   EXPECT_EQ(oneByte, "F66C6DC4822A87BA");
-  EXPECT_EQ(Encipher(cipher, key, 4, plain), oneByte);
-  EXPECT_EQ(Encipher(cipher, key, 12, plain), oneByte);
-  EXPECT_NE(Encipher(cipher, key, 16, plain), oneByte);
+  EXPECT_EQ(EncipherHex(cipher, key, 4, plain), oneByte);
+  EXPECT_EQ(EncipherHex(cipher, key, 12, plain), oneByte);
+  EXPECT_NE(EncipherHex(cipher, key, 16, plain), oneByte);
 }
 
-// The multi-block operations work on several blocks in step; every block,
-// including a remainder that does not fill a group, must match the
-// one-block result, in place too.
 TEST(Rc2, ManyBlocksAtOnceMatchOneAtATime) {
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
   TRC2 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> plain(8 * 11);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 29 + 7);
-  std::vector<std::uint8_t> single(plain.size());
-  for (std::size_t i = 0; i < plain.size(); i += 8) cipher.EncipherBlock(&plain[i], &single[i]);
-  std::vector<std::uint8_t> many = plain;
-  cipher.EncipherBlocks(many.data(), many.data(), 11);
-  EXPECT_EQ(many, single);
-  cipher.DecipherBlocks(many.data(), many.data(), 11);
-  EXPECT_EQ(many, plain);
+  ExpectBlocksMatchSingleBlocks(cipher, plain);
 }
 
 TEST(Rc2, WipedCipherRefusesBlocks) {
-  const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
   TRC2 cipher;
-  cipher.SetupKey(key.data(), 128, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[8] = {};
-  for (int op = 0; op < 3; ++op) {
-    try {
-      if (op == 0) cipher.EncipherBlock(block, block);
-      if (op == 1) cipher.DecipherBlock(block, block);
-      if (op == 2) cipher.EncipherBlocks(block, block, 1);
-      ADD_FAILURE() << "operation " << op << " ran unkeyed";
-    } catch (const EBlockCipherError& e) {
-      EXPECT_STREQ(e.what(), "Cipher not initialized");
-    }
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("000102030405060708090A0B0C0D0E0F"), 128);
 }
 
 }  // namespace

@@ -7,33 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
+#include "rijndael_engine_names.h"
+#include "test_random.h"
 
 namespace quillock {
 
-// Names the engine in test names and failure messages.
-inline void PrintTo(RijndaelEngine engine, std::ostream* os) {
-  switch (engine) {
-    case RijndaelEngine::Tables: *os << "Tables"; break;
-    case RijndaelEngine::AesNi: *os << "AesNi"; break;
-    case RijndaelEngine::Vaes: *os << "Vaes"; break;
-  }
-}
-
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string EngineName(const testing::TestParamInfo<RijndaelEngine>& info) {
-  return testing::PrintToString(info.param);
-}
-
-Bytes RandomBytes(std::mt19937& random, std::size_t count) {
-  Bytes bytes(count);
-  for (auto& b : bytes) b = std::uint8_t(random());
-  return bytes;
-}
 
 // Every test here runs once per engine; engines this processor lacks are skipped.
 class RijndaelEngineTest : public testing::TestWithParam<RijndaelEngine> {
@@ -65,18 +45,9 @@ TEST_P(RijndaelEngineTest, KnownAnswersBothWaysInAndOutOfPlace) {
   ASSERT_EQ(cipher.Engine(), GetParam());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const Bytes key = FromHex(c.key), plain = FromHex(c.plain), expected = FromHex(c.cipher);
+    const Bytes key = FromHex(c.key);
     cipher.SetupKey(key.data(), c.bits, nullptr);
-    std::uint8_t out[16], back[16], inPlace[16];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.cipher);
-    cipher.DecipherBlock(expected.data(), back);
-    EXPECT_EQ(ToHex(back, 16), c.plain);
-    std::memcpy(inPlace, plain.data(), 16);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
 }
 
@@ -150,13 +121,7 @@ TEST_P(RijndaelEngineTest, MultiBlockOperationsMatchSingleBlocks) {
     cipher.SetupKey(key.data(), keyBits, nullptr);
     for (std::size_t blocks = 0; blocks <= 70; ++blocks) {
       SCOPED_TRACE(testing::Message() << keyBits << "-bit key, " << blocks << " blocks");
-      const Bytes plain = RandomBytes(random, blocks * 16);
-      Bytes expected(plain.size()), actual = plain;
-      for (std::size_t i = 0; i < blocks; ++i) cipher.EncipherBlock(&plain[i * 16], &expected[i * 16]);
-      cipher.EncipherBlocks(actual.data(), actual.data(), blocks);
-      ASSERT_EQ(ToHex(actual), ToHex(expected));
-      cipher.DecipherBlocks(actual.data(), actual.data(), blocks);
-      ASSERT_EQ(ToHex(actual), ToHex(plain));
+      ExpectBlocksMatchSingleBlocks(cipher, RandomBytes(random, blocks * 16));
     }
   }
 }
@@ -170,24 +135,13 @@ TEST_P(RijndaelEngineTest, RefusesBlocksUntilKeyedAndAfterWipe) {
       cipher.Wipe();
     }
     EXPECT_EQ(cipher.Rounds(), 0u);
+    ExpectBlockOperationsRefused(cipher);
+    // The engines' own CBC must refuse as well.
     std::uint8_t in[64] = {}, out[64];
     std::memset(out, 0x5A, sizeof out);
-    const auto expectRefused = [&](auto operation) {
-      try {
-        operation();
-        ADD_FAILURE() << "no exception";
-      } catch (const EBlockCipherError& e) {
-        EXPECT_STREQ(e.what(), "Cipher not initialized");
-      }
-      EXPECT_EQ(ToHex(out, sizeof out), ToHex(Bytes(64, 0x5A))) << "output written";
-    };
-    expectRefused([&] { cipher.EncipherBlock(in, out); });
-    expectRefused([&] { cipher.DecipherBlock(in, out); });
-    expectRefused([&] { cipher.EncipherBlocks(in, out, 4); });
-    expectRefused([&] { cipher.DecipherBlocks(in, out, 4); });
-    expectRefused([&] { cipher.EncipherCBC(in, out, 64); });
-    expectRefused([&] { cipher.DecipherCBC(in, out, 64); });
-    expectRefused([&] { cipher.EncipherCBC(in, out, 0); });
+    ExpectRefused([&] { cipher.EncipherCBC(in, out, 64); }, out, sizeof out);
+    ExpectRefused([&] { cipher.DecipherCBC(in, out, 64); }, out, sizeof out);
+    ExpectRefused([&] { cipher.EncipherCBC(in, out, 0); }, out, sizeof out);
   }
 }
 
@@ -231,10 +185,7 @@ TEST(Rijndael, KeySizeChoosesLengthAndPadsWithZeros) {
     Bytes paddedKey(c.paddedBits / 8, 0);
     std::copy_n(key.begin(), c.bits / 8, paddedKey.begin());
     padded.SetupKey(paddedKey.data(), c.paddedBits, nullptr);
-    std::uint8_t out[16], expected[16];
-    cipher.EncipherBlock(block.data(), out);
-    padded.EncipherBlock(block.data(), expected);
-    EXPECT_EQ(ToHex(out, 16), ToHex(expected, 16));
+    EXPECT_EQ(EncipherHex(cipher, block), EncipherHex(padded, block));
   }
   // Four bits hold no whole byte: the all-zero 128-bit key.
   TRijndael cipher;

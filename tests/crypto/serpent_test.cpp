@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -14,10 +13,7 @@ namespace {
 std::string EncipherWith(const std::vector<std::uint8_t>& key, std::uint32_t bits,
                          const std::vector<std::uint8_t>& plain) {
   TSerpent cipher;
-  cipher.SetupKey(key.data(), bits, nullptr);
-  std::uint8_t out[16];
-  cipher.EncipherBlock(plain.data(), out);
-  return ToHex(out, 16);
+  return EncipherHex(cipher, key, bits, plain);
 }
 
 TEST(Serpent, PublishedVectorsBothWaysInAndOutOfPlace) {
@@ -34,18 +30,10 @@ TEST(Serpent, PublishedVectorsBothWaysInAndOutOfPlace) {
   };
   TSerpent cipher;
   for (const auto& c : cases) {
-    const auto key = FromHex(c.key), plain = FromHex(c.plain);
+    SCOPED_TRACE(c.key);
+    const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
-    std::uint8_t out[16], back[16], inPlace[16];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.cipher) << c.key;
-    cipher.DecipherBlock(out, back);
-    EXPECT_EQ(ToHex(back, 16), c.plain);
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
   EXPECT_TRUE(TSerpent::RunSelfCheck());
 }
@@ -85,15 +73,7 @@ TEST(Serpent, KeySizeChecks) {
   const std::vector<std::uint8_t> key(33, 0x5A);
   struct Case { std::uint32_t bits; bool accepted; };
   const Case cases[] = {{0, false}, {4, true}, {130, false}, {256, true}, {260, false}};
-  for (const auto& c : cases) {
-    TSerpent cipher;
-    if (c.accepted) {
-      EXPECT_NO_THROW(cipher.SetupKey(key.data(), c.bits, nullptr)) << c.bits;
-    } else {
-      EXPECT_THROW(cipher.SetupKey(key.data(), c.bits, nullptr), ECipherError) << c.bits;
-    }
-    EXPECT_EQ(cipher.Initialized(), c.accepted) << c.bits;
-  }
+  for (const auto& c : cases) ExpectKeySizeAccepted<TSerpent>(key.data(), c.bits, c.accepted);
 }
 
 // Every path the processor runs must give, block for block, what the portable
@@ -140,24 +120,7 @@ TEST(Serpent, EveryPathMatchesPortableCode) {
 
 TEST(Serpent, WipedCipherRefusesBlocks) {
   TSerpent cipher;
-  const auto key = FromHex("FFEEDDCCBBAA99887766554433221100");
-  cipher.SetupKey(key.data(), 128, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[16] = {}, out[16] = {0x5A};
-  for (int op = 0; op < 4; ++op) {
-    try {
-      switch (op) {
-        case 0: cipher.EncipherBlock(block, out); break;
-        case 1: cipher.DecipherBlock(block, out); break;
-        case 2: cipher.EncipherBlocks(block, out, 1); break;
-        case 3: cipher.DecipherBlocks(block, out, 1); break;
-      }
-      ADD_FAILURE() << "operation " << op << " ran on a wiped cipher";
-    } catch (const EBlockCipherError& e) {
-      EXPECT_STREQ(e.what(), "Cipher not initialized");
-    }
-    EXPECT_EQ(out[0], 0x5A) << "operation " << op << " wrote output";
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("FFEEDDCCBBAA99887766554433221100"), 128);
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
@@ -24,18 +23,9 @@ TEST(Tea, KnownAnswersBothWaysInAndOutOfPlace) {
   TTea cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const auto key = FromHex(c.key), plain = FromHex(c.plain);
+    const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), 128, nullptr);
-    std::uint8_t out[8], back[8], inPlace[8];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 8), c.cipher);
-    cipher.DecipherBlock(out, back);
-    EXPECT_EQ(ToHex(back, 8), c.plain);
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.cipher);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 8), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
   EXPECT_TRUE(TTea::RunSelfCheck());
 }
@@ -53,29 +43,8 @@ TEST(Tea, KeySizes) {
       {128, "0123456789ABCDEF5A5A5A5A5A5A5A5A"},
       {136, nullptr},
   };
-  const std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bits);
-    TTea cipher;
-    if (!c.sameAs) {
-      try {
-        cipher.SetupKey(key.data(), c.bits, nullptr);
-        ADD_FAILURE() << "accepted";
-      } catch (const ECipherError& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size");
-      }
-      EXPECT_FALSE(cipher.Initialized());
-      continue;
-    }
-    const auto full = FromHex(c.sameAs);
-    TTea reference;
-    reference.SetupKey(full.data(), 128, nullptr);
-    cipher.SetupKey(key.data(), c.bits, nullptr);
-    std::uint8_t got[8], expected[8];
-    cipher.EncipherBlock(block, got);
-    reference.EncipherBlock(block, expected);
-    EXPECT_EQ(ToHex(got, 8), ToHex(expected, 8));
-  }
+  const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const auto& c : cases) ExpectKeySizeActsAs<TTea>(key.data(), c.bits, c.sameAs, 128, block);
 }
 
 TEST(Tea, ManyBlocksMatchOneAtATime) {
@@ -86,31 +55,13 @@ TEST(Tea, ManyBlocksMatchOneAtATime) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 29 + 3);
   for (std::size_t blocks = 1; blocks <= 11; ++blocks) {
     SCOPED_TRACE(blocks);
-    std::vector<std::uint8_t> single(data.begin(), data.begin() + 8 * blocks);
-    for (std::size_t b = 0; b < blocks; ++b) cipher.EncipherBlock(&single[8 * b], &single[8 * b]);
-    std::vector<std::uint8_t> many(data.begin(), data.begin() + 8 * blocks);
-    cipher.EncipherBlocks(many.data(), many.data(), blocks);
-    EXPECT_EQ(many, single);
-    cipher.DecipherBlocks(many.data(), many.data(), blocks);
-    EXPECT_TRUE(std::equal(many.begin(), many.end(), data.begin()));
+    ExpectBlocksMatchSingleBlocks(cipher, Bytes(data.begin(), data.begin() + 8 * blocks));
   }
 }
 
 TEST(Tea, WipedCipherRefusesBlocks) {
-  const auto key = FromHex("00112233445566778899AABBCCDDEEFF");
   TTea cipher;
-  cipher.SetupKey(key.data(), 128, nullptr);
-  cipher.Wipe();
-  std::uint8_t block[8] = {}, out[8] = {};
-  for (bool decipher : {false, true}) {
-    try {
-      decipher ? cipher.DecipherBlock(block, out) : cipher.EncipherBlock(block, out);
-      ADD_FAILURE() << "no exception";
-    } catch (const EBlockCipherError& e) {
-      EXPECT_STREQ(e.what(), "Cipher not initialized");
-    }
-  }
-  EXPECT_EQ(ToHex(out, 8), "0000000000000000");  // nothing written
+  ExpectFreshAndWipedRefuse(cipher, FromHex("00112233445566778899AABBCCDDEEFF"), 128);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace quillock {
 
+using Bytes = std::vector<std::uint8_t>;
+
 inline std::vector<std::uint8_t> FromHex(std::string_view hex) {
   std::vector<std::uint8_t> bytes;
   auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };

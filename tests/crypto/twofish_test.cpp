@@ -7,17 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/errors.h"
-#include "test_hex.h"
+#include "block_cipher_checks.h"
 
 namespace quillock {
 namespace {
-
-std::string EncipherHex(TTwofish& cipher, const std::vector<std::uint8_t>& plain) {
-  std::uint8_t out[16];
-  cipher.EncipherBlock(plain.data(), out);
-  return ToHex(out, 16);
-}
 
 TEST(Twofish, PublishedVectorsBothWaysInAndOutOfPlace) {
   struct Case { std::uint32_t bits; const char *key, *plain, *cipher; };
@@ -31,18 +24,10 @@ TEST(Twofish, PublishedVectorsBothWaysInAndOutOfPlace) {
   };
   TTwofish cipher;
   for (const auto& c : cases) {
-    const auto key = FromHex(c.key), plain = FromHex(c.plain), expected = FromHex(c.cipher);
+    SCOPED_TRACE(c.bits);
+    const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), c.bits, nullptr);
-    std::uint8_t out[16], inPlace[16];
-    cipher.EncipherBlock(plain.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.cipher) << c.bits;
-    std::copy(plain.begin(), plain.end(), inPlace);
-    cipher.EncipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.cipher);
-    cipher.DecipherBlock(expected.data(), out);
-    EXPECT_EQ(ToHex(out, 16), c.plain);
-    cipher.DecipherBlock(inPlace, inPlace);
-    EXPECT_EQ(ToHex(inPlace, 16), c.plain);
+    ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
 }
 
@@ -93,54 +78,24 @@ TEST(Twofish, KeySizesPadToTheNextDefinedLength) {
   cipher.SetupKey(key.data(), 4, nullptr);
   EXPECT_EQ(EncipherHex(cipher, std::vector<std::uint8_t>(16)), "9F589F5CF6122C32B6BFEC2F2AE8C35A");
 
-  for (std::uint32_t bits : {0u, 2u, 130u, 260u}) {
-    try {
-      cipher.SetupKey(key.data(), bits, nullptr);
-      ADD_FAILURE() << bits;
-    } catch (const ECipherError& e) {
-      EXPECT_STREQ(e.what(), "Invalid key size");
-    }
-    EXPECT_FALSE(cipher.Initialized());
-  }
+  for (std::uint32_t bits : {0u, 2u, 130u, 260u}) ExpectKeySizeRefused(cipher, key.data(), bits);
 }
 
 TEST(Twofish, UnkeyedCipherRefusesBlocksAndWritesNothing) {
   TTwofish cipher;
-  const auto key = FromHex("0123456789ABCDEFFEDCBA9876543210");
-  std::uint8_t in[16] = {}, out[16];
-  for (bool keyedThenWiped : {false, true}) {
-    if (keyedThenWiped) {
-      cipher.SetupKey(key.data(), 128, nullptr);
-      cipher.Wipe();
-    }
-    std::memset(out, 0x3C, sizeof out);
-    for (auto op : {&TTwofish::EncipherBlock, &TTwofish::DecipherBlock}) {
-      try {
-        (cipher.*op)(in, out);
-        ADD_FAILURE() << "no exception";
-      } catch (const EBlockCipherError& e) {
-        EXPECT_STREQ(e.what(), "Cipher not initialized");
-      }
-    }
-    EXPECT_EQ(ToHex(out, 16), "3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C3C");
-  }
+  ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEFFEDCBA9876543210"), 128);
 }
 
-// The interleaved multi-block path must agree with the one-block path for
-// every count, including the blocks left over after the groups.
+// Every count, including the blocks left over after the interleaved groups.
 TEST(Twofish, BlockRunsMatchSingleBlocks) {
   TTwofish cipher;
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F1011121314151617");
   cipher.SetupKey(key.data(), 192, nullptr);
   for (std::size_t blocks = 0; blocks <= 7; ++blocks) {
-    std::vector<std::uint8_t> data(blocks * 16), expected(blocks * 16);
+    SCOPED_TRACE(blocks);
+    Bytes data(blocks * 16);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7 + blocks);
-    for (std::size_t b = 0; b < blocks; ++b) cipher.EncipherBlock(&data[16 * b], &expected[16 * b]);
-    auto work = data;
-    cipher.EncipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, expected) << blocks;
-    cipher.DecipherBlocks(work.data(), work.data(), blocks);
-    EXPECT_EQ(work, data) << blocks;
+    ExpectBlocksMatchSingleBlocks(cipher, data);
   }
 }
 

@@ -1,24 +1,27 @@
-// Each option of the settings dialog, set through the dialog and read back
-// after a restart, changes what it names: the encryption job's dates and
-// hidden marks, and the program-password check at start-up.
+// Each option of the settings dialog, chosen through the dialog and read
+// back after a restart of the program's windows, changes what it names:
+// the encryption's dates and hidden marks, whole folders in the Encrypt
+// command, the password edits of the password dialog, and the password check
+// at start-up.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-#include "jobs/algorithms.h"
 #include "jobs/container.h"
-#include "jobs/jobs.h"
+#include "jobs/ui/frm_pass.h"
+#include "main_test_support.h"
 #include "platform/filesystem.h"
 #include "settings/frm_password_dlg.h"
 #include "settings/frm_settings.h"
+#include "ui/app_windows.h"
+#include "ui/frm_main.h"
+#include "ui/radio_group.h"
 #include "windows_test_support.h"
 
-using quillock::frmPasswordDlg;
-using quillock::frmSettings;
-using quillock::TfrmPasswordDlg;
-using quillock::TfrmSettings;
+using namespace quillock;
 using windows_test::ModalAnswerer;
 using windows_test::TempConfigHome;
 
@@ -26,30 +29,51 @@ namespace {
 
 constexpr std::int64_t kOldTimeMs = 1000000000000;  // September 2001
 
-// Sets options through the dialog and its OK button, then starts afresh:
-// the new dialog holds what the store kept.
-void ChooseAndRestart(const std::function<void(TfrmSettings&)>& choose) {
-  delete frmSettings;
-  frmSettings = new TfrmSettings;
-  frmSettings->show();
-  choose(*frmSettings);
-  frmSettings->btnOK->click();
-  QVERIFY(!frmSettings->isVisible());
-  delete frmSettings;
-  frmSettings = new TfrmSettings;
+enum Option { kKeepDate, kMarkHidden, kEncDirs, kShowPasswords, kClearPasswords, kAskForPassword };
+
+QCheckBox* Box(Option option) {
+  QCheckBox* boxes[] = {frmSettings->KeepDate,      frmSettings->MarkHidden,     frmSettings->EncDirs,
+                        frmSettings->ShowPasswords, frmSettings->ClearPasswords, frmSettings->AskForPassword};
+  return boxes[option];
 }
 
-// The request as the password dialog builds it for an encryption, its two
-// options taken from the settings' check boxes.
-quillock::JobRequest EncryptionRequest(const QString& file) {
-  quillock::JobRequest request;
-  request.FileList = {windows_test::PathOf(file)};
-  request.PasswordText = "option test";
-  request.AlgorithmIndex = 0;
-  request.SourceAction = quillock::SourceFileAction::Delete;
-  request.KeepDate = frmSettings->KeepDate->isChecked();
-  request.MarkHidden = frmSettings->MarkHidden->isChecked();
-  return request;
+// Ends the program's windows while the private config folder still exists:
+// they keep their choices when they go.
+struct WindowsScope {
+  ~WindowsScope() { DestroyLongLivedWindows(); }
+};
+
+// Sets one option through the dialog and its OK button, then ends and
+// starts the program's windows again, as a new run would.
+void ChooseAndRestart(Option option, bool on) {
+  CreateLongLivedWindows();
+  frmSettings->show();
+  Box(option)->setChecked(on);
+  frmSettings->edPass->setText(QStringLiteral("start"));
+  frmSettings->edPass2->setText(QStringLiteral("start"));
+  frmSettings->btnOK->click();
+  QVERIFY(!frmSettings->isVisible());
+  DestroyLongLivedWindows();
+  CreateLongLivedWindows();
+}
+
+// Encrypts one file through the password dialog with Delete as the source
+// action, the container taking the file's name.
+void EncryptThroughTheDialog(const QString& file) {
+  frmMain->rdSource->SetItemIndex(1);
+  frmPass->FileList = {file};
+  frmPass->DecryptMode = false;
+  ModalAnswerer answerer;
+  answerer.Next([](QWidget*) {
+    frmPass->edPass1->setText(QStringLiteral("option"));
+    frmPass->edPass2->setText(QStringLiteral("option"));
+    QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+    QVERIFY(frmPass->btnOk->isVisible());
+    QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+  });
+  frmPass->exec();
+  QCOMPARE(answerer.Answered(), 1);
+  QVERIFY(IsEncryptedFile(windows_test::PathOf(file)));
 }
 
 }  // namespace
@@ -58,72 +82,80 @@ class SettingsOptionsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() {
-    delete frmPasswordDlg;
-    delete frmSettings;
+  void everyOptionChangesWhatItNames_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("on");
+    const char* names[] = {"KeepDate", "MarkHidden", "EncDirs", "ShowPasswords", "ClearPasswords", "AskForPassword"};
+    for (int option = kKeepDate; option <= kAskForPassword; ++option) {
+      QTest::addRow("%s on", names[option]) << option << true;
+      QTest::addRow("%s off", names[option]) << option << false;
+    }
   }
-
-  void keepDateAndMarkHiddenChangeTheEncryption_data() {
-    QTest::addColumn<bool>("keepDate");
-    QTest::addColumn<bool>("markHidden");
-    QTest::newRow("neither") << false << false;
-    QTest::newRow("keep date") << true << false;
-    QTest::newRow("mark hidden") << false << true;
-    QTest::newRow("both") << true << true;
-  }
-  void keepDateAndMarkHiddenChangeTheEncryption() {
-    QFETCH(bool, keepDate);
-    QFETCH(bool, markHidden);
+  void everyOptionChangesWhatItNames() {
+    QFETCH(int, option);
+    QFETCH(bool, on);
     TempConfigHome home;
-    ChooseAndRestart([&](TfrmSettings& s) {
-      s.KeepDate->setChecked(keepDate);
-      s.MarkHidden->setChecked(markHidden);
-    });
-    QCOMPARE(frmSettings->KeepDate->isChecked(), keepDate);
-    QCOMPARE(frmSettings->MarkHidden->isChecked(), markHidden);
-
+    WindowsScope windows;
+    ChooseAndRestart(Option(option), on);
+    QCOMPARE(Box(Option(option))->isChecked(), on);
     QTemporaryDir dir;
     const QString file = dir.filePath("letter.txt");
     QVERIFY(windows_test::WriteFile(file, windows_test::Pattern(5000, 3)));
     const auto path = windows_test::PathOf(file);
-    QVERIFY(quillock::platform::SetLastWriteTime(path, kOldTimeMs));
 
-    quillock::JobProgress progress;
-    quillock::CipherBank ciphers;
-    quillock::JobReport report;
-    quillock::EncryptFiles(EncryptionRequest(file), progress, ciphers, report);
+    switch (Option(option)) {
+      case kKeepDate:
+        QVERIFY(platform::SetLastWriteTime(path, kOldTimeMs));
+        EncryptThroughTheDialog(file);
+        QCOMPARE(platform::ReadFileTimes(path).lastWriteMs == kOldTimeMs, on);
+        break;
 
-    QVERIFY(report.Empty());
-    QVERIFY(quillock::IsEncryptedFile(path));
-    const std::int64_t written = quillock::platform::ReadFileTimes(path).lastWriteMs;
-    QCOMPARE(written == kOldTimeMs, keepDate);
-    QCOMPARE(quillock::platform::GetAttributes(path)->hidden, markHidden);
-  }
+      case kMarkHidden:
+        EncryptThroughTheDialog(file);
+        QCOMPARE(platform::GetAttributes(path)->hidden, on);
+        break;
 
-  // With the option on, the start-up check asks for the password (and a
-  // refusal ends the program); with it off, the program starts at once.
-  void askForPasswordGuardsTheStart_data() {
-    QTest::addColumn<bool>("ask");
-    QTest::newRow("on") << true;
-    QTest::newRow("off") << false;
-  }
-  void askForPasswordGuardsTheStart() {
-    QFETCH(bool, ask);
-    TempConfigHome home;
-    ChooseAndRestart([&](TfrmSettings& s) {
-      s.AskForPassword->setChecked(ask);
-      s.edPass->setText(QStringLiteral("start"));
-      s.edPass2->setText(QStringLiteral("start"));
-    });
-    QCOMPARE(frmSettings->AskForPassword->isChecked(), ask);
-    frmPasswordDlg = new TfrmPasswordDlg;
-    ModalAnswerer answerer;
-    answerer.Next([](QWidget* modal) {
-      QCOMPARE(modal, frmPasswordDlg);
-      frmPasswordDlg->CancelBtn->click();
-    });
-    QCOMPARE(quillock::ProgramPasswordCheck(), !ask);
-    QCOMPARE(answerer.Answered(), ask ? 1 : 0);
+      case kEncDirs: {
+        QVERIFY(windows_test::WriteFile(dir.filePath("folder/inner/deep.txt"), "deep"));
+        frmMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        test_support::ShowFolder(dir.path());
+        test_support::SelectInPane({dir.filePath("folder")});
+        const QStringList expected = on ? QStringList{dir.filePath("folder/inner/deep.txt")} : QStringList{};
+        QCOMPARE(frmMain->CollectJobFiles(), expected);
+        break;
+      }
+
+      case kShowPasswords: {
+        frmPass->FileList = {file};
+        frmPass->DecryptMode = false;
+        QLineEdit::EchoMode echo{};
+        ModalAnswerer answerer;
+        answerer.Next([&](QWidget*) {
+          echo = frmPass->edPass1->echoMode();
+          frmPass->btnCancel->click();
+        });
+        frmPass->exec();
+        QCOMPARE(echo, on ? QLineEdit::Normal : QLineEdit::Password);
+        break;
+      }
+
+      case kClearPasswords:
+        EncryptThroughTheDialog(file);
+        QCOMPARE(frmPass->edPass1->text().isEmpty(), on);
+        break;
+
+      case kAskForPassword: {
+        ModalAnswerer answerer;
+        answerer.Next([](QWidget* modal) {
+          QCOMPARE(modal, frmPasswordDlg);
+          frmPasswordDlg->CancelBtn->click();
+        });
+        QCOMPARE(ProgramPasswordCheck(), !on);
+        QCOMPARE(answerer.Answered(), on ? 1 : 0);
+        break;
+      }
+    }
   }
 };
 

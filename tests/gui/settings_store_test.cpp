@@ -143,7 +143,9 @@ class SettingsStoreTest : public QObject {
                              [&] { return list.currentIndex(); }, [&](int v) { list.setCurrentIndex(v); });
     store.Restore();
     store.Save();
-    QCOMPARE(reported_.size(), 2);
+    // Reading and writing meet the same fault: it is reported once.
+    QCOMPARE(reported_.size(), 1);
+    QVERIFY(reported_.front().contains(QStringLiteral("cannot be read")));
     QCOMPARE(list.currentIndex(), 1);
     QVERIFY(!store.SavedSinceRestore());
   }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -227,6 +228,10 @@ void RegistryStore::WriteStrings(const QString& keyPath,
 void SetRegistryErrorReporter(RegistryErrorReporter reporter) { Reporter() = std::move(reporter); }
 
 void ReportRegistryError(const QString& message) {
+  // Both stores read the same file at start-up: one damaged file is one report.
+  static QSet<QString> reported;
+  if (reported.contains(message)) return;
+  reported.insert(message);
   if (Reporter()) {
     Reporter()(message);
   } else {

@@ -75,8 +75,9 @@ class RegistryStore {
   Loaded loaded_;
 };
 
-// Where registry failures are shown. The program entry points it at the
-// application's error report; until then failures go to the debug output.
+// Where registry failures are shown, each distinct one once per run. The
+// program entry points it at the application's error report; until then
+// failures go to the debug output.
 using RegistryErrorReporter = std::function<void(const QString& message)>;
 void SetRegistryErrorReporter(RegistryErrorReporter reporter);
 void ReportRegistryError(const QString& message);
