@@ -81,11 +81,6 @@ int ExitFor(int skipped) { return skipped > 0 ? kExitSkipped : kExitDone; }
 
 int RunJobCommand(const Options& options) {
   const bool encrypt = options.command == Command::Encrypt;
-  if (encrypt && !CipherBank().Component(options.algorithmIndex)) {
-    std::fprintf(stderr, "quillock-cli: the algorithm \"%s\" is not available in this build\n",
-                 std::string(FindAlgorithm(options.algorithmIndex)->caption).c_str());
-    return kExitFailed;
-  }
   int skipped = 0;
   JobRequest request;
   request.FileList = ExpandPaths(options, skipped);
@@ -225,12 +220,7 @@ int RunAlgorithms() {
   std::printf("%-5s %-6s %-20s %-10s %-4s %-11s %s\n", "index", "digits", "caption", "algorithm", "id",
               "max key", "key bits used");
   for (const auto& entry : AlgorithmTable()) {
-    if (!entry.cipherClass) {
-      std::printf("%-5d %-6s %-20s (not built)\n", entry.index, std::string(entry.digits).c_str(),
-                  std::string(entry.caption).c_str());
-      continue;
-    }
-    const CipherClass& c = *entry.cipherClass;
+    const CipherClass& c = entry.cipherClass;
     std::printf("%-5d %-6s %-20s %-10s %-4d %-11d %d\n", entry.index, std::string(entry.digits).c_str(),
                 std::string(entry.caption).c_str(), std::string(c.Algorithm).c_str(), c.Id,
                 c.MaxKeySize, entry.keyBitsUsed);
@@ -246,7 +236,7 @@ int RunSelfTest() {
   };
   report(TMD5::kAlgorithm, TMD5::RunSelfCheck());
   for (const auto& entry : AlgorithmTable())
-    if (entry.cipherClass) report(entry.cipherClass->Algorithm, entry.cipherClass->RunSelfCheck());
+    report(entry.cipherClass.Algorithm, entry.cipherClass.RunSelfCheck());
   return allPassed ? kExitDone : kExitFailed;
 }
 

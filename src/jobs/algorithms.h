@@ -21,7 +21,7 @@ struct AlgorithmEntry {
   std::string_view caption;        // the main window's list text
   int keyBitsUsed;                 // what the password digest keys
   std::string_view cliName;        // the name quillock-cli accepts
-  const CipherClass* cipherClass;  // null while the cipher is not built
+  const CipherClass& cipherClass;  // the cipher class behind the index
 };
 
 const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable();
@@ -32,8 +32,7 @@ const AlgorithmEntry* FindAlgorithm(int index);
 std::optional<int> ParseAlgorithmName(std::string_view text);
 
 // One long-lived component per index, keyed for each file and wiped after
-// it, as the password dialog owns them. Indexes whose cipher is not built
-// have no component.
+// it, as the password dialog owns them.
 class CipherBank {
  public:
   CipherBank();

@@ -65,11 +65,7 @@ std::unique_ptr<File> OpenOrThrow(const fs::path& path, Access access, Share sha
 TCipher& ComponentFor(CipherBank& ciphers, int index) {
   if (!FindAlgorithm(index))
     throw std::invalid_argument("There is no algorithm with index " + std::to_string(index) + ".");
-  TCipher* cipher = ciphers.Component(index);
-  if (!cipher)
-    throw std::runtime_error("The algorithm \"" + std::string(FindAlgorithm(index)->caption) +
-                             "\" is not available in this build.");
-  return *cipher;
+  return *ciphers.Component(index);
 }
 
 // Writes the last output of a file and makes it durable when the source is
@@ -223,7 +219,7 @@ bool DecryptOne(const fs::path& path, const JobRequest& request, const PasswordD
     report.BadPasswordFiles.push_back(path);
     return false;
   }
-  if (!index || !ciphers.Component(*index)) {
+  if (!index) {
     // No output and no source action: the container stays as it is.
     report.UnknownAlgorithmFiles.push_back(path);
     return false;

@@ -24,11 +24,10 @@ class CliTest : public ::testing::Test {
   TempDir dir;
 };
 
-// Every built algorithm, at the sizes around its block and the chunk.
+// Every algorithm, at the sizes around its block and the chunk.
 TEST_F(CliTest, EveryAlgorithmRoundTripsEverySize) {
   for (const auto& entry : AlgorithmTable()) {
-    if (!entry.cipherClass) continue;
-    const std::size_t block = entry.cipherClass->BlockSize > 0 ? entry.cipherClass->BlockSize / 8 : 8;
+    const std::size_t block = entry.cipherClass.BlockSize > 0 ? entry.cipherClass.BlockSize / 8 : 8;
     for (std::size_t size : {std::size_t(0), std::size_t(1), block - 1, block, block + 1, std::size_t(8191),
                              std::size_t(8192), std::size_t(8193), std::size_t(20000)}) {
       SCOPED_TRACE(std::string(entry.caption) + " size " + std::to_string(size));
