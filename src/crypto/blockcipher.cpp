@@ -136,6 +136,19 @@ void TBlockCipherSized<B>::GetChainValue(void* block) {
 }
 
 template <std::size_t B>
+bool TBlockCipherSized<B>::PassesKnownAnswer(const void* key, std::uint32_t sizeInBits,
+                                             const std::uint8_t* plain, const std::uint8_t* expected) {
+  Block work;
+  SetupKey(key, sizeInBits, nullptr);
+  EncipherBlock(plain, work.data());
+  const bool enciphered = std::memcmp(work.data(), expected, B) == 0;
+  DecipherBlock(work.data(), work.data());
+  const bool deciphered = std::memcmp(work.data(), plain, B) == 0;
+  Wipe();
+  return enciphered && deciphered;
+}
+
+template <std::size_t B>
 void TBlockCipherSized<B>::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out,
                                           std::size_t blocks) {
   for (std::size_t i = 0; i < blocks; ++i) EncipherBlock(in + i * B, out + i * B);

@@ -93,6 +93,11 @@ class TBlockCipherSized : public TBlockCipher {
 
   const Block& InitialVector() const { return initialVector_; }
 
+  // One known answer of a self check: keys the cipher, enciphers plain,
+  // deciphers the result in place and wipes; true when both directions match.
+  bool PassesKnownAnswer(const void* key, std::uint32_t sizeInBits, const std::uint8_t* plain,
+                         const std::uint8_t* expected);
+
  protected:
   // For ciphers that run a whole mode in their own code: the running value
   // they continue from and leave behind.

@@ -250,15 +250,7 @@ bool TCast256::RunSelfCheck() {
   };
   TCast256 cipher;
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[16];
-    cipher.SetupKey(v.key, v.bits, nullptr);
-    cipher.EncipherBlock(v.plain, work);
-    ok &= std::memcmp(work, v.cipher, 16) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, v.plain, 16) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, v.bits, v.plain, v.cipher);
   return ok;
 }
 

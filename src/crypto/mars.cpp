@@ -376,15 +376,7 @@ bool TMars::RunSelfCheck() {
   };
   TMars cipher;
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[16];
-    cipher.SetupKey(v.key, v.keyBits, nullptr);
-    cipher.EncipherBlock(v.plain, work);
-    ok &= std::memcmp(work, v.cipher, 16) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, v.plain, 16) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, v.keyBits, v.plain, v.cipher);
   return ok;
 }
 

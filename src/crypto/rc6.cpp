@@ -220,15 +220,7 @@ bool TRC6::RunSelfCheck() {
   };
   TRC6 cipher;
   bool ok = true;
-  for (const auto& v : kCases) {
-    std::uint8_t work[16];
-    cipher.SetupKey(kKey, v.bits, nullptr);
-    cipher.EncipherBlock(kPlain, work);
-    ok &= std::memcmp(work, v.cipher, 16) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, kPlain, 16) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kCases) ok &= cipher.PassesKnownAnswer(kKey, v.bits, kPlain, v.cipher);
   return ok;
 }
 

@@ -126,15 +126,7 @@ bool TSerpent::RunSelfCheck() {
   };
   TSerpent cipher;
   bool ok = true;
-  for (const auto& v : kCases) {
-    std::uint8_t work[16];
-    cipher.SetupKey(kKey + 32 - v.bits / 8, v.bits, nullptr);
-    cipher.EncipherBlock(kPlain, work);
-    ok &= std::memcmp(work, v.cipher, 16) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, kPlain, 16) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kCases) ok &= cipher.PassesKnownAnswer(kKey + 32 - v.bits / 8, v.bits, kPlain, v.cipher);
   return ok;
 }
 
