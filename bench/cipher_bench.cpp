@@ -131,8 +131,8 @@ Ours MakeOurs(const Row& row, Direction direction) {
     return ours;
   }
   const AlgorithmEntry* entry = FindAlgorithm(row.algorithmIndex);
-  if (!entry || !entry->cipherClass) return ours;
-  ours.cipher = entry->cipherClass->Create();
+  if (!entry) return ours;
+  ours.cipher = entry->cipherClass.Create();
   ours.cipher->SetupKeyFromText("correct horse battery staple", TMD5::Class_());
   TCipher* cipher = ours.cipher.get();
   if (direction == Direction::Encrypt)

@@ -40,10 +40,17 @@ std::uint64_t TCipher::RunStream(ByteSource& source, ByteSink& destination, std:
   std::array<std::uint8_t, kStreamChunkSize> chunk;
   std::uint64_t total = 0;
   auto round = [&](std::size_t request) {
-    const std::size_t n = source.Read(chunk.data(), request);
+    // A source that lends its bytes spares two copies per chunk; what the
+    // cipher sees, chunk by chunk, is the same either way.
+    std::size_t n;
+    std::uint8_t* data = source.Lend(request, n);
+    if (!data) {
+      data = chunk.data();
+      n = source.Read(data, request);
+    }
     total += n;
-    transform(chunk.data(), n);
-    destination.Write(chunk.data(), n);
+    transform(data, n);
+    destination.Write(data, n);
     if (OnProgress) OnProgress(nullptr, std::int64_t(total), std::int64_t(count));
   };
   for (std::uint64_t i = count / kStreamChunkSize; i > 0; --i) round(kStreamChunkSize);

@@ -15,6 +15,11 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Delivers up to count bytes; fewer (also 0) at the end or on failure.
   virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Delivers the next count bytes as Read would, but in the source's own
+  // storage, for a caller that changes them in place and writes them back
+  // to a sink that shares it. Sets delivered and returns where they are, or
+  // returns nullptr when these bytes cannot be lent; then Read them.
+  virtual std::uint8_t* Lend(std::size_t count, std::size_t& delivered) { return nullptr; }
 };
 
 class ByteSink {

@@ -170,10 +170,9 @@ EncryptedFile EncryptOne(const fs::path& path, const JobRequest& request, const 
   container->Write(digest.data(), digest.size());
   std::uint64_t read;
   {
-    platform::ReadAheadSource ahead(*source, size);
-    platform::WriteBehindSink behind(*container);
-    read = cipher.EncipherStream(ahead, behind, size);
-    behind.Finish();
+    platform::PipelinedTransfer transfer(*source, size, *container);
+    read = cipher.EncipherStream(transfer.Source(), transfer.Sink(), size);
+    transfer.Finish();
   }
   result.complete = read == size &&
                     Complete(*container, kContainerOverhead + size,
@@ -232,10 +231,9 @@ bool DecryptOne(const fs::path& path, const JobRequest& request, const PasswordD
   const std::uint64_t plainSize = size >= kContainerOverhead ? size - kContainerOverhead : 0;
   std::uint64_t read;
   {
-    platform::ReadAheadSource ahead(*source, size);
-    platform::WriteBehindSink behind(*output);
-    read = cipher.DecipherStream(ahead, behind, size);
-    behind.Finish();
+    platform::PipelinedTransfer transfer(*source, size, *output);
+    read = cipher.DecipherStream(transfer.Source(), transfer.Sink(), size);
+    transfer.Finish();
   }
   return read == plainSize &&
          Complete(*output, plainSize, request.SourceAction != SourceFileAction::Leave);

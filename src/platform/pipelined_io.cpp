@@ -17,98 +17,61 @@ BlockRing::~BlockRing() {
   SecureFill(storage_.get(), touched_, 0);
 }
 
-// ---- ReadAheadSource --------------------------------------------------------
-
-ReadAheadSource::ReadAheadSource(ByteSource& file, std::uint64_t limit, std::size_t blockSize,
-                                 std::size_t blocks)
-    : file_(file),
+PipelinedTransfer::PipelinedTransfer(ByteSource& input, std::uint64_t limit, ByteSink& output,
+                                     std::size_t blockSize, std::size_t blocks)
+    : input_(input),
+      output_(output),
       ring_(blockSize, blocks),
       unread_(limit),
       lengths_(new std::size_t[ring_.Blocks()]()) {
-  worker_ = std::thread([this] { Work(); });
+  reader_ = std::thread([this] { ReadWork(); });
+  writer_ = std::thread([this] { WriteWork(); });
 }
 
-ReadAheadSource::~ReadAheadSource() {
+PipelinedTransfer::~PipelinedTransfer() { Finish(); }
+
+void PipelinedTransfer::Finish() {
+  if (finished_) return;
+  if (writeOffset_ > 0) HandOver(writeOffset_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    finishing_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  writer_.join();
+  reader_.join();
+  finished_ = true;
 }
 
-void ReadAheadSource::Work() {
-  for (std::size_t k = 0;; ++k) {
+// ---- the workers ------------------------------------------------------------
+
+void PipelinedTransfer::ReadWork() {
+  for (std::uint64_t k = 0;; ++k) {
     {
+      // Block k takes the place of block k - Blocks(), once that is written.
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || k - consumed_ < ring_.Blocks(); });
-      if (stopping_) return;
+      changed_.wait(lock, [&] { return finishing_ || k < written_ + ring_.Blocks(); });
+      if (finishing_) return;
     }
     const std::size_t want = std::size_t(std::min<std::uint64_t>(ring_.BlockSize(), unread_));
-    const std::size_t got = want > 0 ? file_.Read(ring_.Block(k % ring_.Blocks()), want) : 0;
-    ring_.Touch(k % ring_.Blocks(), got);
+    const std::size_t got = want > 0 ? input_.Read(ring_.Block(k), want) : 0;
+    ring_.Touch(k, got);
     unread_ -= got;
-    // A short read is the file's end or a failure: either way it is the last.
+    // A short read is the input's end or a failure: either way it is the last.
     const bool last = got < want || unread_ == 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lengths_[k % ring_.Blocks()] = got;
       filled_ = k + 1;
-      ended_ = last;
+      inputEnded_ = last;
     }
     changed_.notify_all();
     if (last) return;
   }
 }
 
-bool ReadAheadSource::NextBlock() {
-  if (drained_) return false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (holding_) {
-    ++consumed_;
-    holding_ = false;
-    changed_.notify_all();
-  }
-  changed_.wait(lock, [&] { return filled_ > consumed_ || ended_; });
-  if (filled_ == consumed_) {
-    drained_ = true;
-    return false;
-  }
-  const std::size_t index = consumed_ % ring_.Blocks();
-  current_ = ring_.Block(index);
-  available_ = lengths_[index];
-  holding_ = true;
-  return true;
-}
-
-std::size_t ReadAheadSource::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    if (available_ == 0) {
-      if (!NextBlock()) break;
-      continue;
-    }
-    const std::size_t n = std::min(count - done, available_);
-    std::memcpy(out + done, current_, n);
-    current_ += n;
-    available_ -= n;
-    done += n;
-  }
-  return done;
-}
-
-// ---- WriteBehindSink --------------------------------------------------------
-
-WriteBehindSink::WriteBehindSink(ByteSink& file, std::size_t blockSize, std::size_t blocks)
-    : file_(file), ring_(blockSize, blocks), lengths_(new std::size_t[ring_.Blocks()]()) {
-  worker_ = std::thread([this] { Work(); });
-}
-
-WriteBehindSink::~WriteBehindSink() { Finish(); }
-
-void WriteBehindSink::Work() {
-  for (std::size_t k = 0;; ++k) {
+void PipelinedTransfer::WriteWork() {
+  for (std::uint64_t k = 0;; ++k) {
     std::size_t length;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -116,7 +79,7 @@ void WriteBehindSink::Work() {
       if (handed_ <= k) return;
       length = lengths_[k % ring_.Blocks()];
     }
-    file_.Write(ring_.Block(k % ring_.Blocks()), length);
+    output_.Write(ring_.Block(k), length);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       written_ = k + 1;
@@ -125,49 +88,94 @@ void WriteBehindSink::Work() {
   }
 }
 
-void WriteBehindSink::HandOver() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lengths_[handed_ % ring_.Blocks()] = used_;
-    ++handed_;
+// ---- the caller's side ------------------------------------------------------
+
+bool PipelinedTransfer::NextReadBlock() {
+  if (drained_ || finished_) return false;
+  const std::uint64_t next = reading_ ? readBlock_ + 1 : 0;
+  // Its place is held by bytes not yet written back: they would never go.
+  if (next >= writeBlock_ + ring_.Blocks()) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return filled_ > next || inputEnded_; });
+  if (filled_ <= next) {
+    drained_ = true;
+    return false;
   }
-  changed_.notify_all();
-  current_ = nullptr;
-  used_ = 0;
+  readBlock_ = next;
+  readOffset_ = 0;
+  readLength_ = lengths_[next % ring_.Blocks()];
+  reading_ = true;
+  return true;
 }
 
-std::size_t WriteBehindSink::Write(const void* buffer, std::size_t count) {
-  if (finished_) return file_.Write(buffer, count);
-  auto* in = static_cast<const std::uint8_t*>(buffer);
-  for (std::size_t left = count; left > 0;) {
-    if (!current_) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return handed_ - written_ < ring_.Blocks(); });
-      currentIndex_ = handed_ % ring_.Blocks();
-      current_ = ring_.Block(currentIndex_);
-      used_ = 0;
+std::size_t PipelinedTransfer::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    if (!reading_ || readOffset_ == readLength_) {
+      if (!NextReadBlock()) break;
+      continue;
     }
-    const std::size_t n = std::min(left, ring_.BlockSize() - used_);
-    std::memcpy(current_ + used_, in, n);
-    used_ += n;
-    ring_.Touch(currentIndex_, used_);
-    in += n;
-    left -= n;
-    if (used_ == ring_.BlockSize()) HandOver();
+    const std::size_t n = std::min(count - done, readLength_ - readOffset_);
+    std::memcpy(out + done, ring_.Block(readBlock_) + readOffset_, n);
+    readOffset_ += n;
+    done += n;
   }
-  return count;
+  return done;
 }
 
-void WriteBehindSink::Finish() {
-  if (finished_) return;
-  if (current_ && used_ > 0) HandOver();
+std::uint8_t* PipelinedTransfer::Lend(std::size_t count, std::size_t& delivered) {
+  delivered = 0;
+  if (!reading_ || readOffset_ == readLength_) {
+    // Nothing more to deliver: lend nothing, from a place that exists.
+    if (!NextReadBlock()) return ring_.Block(readBlock_) + readOffset_;
+  }
+  const std::size_t available = readLength_ - readOffset_;
+  if (available < count) {
+    // Fewer than asked only at the input's end; across two blocks, Read.
+    bool last = readLength_ < ring_.BlockSize();
+    if (!last) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      last = inputEnded_ && filled_ == readBlock_ + 1;
+    }
+    if (!last) return nullptr;
+  }
+  delivered = std::min(count, available);
+  std::uint8_t* lent = ring_.Block(readBlock_) + readOffset_;
+  readOffset_ += delivered;
+  return lent;
+}
+
+void PipelinedTransfer::HandOver(std::size_t length) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    finishing_ = true;
+    lengths_[writeBlock_ % ring_.Blocks()] = length;
+    handed_ = writeBlock_ + 1;
   }
   changed_.notify_all();
-  worker_.join();
-  finished_ = true;
+  ++writeBlock_;
+  writeOffset_ = 0;
+}
+
+std::size_t PipelinedTransfer::Write(const void* buffer, std::size_t count) {
+  if (finished_) return 0;
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  std::size_t stored = 0;
+  while (stored < count) {
+    // Writing trails reading: the block being read is delivered up to the
+    // read offset, every block before it in full.
+    std::size_t delivered = 0;
+    if (reading_ && writeBlock_ == readBlock_) delivered = readOffset_;
+    else if (reading_ && writeBlock_ < readBlock_) delivered = ring_.BlockSize();
+    if (delivered == writeOffset_) break;
+    const std::size_t n = std::min(count - stored, delivered - writeOffset_);
+    std::uint8_t* place = ring_.Block(writeBlock_) + writeOffset_;
+    if (place != in + stored) std::memmove(place, in + stored, n);
+    writeOffset_ += n;
+    stored += n;
+    if (writeOffset_ == ring_.BlockSize()) HandOver(writeOffset_);
+  }
+  return stored;
 }
 
 }  // namespace quillock::platform

@@ -24,26 +24,46 @@ struct Delivery {
   std::vector<std::uint8_t> bytes;
 };
 
-Delivery ReadAll(ByteSource& source, const std::vector<std::size_t>& requests) {
+// Reads each request, borrowing the bytes where the source lends them, and
+// writes them back changed (each byte plus one) when a sink is given.
+Delivery Transfer(ByteSource& source, const std::vector<std::size_t>& requests, bool lend,
+                  ByteSink* sink = nullptr) {
   Delivery delivery;
   for (const std::size_t request : requests) {
     std::vector<std::uint8_t> buffer(request);
-    const std::size_t n = source.Read(buffer.data(), request);
+    std::size_t n = 0;
+    std::uint8_t* data = lend ? source.Lend(request, n) : nullptr;
+    if (!data) {
+      data = buffer.data();
+      n = source.Read(data, request);
+    }
     delivery.counts.push_back(n);
-    delivery.bytes.insert(delivery.bytes.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
+    delivery.bytes.insert(delivery.bytes.end(), data, data + n);
+    if (sink) {
+      for (std::size_t i = 0; i < n; ++i) ++data[i];
+      EXPECT_EQ(sink->Write(data, n), n);
+    }
   }
   return delivery;
 }
 
-// Read ahead in small blocks, the source delivers what the file delivers to
-// the same requests: at the file's end (a container's plaintext asks for 21
-// bytes more than remain), at the limit, and across block boundaries.
-TEST(ReadAheadSource, DeliversWhatTheFileDelivers) {
-  struct Case {
-    std::size_t fileSize;
-    std::uint64_t limit;
-    std::vector<std::size_t> requests;
-  };
+std::vector<std::uint8_t> PlusOne(std::vector<std::uint8_t> bytes) {
+  for (auto& b : bytes) ++b;
+  return bytes;
+}
+
+struct Case {
+  std::size_t fileSize;
+  std::uint64_t limit;
+  std::vector<std::size_t> requests;
+};
+
+// In small blocks (the ring still holds a whole request), the source delivers what the file delivers to the same
+// requests (at the file's end, where a container's plaintext asks for 21
+// bytes more than remain; at the limit; across block boundaries), whether
+// the bytes are read or lent; and what goes back through the sink, changed
+// in place or copied, reaches the output in order.
+TEST(PipelinedTransfer, DeliversWhatTheFileDeliversAndWritesItBack) {
   const Case cases[] = {
       {0, 0, {}},
       {0, 21, {21}},
@@ -52,78 +72,111 @@ TEST(ReadAheadSource, DeliversWhatTheFileDelivers) {
       {10007, 5000, {777, 777, 777, 777, 777, 777, 338}},
       {3000, 3000, {1000, 1000, 1000, 1000}},
       {25000, 25000, {8192, 8192, 8192, 424}},
+      {24000, 24000, {8000, 8000, 8000, 8000}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.fileSize << " bytes, limit " << c.limit);
-    TempDir dir;
-    testing::WriteFile(dir / "f", testing::RandomBytes(c.fileSize));
-    auto direct = Open(dir / "f", Access::Read, Disposition::OpenExisting);
-    auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
-    // What the caller asks for never reaches past the limit it gave.
-    const Delivery expected = ReadAll(*direct, c.requests);
-    ReadAheadSource ahead(*file, c.limit, 1000, 3);
-    const Delivery got = ReadAll(ahead, c.requests);
-    EXPECT_EQ(got.counts, expected.counts);
-    EXPECT_EQ(got.bytes, expected.bytes);
+    for (const bool lend : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.fileSize << " bytes, limit " << c.limit
+                                        << (lend ? ", lent" : ", read"));
+      TempDir dir;
+      testing::WriteFile(dir / "f", testing::RandomBytes(c.fileSize));
+      auto direct = Open(dir / "f", Access::Read, Disposition::OpenExisting);
+      auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
+      auto out = Open(dir / "out", Access::Write, Disposition::CreateAlways);
+      // What the caller asks for never reaches past the limit it gave.
+      const Delivery expected = Transfer(*direct, c.requests, false);
+      {
+        PipelinedTransfer transfer(*file, c.limit, *out, 1000, 9);
+        const Delivery got = Transfer(transfer.Source(), c.requests, lend, &transfer.Sink());
+        EXPECT_EQ(got.counts, expected.counts);
+        EXPECT_EQ(got.bytes, expected.bytes);
+        transfer.Finish();
+        EXPECT_EQ(out->BytesWritten(), expected.bytes.size());
+      }
+      out->Close();
+      EXPECT_EQ(testing::ReadFile(dir / "out"), PlusOne(expected.bytes));
+    }
   }
 }
 
-TEST(ReadAheadSource, StopsAtTheLimitAndLeavesEarlyWithoutHanging) {
+// Lent bytes lie in the ring's own blocks, so changing them in place and
+// writing them back costs no copy; a request across two blocks is not lent.
+TEST(PipelinedTransfer, LendsWithinABlockAndReadsAcrossTwo) {
+  TempDir dir;
+  const auto bytes = testing::RandomBytes(5000);
+  testing::WriteFile(dir / "f", bytes);
+  auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
+  auto out = Open(dir / "out", Access::Write, Disposition::CreateAlways);
+  PipelinedTransfer transfer(*file, bytes.size(), *out, 2048, 4);
+  std::size_t n = 0;
+  std::uint8_t* first = transfer.Source().Lend(2000, n);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(n, 2000u);
+  EXPECT_EQ(std::vector<std::uint8_t>(first, first + n),
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 2000));
+  EXPECT_EQ(transfer.Sink().Write(first, n), n);
+  EXPECT_EQ(transfer.Source().Lend(100, n), nullptr);
+  std::vector<std::uint8_t> across(3000);
+  EXPECT_EQ(transfer.Source().Read(across.data(), across.size()), 3000u);
+  EXPECT_EQ(transfer.Sink().Write(across.data(), across.size()), 3000u);
+  // At the end a lend delivers nothing, from a place that exists.
+  EXPECT_NE(transfer.Source().Lend(100, n), nullptr);
+  EXPECT_EQ(n, 0u);
+  transfer.Finish();
+  out->Close();
+  EXPECT_EQ(testing::ReadFile(dir / "out"), bytes);
+}
+
+// The sink stores no more than the source delivered; a caller reading a
+// whole ring ahead of its writes gets a short read instead of waiting for
+// ever; one that gives up early leaves without hanging, and only what it
+// wrote back reaches the output.
+TEST(PipelinedTransfer, RefusesWhatWouldOverrunOrHang) {
   TempDir dir;
   const auto bytes = testing::RandomBytes(50000);
   testing::WriteFile(dir / "f", bytes);
   auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
   {
-    ReadAheadSource ahead(*file, 30000, 4096, 2);
+    auto out = Open(dir / "out", Access::Write, Disposition::CreateAlways);
+    PipelinedTransfer transfer(*file, 30000, *out, 4096, 2);
     std::vector<std::uint8_t> buffer(40000);
-    EXPECT_EQ(ahead.Read(buffer.data(), buffer.size()), 30000u);
-    EXPECT_EQ(ahead.Read(buffer.data(), 10), 0u);
+    EXPECT_EQ(transfer.Sink().Write(bytes.data(), 10), 0u);
+    EXPECT_EQ(transfer.Source().Read(buffer.data(), 6000), 6000u);
+    EXPECT_EQ(transfer.Sink().Write(buffer.data(), 7000), 6000u);
+    // Two blocks of 4096 make the ring: 8192 bytes ahead of the writes.
+    EXPECT_EQ(transfer.Source().Read(buffer.data(), 40000), 8192u - 6000u + 4096u);
+    EXPECT_EQ(transfer.Sink().Write(buffer.data(), 100), 100u);
   }
-  // Given up after one request, with the worker still ahead.
-  ReadAheadSource abandoned(*file, 20000, 1024, 2);
-  std::uint8_t first[10];
-  EXPECT_EQ(abandoned.Read(first, sizeof first), 10u);
-  EXPECT_EQ(std::vector<std::uint8_t>(first, first + 10),
-            std::vector<std::uint8_t>(bytes.begin() + 30000, bytes.begin() + 30010));
-}
-
-TEST(WriteBehindSink, WritesEverythingInOrderByFinishOrDestruction) {
-  TempDir dir;
-  const auto bytes = testing::RandomBytes(30011);
-  for (const bool finishExplicitly : {true, false}) {
-    auto file = Open(dir / "out", Access::Write, Disposition::CreateAlways);
-    {
-      WriteBehindSink behind(*file, 1000, 3);
-      std::size_t pos = 0;
-      for (std::size_t step = 1; pos < bytes.size(); step = step * 3 % 4099 + 1) {
-        const std::size_t n = std::min(step, bytes.size() - pos);
-        EXPECT_EQ(behind.Write(bytes.data() + pos, n), n);
-        pos += n;
-      }
-      if (finishExplicitly) {
-        behind.Finish();
-        EXPECT_EQ(file->BytesWritten(), bytes.size());
-      }
-    }
-    EXPECT_EQ(file->BytesWritten(), bytes.size());
-    EXPECT_FALSE(file->WriteFailed());
-    file->Close();
-    EXPECT_EQ(testing::ReadFile(dir / "out"), bytes) << finishExplicitly;
+  EXPECT_EQ(testing::ReadFile(dir / "out"),
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6100));
+  file->Seek(0);
+  {
+    auto out = Open(dir / "out", Access::Write, Disposition::CreateAlways);
+    PipelinedTransfer abandoned(*file, 20000, *out, 1024, 2);
+    std::uint8_t first[10];
+    EXPECT_EQ(abandoned.Source().Read(first, sizeof first), 10u);
+    EXPECT_EQ(std::vector<std::uint8_t>(first, first + 10),
+              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
   }
+  EXPECT_TRUE(testing::ReadFile(dir / "out").empty());
 }
 
 // A device that is always full refuses every write; the file remembers it
 // as it would after direct writes.
-TEST(WriteBehindSink, AShortWriteIsRememberedByTheFile) {
+TEST(PipelinedTransfer, AShortWriteIsRememberedByTheFile) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto file = Open("/dev/full", Access::Write, Disposition::OpenExisting);
-  ASSERT_TRUE(file);
-  WriteBehindSink behind(*file, 4096, 2);
+  TempDir dir;
   const auto bytes = testing::RandomBytes(10000);
-  behind.Write(bytes.data(), bytes.size());
-  behind.Finish();
-  EXPECT_TRUE(file->WriteFailed());
-  EXPECT_EQ(file->BytesWritten(), 0u);
+  testing::WriteFile(dir / "f", bytes);
+  auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
+  auto full = Open("/dev/full", Access::Write, Disposition::OpenExisting);
+  ASSERT_TRUE(full);
+  PipelinedTransfer transfer(*file, bytes.size(), *full, 4096, 2);
+  const Delivery delivery = Transfer(transfer.Source(), {8192, 8192}, true, &transfer.Sink());
+  EXPECT_EQ(delivery.counts, (std::vector<std::size_t>{8192, 1808}));
+  transfer.Finish();
+  EXPECT_TRUE(full->WriteFailed());
+  EXPECT_EQ(full->BytesWritten(), 0u);
 }
 
 }  // namespace
