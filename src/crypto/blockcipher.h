@@ -102,10 +102,10 @@ class TBlockCipherSized : public TBlockCipher {
   // For ciphers that run a whole mode in their own code: the running value
   // they continue from and leave behind.
   Block& ChainValueRef() { return chainValue_; }
-
- private:
   // Combines a trailing partial block with E(ChainValue), as every mode does.
   void FinishPartial(const std::uint8_t* in, std::uint8_t* out, std::size_t rest);
+
+ private:
   void CFB8(const std::uint8_t* in, std::uint8_t* out, std::size_t count, bool decipher);
   void CTR(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
   void IncrementCounter();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypto/blowfish_tables.h"
+#include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
 #include "crypto/secure_wipe.h"
 
@@ -21,26 +22,30 @@ void TBlowfish::Wipe() {
   TBlockCipher64::Wipe();
 }
 
+// One dependent lookup after another makes the round's latency the speed of
+// CBC encryption, so each index takes a single instruction where it can.
+template <bool ExtractByte2>
 [[gnu::always_inline]] inline std::uint32_t TBlowfish::F(std::uint32_t x) const {
-  return ((SBoxes[0][x >> 24] + SBoxes[1][std::uint8_t(x >> 16)]) ^ SBoxes[2][std::uint8_t(x >> 8)]) +
-         SBoxes[3][std::uint8_t(x)];
+  const std::size_t b = ExtractByte2 ? Byte2Extract(x) : Byte2(x);
+  return ((SBoxes[0][Byte3(x)] + SBoxes[1][b]) ^ SBoxes[2][Byte1(x)]) + SBoxes[3][Byte0(x)];
 }
 
 // Sixteen rounds written out: two rounds per line, the halves trading roles
 // instead of being exchanged. The subkey is combined with the half before
 // F's result arrives, which keeps it off the chain from round to round.
+template <bool X>
 [[gnu::always_inline]] inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   const std::uint32_t* p = PArray;
   l ^= p[0];
-  r = (r ^ p[1]) ^ F(l);   l = (l ^ p[2]) ^ F(r);
-  r = (r ^ p[3]) ^ F(l);   l = (l ^ p[4]) ^ F(r);
-  r = (r ^ p[5]) ^ F(l);   l = (l ^ p[6]) ^ F(r);
-  r = (r ^ p[7]) ^ F(l);   l = (l ^ p[8]) ^ F(r);
-  r = (r ^ p[9]) ^ F(l);   l = (l ^ p[10]) ^ F(r);
-  r = (r ^ p[11]) ^ F(l);  l = (l ^ p[12]) ^ F(r);
-  r = (r ^ p[13]) ^ F(l);  l = (l ^ p[14]) ^ F(r);
-  r = (r ^ p[15]) ^ F(l);  l = (l ^ p[16]) ^ F(r);
+  r = (r ^ p[1]) ^ F<X>(l);   l = (l ^ p[2]) ^ F<X>(r);
+  r = (r ^ p[3]) ^ F<X>(l);   l = (l ^ p[4]) ^ F<X>(r);
+  r = (r ^ p[5]) ^ F<X>(l);   l = (l ^ p[6]) ^ F<X>(r);
+  r = (r ^ p[7]) ^ F<X>(l);   l = (l ^ p[8]) ^ F<X>(r);
+  r = (r ^ p[9]) ^ F<X>(l);   l = (l ^ p[10]) ^ F<X>(r);
+  r = (r ^ p[11]) ^ F<X>(l);  l = (l ^ p[12]) ^ F<X>(r);
+  r = (r ^ p[13]) ^ F<X>(l);  l = (l ^ p[14]) ^ F<X>(r);
+  r = (r ^ p[15]) ^ F<X>(l);  l = (l ^ p[16]) ^ F<X>(r);
   r ^= p[17];
   left = r;
   right = l;
@@ -124,6 +129,18 @@ void TBlowfish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherBlock(in, out);
 }
 
+template <bool X>
+void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                             std::uint32_t& l, std::uint32_t& r) const {
+  for (; blocks > 0; --blocks, in += 8, out += 8) {
+    l ^= LoadBE32(in);
+    r ^= LoadBE32(in + 4);
+    Encrypt<X>(l, r);
+    StoreBE32(out, l);
+    StoreBE32(out + 4, r);
+  }
+}
+
 // CBC encryption is one chain from block to block; keeping the chaining
 // value in two registers spares each block a trip through memory.
 void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
@@ -132,13 +149,11 @@ void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(outp);
   Block& chain = ChainValueRef();
   std::uint32_t l = LoadBE32(chain.data()), r = LoadBE32(chain.data() + 4);
-  for (std::size_t n = count / 8; n > 0; --n, in += 8, out += 8) {
-    l ^= LoadBE32(in);
-    r ^= LoadBE32(in + 4);
-    Encrypt(l, r);
-    StoreBE32(out, l);
-    StoreBE32(out + 4, r);
-  }
+  const std::size_t blocks = count / 8;
+  if (HasBmi1()) EncryptChain<true>(in, out, blocks, l, r);
+  else EncryptChain<false>(in, out, blocks, l, r);
+  in += 8 * blocks;
+  out += 8 * blocks;
   FinishCBC(l, r, in, out, count % 8);
 }
 

@@ -30,9 +30,15 @@ class TBlowfish final : public TBlockCipher64 {
   void DecipherCBC(const void* in, void* out, std::size_t count) override;
 
  private:
+  template <bool ExtractByte2 = false>
   void Encrypt(std::uint32_t& left, std::uint32_t& right) const;
   void Decrypt(std::uint32_t& left, std::uint32_t& right) const;
+  template <bool ExtractByte2 = false>
   std::uint32_t F(std::uint32_t x) const;
+  // CBC blocks with the chaining value l, r kept in registers throughout.
+  template <bool ExtractByte2>
+  void EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint32_t& l,
+                    std::uint32_t& r) const;
   void DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4], std::uint32_t (&r)[4]) const;
   // A trailing partial block of a CBC run, left as the base's CBC leaves it.
   void FinishCBC(std::uint32_t l, std::uint32_t r, const std::uint8_t* in, std::uint8_t* out,

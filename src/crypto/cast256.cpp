@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
 #include "crypto/cast_tables.h"
 #include "crypto/secure_wipe.h"
@@ -16,12 +17,12 @@ namespace {
 // more bits, where a single instruction picks each out, instead of by a shift
 // and a mask.
 struct Indices {
-  std::uint32_t a, b, c, d;
+  std::size_t a, b, c, d;
 };
 
 inline Indices IndicesOf(std::uint32_t v, std::uint32_t kr) {
   const std::uint32_t i = Rol32(v, kr), j = Rol32(v, kr + 16);
-  return {(j >> 8) & 0xFF, j & 0xFF, (i >> 8) & 0xFF, i & 0xFF};
+  return {Byte1(j), Byte0(j), Byte1(i), Byte0(i)};
 }
 
 // An empty barrier that keeps the compiler from turning a sum split in two
@@ -95,10 +96,7 @@ inline void Store(const Lanes<N>& v, std::uint8_t* out) {
 }
 
 template <std::size_t N>
-inline void Encrypt(const std::uint32_t (*km)[4], const std::uint32_t (*kr)[4],
-                    const std::uint8_t* in, std::uint8_t* out) {
-  Lanes<N> v;
-  Load(v, in);
+inline void EncryptRounds(const std::uint32_t (*km)[4], const std::uint32_t (*kr)[4], Lanes<N>& v) {
   Q(v, km[0], kr[0]);
   Q(v, km[1], kr[1]);
   Q(v, km[2], kr[2]);
@@ -111,6 +109,14 @@ inline void Encrypt(const std::uint32_t (*km)[4], const std::uint32_t (*kr)[4],
   QBar(v, km[9], kr[9]);
   QBar(v, km[10], kr[10]);
   QBar(v, km[11], kr[11]);
+}
+
+template <std::size_t N>
+inline void Encrypt(const std::uint32_t (*km)[4], const std::uint32_t (*kr)[4],
+                    const std::uint8_t* in, std::uint8_t* out) {
+  Lanes<N> v;
+  Load(v, in);
+  EncryptRounds(km, kr, v);
   Store(v, out);
 }
 
@@ -209,6 +215,27 @@ void TCast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 void TCast256::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Encrypt<1>(Km, Kr, in, out);
+}
+
+// CBC encryption is one chain from block to block; the chaining value stays
+// in registers from one block to the next instead of going through memory.
+void TCast256::EncipherCBC(const void* inp, void* outp, std::size_t count) {
+  CheckKeyed();
+  auto* in = static_cast<const std::uint8_t*>(inp);
+  auto* out = static_cast<std::uint8_t*>(outp);
+  Block& chain = ChainValueRef();
+  Lanes<1> v;
+  Load(v, chain.data());
+  for (std::size_t n = count / 16; n > 0; --n, in += 16, out += 16) {
+    v.a[0] ^= LoadBE32(in);
+    v.b[0] ^= LoadBE32(in + 4);
+    v.c[0] ^= LoadBE32(in + 8);
+    v.d[0] ^= LoadBE32(in + 12);
+    EncryptRounds(Km, Kr, v);
+    Store(v, out);
+  }
+  Store(v, chain.data());
+  FinishPartial(in, out, count % 16);
 }
 
 void TCast256::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {

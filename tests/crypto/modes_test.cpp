@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "crypto/blowfish.h"
+#include "crypto/cast256.h"
 #include "crypto/errors.h"
 #include "crypto/rijndael.h"
 #include "test_hex.h"
@@ -19,14 +20,26 @@ Bytes Pattern(std::size_t n, int seed = 1) {
   return b;
 }
 
+// The ciphers that run CBC in their own code, and one of each block size
+// that runs every mode through the shared one.
+struct ModeCipher {
+  const char* name;
+  int blockBytes;
+  std::function<std::unique_ptr<TBlockCipher>()> create;
+};
+
+const ModeCipher kModeCiphers[] = {
+    {"Blowfish64", 8, [] { return std::make_unique<TBlowfish>(); }},
+    {"Rijndael128", 16, [] { return std::make_unique<TRijndael>(); }},
+    {"Cast256", 16, [] { return std::make_unique<TCast256>(); }},
+};
+
+const ModeCipher* current = nullptr;
+
 std::unique_ptr<TBlockCipher> Keyed(int blockBytes, const std::uint8_t* iv = nullptr) {
   static const auto key = FromHex("0F1E2D3C4B5A69788796A5B4C3D2E1F0");
-  std::unique_ptr<TBlockCipher> cipher;
-  if (blockBytes == 8) {
-    cipher = std::make_unique<TBlowfish>();
-  } else {
-    cipher = std::make_unique<TRijndael>();
-  }
+  std::unique_ptr<TBlockCipher> cipher = current->create();
+  EXPECT_EQ(cipher->BlockSize() / 8, blockBytes);
   cipher->SetupKey(key.data(), 128, iv);
   return cipher;
 }
@@ -48,16 +61,19 @@ Bytes ChainValue(TBlockCipher& cipher, int blockBytes) {
   return cv;
 }
 
-class Modes : public ::testing::TestWithParam<int> {};
+class Modes : public ::testing::TestWithParam<const ModeCipher*> {
+ protected:
+  void SetUp() override { current = GetParam(); }
+};
 
 TEST_P(Modes, DefaultVectorIsTheEncryptedZeroBlock) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   auto cipher = Keyed(b);
   EXPECT_EQ(ChainValue(*cipher, b), EncryptBlock(*cipher, Bytes(std::size_t(b), 0)));
 }
 
 TEST_P(Modes, GivenVectorStartsTheChainAndRestartReturnsToIt) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   const Bytes iv = Pattern(std::size_t(b), 7);
   auto cipher = Keyed(b, iv.data());
   const Bytes plain = Pattern(std::size_t(b), 3);
@@ -70,7 +86,7 @@ TEST_P(Modes, GivenVectorStartsTheChainAndRestartReturnsToIt) {
 }
 
 TEST_P(Modes, CBCKeepsTheLengthAndFinishesWithTheEncryptedChain) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   for (std::size_t n : {std::size_t(5), std::size_t(b) * 2 + 4, std::size_t(8192 + 3)}) {
     const Bytes plain = Pattern(n);
     auto enc = Keyed(b);
@@ -90,7 +106,7 @@ TEST_P(Modes, CBCKeepsTheLengthAndFinishesWithTheEncryptedChain) {
 }
 
 TEST_P(Modes, EveryModeInPlaceEqualsOutOfPlaceAndInverts) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   using Op = void (TBlockCipher::*)(const void*, void*, std::size_t);
   struct Mode { const char* name; Op enc, dec; };
   const Mode modes[] = {
@@ -117,7 +133,7 @@ TEST_P(Modes, EveryModeInPlaceEqualsOutOfPlaceAndInverts) {
 }
 
 TEST_P(Modes, ConsecutiveCallsEqualOneCallOverTheWhole) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   for (auto mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
     const Bytes plain = Pattern(std::size_t(b) * 2 + 5);
     auto whole = Keyed(b), parts = Keyed(b);
@@ -131,7 +147,7 @@ TEST_P(Modes, ConsecutiveCallsEqualOneCallOverTheWhole) {
 }
 
 TEST_P(Modes, CounterCarriesAndWraps) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   Bytes iv(std::size_t(b), 0);
   iv[std::size_t(b) - 2] = 0x00;
   iv[std::size_t(b) - 1] = 0xFF;
@@ -148,7 +164,7 @@ TEST_P(Modes, CounterCarriesAndWraps) {
 }
 
 TEST_P(Modes, OutputFeedbackTwiceRestores) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   const Bytes plain = Pattern(100);
   auto cipher = Keyed(b);
   Bytes data = plain;
@@ -160,7 +176,7 @@ TEST_P(Modes, OutputFeedbackTwiceRestores) {
 }
 
 TEST_P(Modes, WipedCipherRefusesEveryChainOperation) {
-  const int b = GetParam();
+  const int b = GetParam()->blockBytes;
   auto cipher = Keyed(b);
   cipher->Wipe();
   std::uint8_t buffer[32] = {};
@@ -180,8 +196,9 @@ TEST_P(Modes, WipedCipherRefusesEveryChainOperation) {
   EXPECT_EQ(iv, Bytes(std::size_t(b), 0xFF));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, Modes, ::testing::Values(8, 16),
-                         [](const auto& info) { return info.param == 8 ? "Blowfish64" : "Rijndael128"; });
+INSTANTIATE_TEST_SUITE_P(Ciphers, Modes,
+                         ::testing::Values(&kModeCiphers[0], &kModeCiphers[1], &kModeCiphers[2]),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace quillock
