@@ -12,7 +12,7 @@ packages=(
   # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
   libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev libssl-dev
   # benchmarks
-  libbenchmark-dev openssl gnupg gnuplot-nox time
+  openssl gnupg gnuplot-nox time
 )
 
 missing=()

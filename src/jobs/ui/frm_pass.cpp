@@ -117,7 +117,7 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
   connect(btnCancel, &QPushButton::clicked, this, &TfrmPass::btnCancelClick);
 
   ciphers_.SetProgressHandler(
-      [this](void*, std::int64_t mSize, std::int64_t) { CipherProgress(mSize); });
+      [this](void*, std::int64_t mSize, std::int64_t mTotal) { CipherProgress(mSize, mTotal); });
 }
 
 TfrmPass::~TfrmPass() = default;
@@ -278,13 +278,22 @@ void TfrmPass::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TfrmPass::CipherProgress(std::int64_t mSize) {
+// The bar follows the chunks at the event pump's pace, and is always set at
+// a file's end: a new value makes the bar format its text again, which for
+// every 8 KiB would cost more than a fast cipher's work on them.
+void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t mTotal) {
+  const bool due = EventsDue();
+  if (!due && mSize < mTotal) return;
   SetFilePosition(mSize);
-  LetEventsRun(false);
+  if (due) LetEventsRun(true);
+}
+
+bool TfrmPass::EventsDue() const {
+  return !sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventIntervalMs;
 }
 
 void TfrmPass::LetEventsRun(bool force) {
-  if (!force && sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
+  if (!force && !EventsDue()) return;
   QCoreApplication::processEvents();
   sinceEvents_.restart();
 }

@@ -80,7 +80,7 @@ class TfrmPass : public QDialog, private JobProgress {
   bool FormCloseQuery();
   void FormClose();
   // The one progress handler of all thirteen cipher components.
-  void CipherProgress(std::int64_t mSize);
+  void CipherProgress(std::int64_t mSize, std::int64_t mTotal);
 
   void done(int result) override;
   void reject() override;
@@ -94,6 +94,7 @@ class TfrmPass : public QDialog, private JobProgress {
   void Notify(const QString& text);
   quillock::JobRequest BuildRequest() const;
   void RunJob();
+  bool EventsDue() const;
   void LetEventsRun(bool force);
 
   // JobProgress, shown on the bars and labels.
