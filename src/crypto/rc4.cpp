@@ -67,21 +67,20 @@ struct Generator {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight bytes per pass, written for the processor. The byte-sized adds keep
-// i, j and t + u in range without separate masking, and each step fetches
-// the next step's s[i + 1] before its own two stores, taking t instead where
-// the store to s[j] hits that entry (j = i + 1); that leaves one add, a
-// compare and a conditional move between one j and the next. The key-stream
-// bytes gather in one register and meet the data a word at a time.
-// A step: t in T (low byte TB), the next t into TN; I is this step's i and
+// i, j and t + u in range without separate masking. Each step reads the next
+// step's s[i + 1] after its own two stores, so the value is right even where
+// the store to s[j] hits that entry (j = i + 1); the processor still issues
+// the read early, betting on no overlap, and loses the bet only once in 256
+// steps. That leaves a single add between one j and the next. The
+// key-stream bytes gather in one register and meet the data a word at a time.
+// A step: t in TB (a low byte), the next t into TN; I is this step's i and
 // N = i + 1, the two registers trading roles from step to step.
-#define QUILLOCK_RC4_STEP(T, TB, TN, I, N)   \
+#define QUILLOCK_RC4_STEP(TB, TN, I, N)      \
   "addb %%" TB ", %%cl\n\t"               \
   "movzbl (%[s],%%rcx), %%edx\n\t"        \
-  "movzbl (%[s],%[" N "]), %%" TN "\n\t"  \
   "movb %%" TB ", (%[s],%%rcx)\n\t"       \
   "movb %%dl, (%[s],%[" I "])\n\t"        \
-  "cmpb %%cl, %b[" N "]\n\t"              \
-  "cmovel %%" T ", %%" TN "\n\t"          \
+  "movzbl (%[s],%[" N "]), %%" TN "\n\t"  \
   "addb %%" TB ", %%dl\n\t"               \
   "rorq $8, %%r8\n\t"                     \
   "movb (%[s],%%rdx), %%r8b\n\t"          \
@@ -95,14 +94,14 @@ std::size_t EncipherGroups(Generator& g, const std::uint8_t* in, std::uint8_t* o
   std::uint64_t i = g.i, n = (g.i + 1) & 0xFF, j = g.j, t = g.t, next = 0;
   asm volatile(
       "1:\n\t"
-      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
-      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
-      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
-      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
-      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
-      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
-      QUILLOCK_RC4_STEP("eax", "al", "ebx", "i", "n")
-      QUILLOCK_RC4_STEP("ebx", "bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("bl", "eax", "n", "i")
+      QUILLOCK_RC4_STEP("al", "ebx", "i", "n")
+      QUILLOCK_RC4_STEP("bl", "eax", "n", "i")
       "rorq $8, %%r8\n\t"
       "xorq (%[in]), %%r8\n\t"
       "movq %%r8, (%[out])\n\t"
