@@ -101,6 +101,11 @@ out_tsv=$ciphers_tsv
 printf 'tool\tdirection\tseconds\tmib_per_s\tpeak_kib\n' > "$out_tsv"
 echo
 echo "$cipher_size MiB file through quillock-cli, every cipher"
+# No cipher can carry a file faster than the file system copies it, so a
+# cipher faster in memory than cp is held against cp instead.
+read -r copy_seconds _ <<< "$(best_of cp plain out)"
+copy_rate=$(awk "BEGIN{printf \"%.0f\", $cipher_size / ($copy_seconds > 0 ? $copy_seconds : 0.001)}")
+echo "cp of the same file: $copy_rate MiB/s"
 memory_rate() {  # cipher-name direction: ours in memory, elapsed time
   "$bench" --wall --repeat 3 --only "$1" --tsv memory.tsv > /dev/null
   awk -F'\t' -v d="$2" 'NR > 1 && ($2 == d || $2 == "both") {printf "%.0f", $3}' memory.tsv
@@ -123,7 +128,9 @@ for entry in "blowfish:Blowfish" "twofish:Twofish" "cast256:CAST-256" "ice:ICE" 
     memory=$(memory_rate "$label" "$direction")
     report "$label" "$direction" "$cipher_size" $result
     file_rate=$(tail -1 "$out_tsv" | cut -f4)
-    awk -v f="$file_rate" -v m="$memory" 'BEGIN{printf "    in memory %s MiB/s: the file runs at %.0f%% of it\n", m, 100 * f / m}'
+    awk -v f="$file_rate" -v m="$memory" -v c="$copy_rate" 'BEGIN{
+      if (m <= c) printf "    in memory %s MiB/s: the file runs at %.0f%% of it\n", m, 100 * f / m;
+      else printf "    in memory %s MiB/s, above cp: the file runs at %.0f%% of cp\n", m, 100 * f / c }'
   done
   rm -f plain.enc sealed.enc sealed.dec
 done
