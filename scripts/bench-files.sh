@@ -2,7 +2,7 @@
 # Times whole files: quillock-cli encrypt and decrypt of one file next to cp,
 # openssl enc -aes-128-cbc and gpg -c, with each one's peak memory; then
 # every cipher through quillock-cli, held against its in-memory speed
-# measured in elapsed time right before, so that both meet the same load.
+# measured in elapsed time in turns with it, so that both meet the same load.
 #   scripts/bench-files.sh [--size MiB] [--cipher-size MiB] [--repeat N]
 # Results: docs/bench-files.tsv and docs/bench-files-ciphers.tsv.
 set -euo pipefail
@@ -73,25 +73,38 @@ out_tsv=$files_tsv
 printf 'tool\tdirection\tseconds\tmib_per_s\tpeak_kib\n' > "$out_tsv"
 echo "$size MiB file, best of $repeat, warm page cache"
 
-report "cp" copy "$size" $(best_of cp plain out)
-
-report "quillock-cli (AES)" encrypt "$size" $(best_of "$cli" encrypt -q -a aes --password-file password plain)
+# The sealed inputs of the decryptions, made once.
+"$cli" encrypt -q -a aes --password-file password plain
 mv plain.enc sealed.enc
-report "quillock-cli (AES)" decrypt "$size" $(best_of "$cli" decrypt -q --password-file password sealed.enc)
-rm -f sealed.enc sealed.dec
-
-report "openssl enc -aes-128-cbc" encrypt "$size" \
-  $(best_of openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out out)
 openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out sealed.ossl
-report "openssl enc -aes-128-cbc" decrypt "$size" \
-  $(best_of openssl enc -d -aes-128-cbc -pbkdf2 -pass file:password -in sealed.ossl -out back)
-rm -f sealed.ossl
-
-report "gpg -c (AES-128)" encrypt "$size" \
-  $(best_of "${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o out plain)
 "${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o sealed.gpg plain
-report "gpg -c (AES-128)" decrypt "$size" $(best_of "${gpg_run[@]}" --decrypt -o back sealed.gpg)
-rm -f sealed.gpg plain
+
+# Every tool runs once a round, in turns, so that a spell of load from
+# elsewhere meets them alike; each keeps its best time and largest peak.
+labels=("cp" "quillock-cli (AES)" "quillock-cli (AES)" "openssl enc -aes-128-cbc"
+        "openssl enc -aes-128-cbc" "gpg -c (AES-128)" "gpg -c (AES-128)")
+directions=(copy encrypt decrypt encrypt decrypt encrypt decrypt)
+tool0=(cp plain out)
+tool1=("$cli" encrypt -q -a aes --password-file password plain)
+tool2=("$cli" decrypt -q --password-file password sealed.enc)
+tool3=(openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out out)
+tool4=(openssl enc -d -aes-128-cbc -pbkdf2 -pass file:password -in sealed.ossl -out back)
+tool5=("${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o out plain)
+tool6=("${gpg_run[@]}" --decrypt -o back sealed.gpg)
+best=() peaks=()
+for _ in $(seq "$repeat"); do
+  for i in "${!labels[@]}"; do
+    declare -n tool="tool$i"
+    read -r seconds kib <<< "$(repeat=1 best_of "${tool[@]}")"
+    unset -n tool
+    if [ -z "${best[$i]:-}" ] || awk "BEGIN{exit !($seconds < ${best[$i]})}"; then best[$i]=$seconds; fi
+    [ "$kib" -gt "${peaks[$i]:-0}" ] && peaks[$i]=$kib
+  done
+done
+for i in "${!labels[@]}"; do
+  report "${labels[$i]}" "${directions[$i]}" "$size" "${best[$i]}" "${peaks[$i]}"
+done
+rm -f sealed.enc sealed.ossl sealed.gpg plain
 
 # ---- every cipher: file against memory --------------------------------------
 
@@ -106,9 +119,23 @@ echo "$cipher_size MiB file through quillock-cli, every cipher"
 read -r copy_seconds _ <<< "$(best_of cp plain out)"
 copy_rate=$(awk "BEGIN{printf \"%.0f\", $cipher_size / ($copy_seconds > 0 ? $copy_seconds : 0.001)}")
 echo "cp of the same file: $copy_rate MiB/s"
-memory_rate() {  # cipher-name direction: ours in memory, elapsed time
-  "$bench" --wall --repeat 3 --only "$1" --tsv memory.tsv > /dev/null
+memory_rate() {  # cipher-name direction: ours in memory, elapsed time, one measurement
+  "$bench" --wall --repeat 1 --only "$1" --tsv memory.tsv > /dev/null
   awk -F'\t' -v d="$2" 'NR > 1 && ($2 == d || $2 == "both") {printf "%.0f", $3}' memory.tsv
+}
+# The file and the memory runs take turns, best of each kept, so that a spell
+# of load from elsewhere meets both rather than one of them.
+file_and_memory() {  # label direction command...
+  local label=$1 direction=$2 best_file="" peak=0 best_memory=0 seconds kib memory
+  shift 2
+  for _ in $(seq "$repeat"); do
+    read -r seconds kib <<< "$(repeat=1 best_of "$@")"
+    if [ -z "$best_file" ] || awk "BEGIN{exit !($seconds < $best_file)}"; then best_file=$seconds; fi
+    [ "$kib" -gt "$peak" ] && peak=$kib
+    memory=$(memory_rate "$label" "$direction")
+    [ "$memory" -gt "$best_memory" ] && best_memory=$memory
+  done
+  echo "$best_file $peak $best_memory"
 }
 for entry in "blowfish:Blowfish" "twofish:Twofish" "cast256:CAST-256" "ice:ICE" "mars:MARS" \
              "misty1:MISTY1" "rc2:RC2 (1024)" "rc4:RC4" "rc6:RC6" "aes:AES-128" "tea:TEA" \
@@ -121,12 +148,13 @@ for entry in "blowfish:Blowfish" "twofish:Twofish" "cast256:CAST-256" "ice:ICE" 
   mv plain.enc sealed.enc
   for direction in encrypt decrypt; do
     if [ "$direction" = encrypt ]; then
-      result=$(best_of "$cli" encrypt -q -a "$name" --password-file password plain)
+      read -r seconds kib memory <<< "$(file_and_memory "$label" "$direction" \
+        "$cli" encrypt -q -a "$name" --password-file password plain)"
     else
-      result=$(best_of "$cli" decrypt -q --password-file password sealed.enc)
+      read -r seconds kib memory <<< "$(file_and_memory "$label" "$direction" \
+        "$cli" decrypt -q --password-file password sealed.enc)"
     fi
-    memory=$(memory_rate "$label" "$direction")
-    report "$label" "$direction" "$cipher_size" $result
+    report "$label" "$direction" "$cipher_size" "$seconds" "$kib"
     file_rate=$(tail -1 "$out_tsv" | cut -f4)
     awk -v f="$file_rate" -v m="$memory" -v c="$copy_rate" 'BEGIN{
       if (m <= c) printf "    in memory %s MiB/s: the file runs at %.0f%% of it\n", m, 100 * f / m;
