@@ -37,12 +37,14 @@ mkdir -m 700 gnupg
 # Runs a command repeat times and prints the best wall time in seconds and
 # the largest peak resident memory in KiB. Every run starts with no output of
 # the one before (truncating a large file is work of its own) and with the
-# dirty pages written out, so that one run's write-back does not slow the next.
+# dirty pages written out, so that one run's write-back does not slow the next;
+# a pause lets the file system finish freeing (and discarding) the old blocks.
 best_of() {
   local best="" peak=0 line seconds kib
   for _ in $(seq "$repeat"); do
     rm -f out back plain.enc sealed.dec
     sync
+    sleep 1
     /usr/bin/time -f '%e %M' -o timing "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     read -r seconds kib < timing
     if [ -z "$best" ] || awk "BEGIN{exit !($seconds < $best)}"; then best=$seconds; fi
