@@ -75,38 +75,25 @@ out_tsv=$files_tsv
 printf 'tool\tdirection\tseconds\tmib_per_s\tpeak_kib\n' > "$out_tsv"
 echo "$size MiB file, best of $repeat, warm page cache"
 
-# The sealed inputs of the decryptions, made once.
-"$cli" encrypt -q -a aes --password-file password plain
-mv plain.enc sealed.enc
-openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out sealed.ossl
-"${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o sealed.gpg plain
+report "cp" copy "$size" $(best_of cp plain out)
 
-# Every tool runs once a round, in turns, so that a spell of load from
-# elsewhere meets them alike; each keeps its best time and largest peak.
-labels=("cp" "quillock-cli (AES)" "quillock-cli (AES)" "openssl enc -aes-128-cbc"
-        "openssl enc -aes-128-cbc" "gpg -c (AES-128)" "gpg -c (AES-128)")
-directions=(copy encrypt decrypt encrypt decrypt encrypt decrypt)
-tool0=(cp plain out)
-tool1=("$cli" encrypt -q -a aes --password-file password plain)
-tool2=("$cli" decrypt -q --password-file password sealed.enc)
-tool3=(openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out out)
-tool4=(openssl enc -d -aes-128-cbc -pbkdf2 -pass file:password -in sealed.ossl -out back)
-tool5=("${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o out plain)
-tool6=("${gpg_run[@]}" --decrypt -o back sealed.gpg)
-best=() peaks=()
-for _ in $(seq "$repeat"); do
-  for i in "${!labels[@]}"; do
-    declare -n tool="tool$i"
-    read -r seconds kib <<< "$(repeat=1 best_of "${tool[@]}")"
-    unset -n tool
-    if [ -z "${best[$i]:-}" ] || awk "BEGIN{exit !($seconds < ${best[$i]})}"; then best[$i]=$seconds; fi
-    [ "$kib" -gt "${peaks[$i]:-0}" ] && peaks[$i]=$kib
-  done
-done
-for i in "${!labels[@]}"; do
-  report "${labels[$i]}" "${directions[$i]}" "$size" "${best[$i]}" "${peaks[$i]}"
-done
-rm -f sealed.enc sealed.ossl sealed.gpg plain
+report "quillock-cli (AES)" encrypt "$size" $(best_of "$cli" encrypt -q -a aes --password-file password plain)
+mv plain.enc sealed.enc
+report "quillock-cli (AES)" decrypt "$size" $(best_of "$cli" decrypt -q --password-file password sealed.enc)
+rm -f sealed.enc sealed.dec
+
+report "openssl enc -aes-128-cbc" encrypt "$size" \
+  $(best_of openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out out)
+openssl enc -aes-128-cbc -pbkdf2 -pass file:password -in plain -out sealed.ossl
+report "openssl enc -aes-128-cbc" decrypt "$size" \
+  $(best_of openssl enc -d -aes-128-cbc -pbkdf2 -pass file:password -in sealed.ossl -out back)
+rm -f sealed.ossl
+
+report "gpg -c (AES-128)" encrypt "$size" \
+  $(best_of "${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o out plain)
+"${gpg_run[@]}" --symmetric --cipher-algo AES --compress-algo none -o sealed.gpg plain
+report "gpg -c (AES-128)" decrypt "$size" $(best_of "${gpg_run[@]}" --decrypt -o back sealed.gpg)
+rm -f sealed.gpg plain
 
 # ---- every cipher: file against memory --------------------------------------
 
