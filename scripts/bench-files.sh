@@ -3,11 +3,11 @@
 # openssl enc -aes-128-cbc and gpg -c, with each one's peak memory; then
 # every cipher through quillock-cli, held against its in-memory speed
 # measured in elapsed time in turns with it, so that both meet the same load.
-#   scripts/bench-files.sh [--size MiB] [--cipher-size MiB] [--repeat N]
+#   scripts/bench-files.sh [--size MiB] [--cipher-size MiB (0: skip)] [--repeat N]
 # Results: docs/bench-files.tsv and docs/bench-files-ciphers.tsv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=1024 cipher_size=256 repeat=3
+size=1024 cipher_size=512 repeat=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
@@ -96,6 +96,8 @@ report "gpg -c (AES-128)" decrypt "$size" $(best_of "${gpg_run[@]}" --decrypt -o
 rm -f sealed.gpg plain
 
 # ---- every cipher: file against memory --------------------------------------
+
+[ "$cipher_size" -gt 0 ] || exit 0  # --cipher-size 0: the tools only
 
 make_file plain "$cipher_size"
 cat plain > /dev/null
