@@ -40,7 +40,7 @@ mkdir -m 700 gnupg
 # dirty pages written out, so that one run's write-back does not slow the next;
 # a pause lets the file system finish freeing (and discarding) the old blocks.
 best_of() {
-  local best="" peak=0 line seconds kib
+  local best="" peak=0 seconds kib
   for _ in $(seq "$repeat"); do
     rm -f out back plain.enc sealed.dec
     sync

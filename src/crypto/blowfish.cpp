@@ -154,7 +154,9 @@ void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
   else EncryptChain<false>(in, out, blocks, l, r);
   in += 8 * blocks;
   out += 8 * blocks;
-  FinishCBC(l, r, in, out, count % 8);
+  StoreBE32(chain.data(), l);
+  StoreBE32(chain.data() + 4, r);
+  FinishPartial(in, out, count % 8);
 }
 
 // CBC decryption: four blocks at a time, each combined with the ciphertext
@@ -190,22 +192,9 @@ void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
     cl = nl;
     cr = nr;
   }
-  FinishCBC(cl, cr, in, out, count % 8);
-}
-
-void TBlowfish::FinishCBC(std::uint32_t l, std::uint32_t r, const std::uint8_t* in,
-                          std::uint8_t* out, std::size_t rest) {
-  Block& chain = ChainValueRef();
-  if (rest > 0) {
-    Encrypt(l, r);
-    std::uint8_t stream[8];
-    StoreBE32(stream, l);
-    StoreBE32(stream + 4, r);
-    for (std::size_t i = 0; i < rest; ++i) out[i] = in[i] ^ stream[i];
-    SecureFill(stream, sizeof stream, 0);
-  }
-  StoreBE32(chain.data(), l);
-  StoreBE32(chain.data() + 4, r);
+  StoreBE32(chain.data(), cl);
+  StoreBE32(chain.data() + 4, cr);
+  FinishPartial(in, out, count % 8);
 }
 
 void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {

@@ -40,9 +40,6 @@ class TBlowfish final : public TBlockCipher64 {
   void EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint32_t& l,
                     std::uint32_t& r) const;
   void DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4], std::uint32_t (&r)[4]) const;
-  // A trailing partial block of a CBC run, left as the base's CBC leaves it.
-  void FinishCBC(std::uint32_t l, std::uint32_t r, const std::uint8_t* in, std::uint8_t* out,
-                 std::size_t rest);
 
   std::uint32_t SBoxes[4][256];
   std::uint32_t PArray[18];

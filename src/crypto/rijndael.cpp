@@ -259,17 +259,13 @@ void TRijndael::DecipherCBC(const void* inp, void* outp, std::size_t count) {
   FinishCBC(chain, in + full * kBlockBytes, out + full * kBlockBytes, count % kBlockBytes);
 }
 
-// A trailing partial block is combined with E(chaining value) in both
-// directions, and that encryption becomes the chaining value.
+// The next call continues from where this one ended; a trailing partial
+// block is combined with E(chaining value), as in every mode.
 void TRijndael::FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                           std::size_t rest) {
-  if (rest > 0) {
-    rijndael_aesni::EncryptBlock(EncRoundKeys, RoundCount, chain, chain);
-    for (std::size_t i = 0; i < rest; ++i) out[i] = in[i] ^ chain[i];
-  }
-  // The next call continues from where this one ended.
   std::memcpy(ChainValueRef().data(), chain, kBlockBytes);
   SecureFill(chain, kBlockBytes, 0);
+  FinishPartial(in, out, rest);
 }
 
 bool TRijndael::RunSelfCheck() {

@@ -17,6 +17,7 @@
 
 #include "platform/qt/registry_store.h"
 #include "settings/password_digest.h"
+#include "ui/message_kinds.h"
 
 namespace quillock {
 
@@ -24,8 +25,6 @@ TfrmSettings* frmSettings = nullptr;
 
 namespace {
 
-constexpr int kInformation = 2;
-constexpr int kButtonOK = 4;
 const QSize kClientSize(419, 233);
 
 QCheckBox* NewCheckBox(const char* name, const QString& caption) {
@@ -224,13 +223,13 @@ bool TfrmSettings::FormCloseQuery() {
   const QString pass = edPass->text();
   const bool blank = pass.isEmpty() || (pass == kEnteredPlaceholder && StoredDigestIsEmpty());
   if (blank) {
-    ShowMessage(QStringLiteral("The Password can't be blank!"), kInformation, kButtonOK);
+    ShowMessage(QStringLiteral("The Password can't be blank!"), mkInformation, mbOKOnly);
     edPass->setFocus();
     return false;
   }
   if (pass != edPass2->text()) {
-    ShowMessage(QStringLiteral("The password and confirmation password do not match."), kInformation,
-                kButtonOK);
+    ShowMessage(QStringLiteral("The password and confirmation password do not match."), mkInformation,
+                mbOKOnly);
     edPass->setFocus();
     return false;
   }

@@ -1,16 +1,9 @@
 #include "ui/delete_selection.h"
 
 #include "platform/qt/permanent_delete.h"
+#include "ui/message_kinds.h"
 
 namespace quillock {
-
-namespace {
-
-constexpr int kConfirm = 3;
-constexpr int kButtonsYesCancel = 1 | 8;
-constexpr int kResultYes = 1;
-
-}  // namespace
 
 void DeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection) {
   const std::vector<std::filesystem::path> lastToFirst(selection.rbegin(), selection.rend());
@@ -19,8 +12,8 @@ void DeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& 
 
 void ConfirmAndDeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection,
                                const MessageBoxFunction& showMessageBox) {
-  if (showMessageBox(QStringLiteral("Are you sure you wont to delete selected file(s)?"), kConfirm,
-                     kButtonsYesCancel) == kResultYes) {
+  if (showMessageBox(QStringLiteral("Are you sure you wont to delete selected file(s)?"), mkConfirm,
+                     mbYesCancel) == mrLeft) {
     DeleteSelection(parent, selection);
   }
 }

@@ -6,23 +6,13 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include "ui/message_kinds.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
 
 namespace quillock {
-
-enum MessageKind { mkWarning = 0, mkError = 1, mkInformation = 2, mkConfirm = 3 };
-
-// A set of flags; the box lays out {OK}, {Yes, Cancel} and {OK, Cancel}.
-enum MessageButton { mbYes = 1, mbOK = 4, mbCancel = 8 };
-inline constexpr int mbOKOnly = mbOK;
-inline constexpr int mbYesCancel = mbYes | mbCancel;
-inline constexpr int mbOKCancel = mbOK | mbCancel;
-
-// Results: the left button (OK or Yes) or anything else.
-inline constexpr int mrLeft = 1;
-inline constexpr int mrRight = 2;
 
 class TfrmMessage : public QDialog {
   Q_OBJECT

@@ -14,6 +14,7 @@
 
 #include "crypto/secure_wipe.h"
 #include "jobs/jobs.h"
+#include "ui/message_kinds.h"
 
 namespace quillock {
 
@@ -27,8 +28,6 @@ constexpr int kClientWidth = 329;
 // Pumping window events after every 8 KiB chunk would cost more than the
 // cipher itself on a fast disk; this often keeps bars moving and paint fresh.
 constexpr int kEventIntervalMs = 30;
-constexpr int kInformation = 2;
-constexpr int kOkButton = 4;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -177,7 +176,7 @@ void TfrmPass::FormShow() {
 }
 
 void TfrmPass::Notify(const QString& text) {
-  if (hooks.showMessageBox) hooks.showMessageBox(text, kInformation, kOkButton);
+  if (hooks.showMessageBox) hooks.showMessageBox(text, mkInformation, mbOKOnly);
 }
 
 void TfrmPass::btnEncryptClick() {

@@ -9,6 +9,7 @@
 
 #include "platform/qt/permanent_delete.h"
 #include "shred/ui/frm_shred.h"
+#include "ui/message_kinds.h"
 
 namespace quillock {
 
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWarning = 0;
-constexpr int kConfirm = 3;
-constexpr int kButtonOK = 4;
-constexpr int kButtonsYesCancel = 1 | 8;
-constexpr int kResultYes = 1;
 
 QString Text(const fs::path& path) { return QDir::toNativeSeparators(QFile::decodeName(path.c_str())); }
 
@@ -69,7 +65,7 @@ namespace {
 void ShowInUseWarning(TfrmShred& window, const ShredHooks& hooks) {
   const QString text = QStringLiteral("Some files can not be shredded because they are in use.!");
   if (hooks.showMessageBox) {
-    hooks.showMessageBox(text, kWarning, kButtonOK);
+    hooks.showMessageBox(text, mkWarning, mbOKOnly);
   } else {
     QMessageBox::warning(&window, QCoreApplication::applicationName(), text);
   }
@@ -161,12 +157,12 @@ void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& ho
 void ConfirmAndShredSelection(const std::vector<fs::path>& selection, const ShredHooks& hooks) {
   const QString question = QStringLiteral("Are you sure you wont to shred selected file(s)? ");
   const int answer = hooks.showMessageBox
-                         ? hooks.showMessageBox(question, kConfirm, kButtonsYesCancel)
+                         ? hooks.showMessageBox(question, mkConfirm, mbYesCancel)
                          : (QMessageBox::question(nullptr, QCoreApplication::applicationName(), question,
                                                   QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Yes
-                                ? kResultYes
+                                ? mrLeft
                                 : 2);
-  if (answer == kResultYes) ShredSelection(selection, hooks);
+  if (answer == mrLeft) ShredSelection(selection, hooks);
 }
 
 }  // namespace quillock
