@@ -10,13 +10,32 @@ namespace quillock {
 
 enum class SourceFileAction { Leave = 0, Delete = 1, Shred = 2 };
 
+// How hard the authenticated format's key derivation works (Argon2id memory
+// and passes); the legacy formats ignore it.
+enum class KeyStrength { Interactive = 0, Moderate = 1, Sensitive = 2 };
+
+// What to do when a job's output name is already taken by another file.
+enum class OverwriteChoice { Replace, Skip };
+
+// One file a job could not finish, named in the log with the reason
+// ("  <path>: not encrypted, No space left on device.").
+struct FileProblem {
+  std::filesystem::path Path;
+  std::string Text;  // the whole log line after the two leading spaces
+};
+
 struct JobRequest {
   std::vector<std::filesystem::path> FileList;
   std::string PasswordText;  // UTF-8; hashed in its 8-bit form
-  int AlgorithmIndex = 0;    // 0..12; ignored by decryption
+  int AlgorithmIndex = 0;    // 0..13; ignored by decryption
+  KeyStrength Strength = KeyStrength::Moderate;  // authenticated format only
   SourceFileAction SourceAction = SourceFileAction::Delete;
   bool KeepDate = false;     // encryption only
   bool MarkHidden = false;   // encryption only
+  // A source with more than one name keeps its bytes under the other names
+  // whatever the source action does: the CLI skips such a file unless told
+  // otherwise, the window warns and goes on.
+  bool SkipMultiplyLinked = false;
 };
 
 struct JobReport {
@@ -26,17 +45,19 @@ struct JobReport {
   // Containers whose header digits name no algorithm 0..12 (decryption):
   // left untouched and named one by one in the log.
   std::vector<std::filesystem::path> UnknownAlgorithmFiles;
+  // Files not processed, or processed only in part, each with its own line:
+  // damaged containers, I/O failures, sources changed during the job, taken
+  // output names, refused sources. Any entry triggers the log notice.
+  std::vector<FileProblem> Problems;
+  // Files processed to the end (also those whose source action then failed).
+  std::size_t FilesDone = 0;
+  bool Cancelled = false;
 
   bool Empty() const {
     return InUseFiles.empty() && BadPasswordFiles.empty() && AlreadyDoneFiles.empty() &&
-           UnknownAlgorithmFiles.empty();
+           UnknownAlgorithmFiles.empty() && Problems.empty();
   }
-  void Clear() {
-    InUseFiles.clear();
-    BadPasswordFiles.clear();
-    AlreadyDoneFiles.clear();
-    UnknownAlgorithmFiles.clear();
-  }
+  void Clear() { *this = JobReport{}; }
 };
 
 // The progress outputs a job writes; a front end shows them (the password
@@ -58,6 +79,16 @@ class JobProgress {
 
   // Let pending window messages run (the GUI pumps its event loop).
   virtual void ProcessEvents() {}
+
+  // Polled after every chunk: true stops the job there. The current file's
+  // partial output is removed and its source left as it was; files already
+  // done stay done. May be called from the job's own thread.
+  virtual bool CancelRequested() { return false; }
+
+  // The output name of a file is taken by a file that is not its source:
+  // Replace lets the finished output take that name, Skip leaves both the
+  // source and the other file alone. Asked before the file is processed.
+  virtual OverwriteChoice AskOverwrite(const std::filesystem::path& taken) { return OverwriteChoice::Skip; }
 
   // End of a job: a line of the message log (picture 0 information,
   // 1 warning), the browser pane's refresh, and the notice
