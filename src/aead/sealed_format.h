@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/stream.h"
+#include "base/byte_stream.h"
 
 namespace quillock::aead {
 

@@ -12,7 +12,7 @@
 #include "cli/password.h"
 #include "cli/terminal_progress.h"
 #include "crypto/md5.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "jobs/algorithms.h"
 #include "jobs/container.h"
 #include "jobs/jobs.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock::cli {
 namespace {

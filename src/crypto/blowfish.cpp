@@ -5,7 +5,7 @@
 #include "crypto/blowfish_tables.h"
 #include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

@@ -5,7 +5,7 @@
 #include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
 #include "crypto/cast_tables.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "crypto/hash.h"
-#include "crypto/stream.h"
+#include "base/byte_stream.h"
 
 namespace quillock {
 

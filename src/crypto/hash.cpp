@@ -3,7 +3,7 @@
 #include <string>
 
 #include "crypto/codepage.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

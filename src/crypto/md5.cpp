@@ -5,7 +5,7 @@
 
 #include "crypto/byteorder.h"
 #include "crypto/errors.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 namespace {

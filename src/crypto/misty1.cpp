@@ -4,7 +4,7 @@
 
 #include "crypto/byteorder.h"
 #include "crypto/misty1_tables.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/errors.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "crypto/byteorder.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

@@ -7,7 +7,7 @@
 #include "crypto/byteorder.h"
 #include "crypto/rijndael_aesni.h"
 #include "crypto/rijndael_tables.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace quillock {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/byteorder.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "crypto/serpent_sboxes.h"
 #include "crypto/serpent_simd.h"
 

@@ -4,7 +4,7 @@
 
 #include "crypto/byteorder.h"
 #include "crypto/errors.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "crypto/twofish_tables.h"
 
 namespace quillock {

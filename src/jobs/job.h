@@ -28,10 +28,10 @@ struct JobRequest {
   std::vector<std::filesystem::path> FileList;
   std::string PasswordText;  // UTF-8; hashed in its 8-bit form
   int AlgorithmIndex = 0;    // 0..13; ignored by decryption
-  KeyStrength Strength = KeyStrength::Moderate;  // authenticated format only
   SourceFileAction SourceAction = SourceFileAction::Delete;
   bool KeepDate = false;     // encryption only
   bool MarkHidden = false;   // encryption only
+  KeyStrength Strength = KeyStrength::Moderate;  // authenticated format only
   // A source with more than one name keeps its bytes under the other names
   // whatever the source action does: the CLI skips such a file unless told
   // otherwise, the window warns and goes on.

@@ -11,7 +11,7 @@
 #include <memory>
 #include <system_error>
 
-#include "crypto/stream.h"
+#include "base/byte_stream.h"
 
 namespace quillock::platform {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "crypto/stream.h"
+#include "base/byte_stream.h"
 
 namespace quillock::platform {
 

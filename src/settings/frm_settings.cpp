@@ -17,7 +17,7 @@
 
 #include "platform/qt/registry_store.h"
 #include "settings/password_digest.h"
-#include "ui/message_kinds.h"
+#include "widgets/message_kinds.h"
 
 namespace quillock {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "crypto/hash.h"
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "platform/qt/registry_store.h"
 
 namespace quillock {

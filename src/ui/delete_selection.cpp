@@ -1,7 +1,7 @@
 #include "ui/delete_selection.h"
 
-#include "platform/qt/permanent_delete.h"
-#include "ui/message_kinds.h"
+#include "widgets/permanent_delete.h"
+#include "widgets/message_kinds.h"
 
 namespace quillock {
 

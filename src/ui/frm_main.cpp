@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "jobs/ui/frm_pass.h"
-#include "platform/qt/shell.h"
+#include "widgets/shell.h"
 #include "settings/frm_password_dlg.h"
 #include "settings/frm_settings.h"
 #include "shred/ui/frm_shred.h"

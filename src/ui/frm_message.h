@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QPixmap>
 
-#include "ui/message_kinds.h"
+#include "widgets/message_kinds.h"
 
 class QFrame;
 class QLabel;

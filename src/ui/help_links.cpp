@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "platform/qt/shell.h"
+#include "widgets/shell.h"
 
 namespace quillock {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "platform/qt/shell.h"
+#include "widgets/shell.h"
 #include "ui/frm_about.h"
 #include "ui/help_links.h"
 #include "windows_test_support.h"

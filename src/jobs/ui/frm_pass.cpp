@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "jobs/jobs.h"
-#include "ui/message_kinds.h"
+#include "widgets/message_kinds.h"
 
 namespace quillock {
 

@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
-#include "platform/qt/permanent_delete.h"
+#include "widgets/permanent_delete.h"
 #include "shred/ui/frm_shred.h"
-#include "ui/message_kinds.h"
+#include "widgets/message_kinds.h"
 
 namespace quillock {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/properties_dialog.h"
+#include "widgets/properties_dialog.h"
 
 #include <QDateTime>
 #include <QDialog>

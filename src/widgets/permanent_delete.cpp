@@ -1,4 +1,4 @@
-#include "platform/qt/permanent_delete.h"
+#include "widgets/permanent_delete.h"
 
 #include <stdexcept>
 #include <system_error>

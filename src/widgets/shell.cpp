@@ -1,4 +1,4 @@
-#include "platform/qt/shell.h"
+#include "widgets/shell.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "platform/qt/properties_dialog.h"
+#include "widgets/properties_dialog.h"
 
 namespace quillock::platform {
 
