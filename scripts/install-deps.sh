@@ -4,15 +4,15 @@
 set -euo pipefail
 
 packages=(
-  # build
-  g++ cmake ninja-build pkg-config
+  # build, and the libraries the authenticated container's primitives come from
+  g++ cmake ninja-build pkg-config libsodium-dev libssl-dev
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
   # tests: GoogleTest, a real X server for the start-up check and screenshots,
   # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
-  libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev libssl-dev
+  libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev
   # benchmarks
-  openssl gnupg gnuplot-nox time
+  openssl gnupg age gnuplot-nox time
 )
 
 missing=()

@@ -1,0 +1,54 @@
+#include "aead/payload_plan.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "aead/sealed_format.h"
+
+namespace quillock::aead {
+namespace {
+
+// Large enough that thread hand-overs are rare, small enough to stay in
+// the processor's caches between reading and sealing.
+constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+
+}  // namespace
+
+std::size_t ChunkPlan::SealedSlot() const { return plainChunk + kTagSize; }
+
+ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
+  ChunkPlan plan;
+  plan.plainChunk = std::size_t(1) << chunkLog2;
+  if (plainSize == 0) {
+    plan.count = 1;
+    plan.lastPlain = 0;
+    return plan;
+  }
+  plan.count = (plainSize + plan.plainChunk - 1) >> chunkLog2;
+  plan.lastPlain = std::size_t(plainSize - (plan.count - 1) * plan.plainChunk);
+  return plan;
+}
+
+std::size_t ChunksPerBatch(unsigned chunkLog2) {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(kBatchBytes >> chunkLog2, 2 * threads);
+}
+
+std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {
+  return plainSize + PlanForPlain(plainSize, chunkLog2).count * kTagSize;
+}
+
+std::optional<std::uint64_t> PlainSize(std::uint64_t sealedSize, unsigned chunkLog2) {
+  const std::uint64_t plainChunk = std::uint64_t(1) << chunkLog2;
+  const std::uint64_t slot = plainChunk + kTagSize;
+  const std::uint64_t wholeChunks = sealedSize / slot;
+  const std::uint64_t rest = sealedSize % slot;
+  if (rest == 0 && wholeChunks > 0) return wholeChunks * plainChunk;
+  if (rest > kTagSize) return wholeChunks * plainChunk + (rest - kTagSize);
+  // A lone tag is the empty file; after whole chunks it would be the empty
+  // last chunk a writer never makes.
+  if (rest == kTagSize && wholeChunks == 0) return 0;
+  return std::nullopt;
+}
+
+}  // namespace quillock::aead
