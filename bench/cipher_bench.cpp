@@ -132,7 +132,7 @@ Ours MakeOurs(const Row& row, Direction direction) {
   }
   const AlgorithmEntry* entry = FindAlgorithm(row.algorithmIndex);
   if (!entry) return ours;
-  ours.cipher = entry->cipherClass.Create();
+  ours.cipher = entry->cipherClass->Create();
   ours.cipher->SetupKeyFromText("correct horse battery staple", TMD5::Class_());
   TCipher* cipher = ours.cipher.get();
   if (direction == Direction::Encrypt)

@@ -1,12 +1,15 @@
 #include "cli/commands.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/password.h"
@@ -54,9 +57,12 @@ std::vector<fs::path> ExpandPaths(const Options& options, int& skipped) {
   std::vector<fs::path> files;
   for (const auto& path : options.paths) {
     std::error_code ec;
-    const auto status = fs::status(path, ec);
+    const auto status = fs::symlink_status(path, ec);
     if (!fs::exists(status)) {
       Complain(path, "no such file; skipped");
+      ++skipped;
+    } else if (fs::is_symlink(status)) {
+      Complain(path, "is a symbolic link; skipped (name the file it points to instead)");
       ++skipped;
     } else if (fs::is_directory(status)) {
       if (options.recursive) {
@@ -65,7 +71,7 @@ std::vector<fs::path> ExpandPaths(const Options& options, int& skipped) {
         Complain(path, "is a folder; skipped (use -r to include the files inside it)");
         ++skipped;
       }
-    } else if (!fs::is_regular_file(status) && !fs::is_character_file(status)) {
+    } else if (!fs::is_regular_file(status)) {
       Complain(path, "is not a regular file; skipped");
       ++skipped;
     } else {
@@ -79,8 +85,74 @@ int ExitFor(int skipped) { return skipped > 0 ? kExitSkipped : kExitDone; }
 
 }  // namespace
 
+namespace {
+
+// Ctrl-C or a termination request during a job stops it at the next chunk,
+// so that no half-written output is left behind.
+std::atomic<bool> gStopRequested{false};
+
+extern "C" void RequestStop(int) { gStopRequested = true; }
+
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    gStopRequested = false;
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &oldInt_);
+    ::sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopOnSignals() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// The terminal front end of a job: the progress line, the stop request, and
+// the answer for taken output names that the command line gave.
+class CliJobProgress final : public JobProgress {
+ public:
+  CliJobProgress(TerminalProgress& line, bool overwrite) : line_(line), overwrite_(overwrite) {}
+  void SetOverallRange(int maximum) override { line_.SetOverallRange(maximum); }
+  void SetOverallPosition(int position) override { line_.SetOverallPosition(position); }
+  void SetFileRange(std::int64_t maximum) override { line_.SetFileRange(maximum); }
+  void SetFilePosition(std::int64_t position) override { line_.SetFilePosition(position); }
+  void SetCurrentText(const std::string& text) override { line_.SetCurrentText(text); }
+  void Finished() override { line_.Finished(); }
+  void AppendLog(const std::string& text, int picture) override { line_.AppendLog(text, picture); }
+  bool CancelRequested() override { return gStopRequested.load(); }
+  OverwriteChoice AskOverwrite(const fs::path&) override {
+    return overwrite_ ? OverwriteChoice::Replace : OverwriteChoice::Skip;
+  }
+
+ private:
+  TerminalProgress& line_;
+  bool overwrite_;
+};
+
+int CountNotDone(const JobReport& report) {
+  return int(report.InUseFiles.size() + report.BadPasswordFiles.size() +
+             report.AlreadyDoneFiles.size() + report.UnknownAlgorithmFiles.size() +
+             report.Problems.size()) +
+         (report.Cancelled ? 1 : 0);
+}
+
+void WarnIgnoredOptions(const Options& options) {
+  if (options.sourceAction == SourceFileAction::Leave && (options.keepDate || options.hidden))
+    std::fputs("quillock-cli: --keep-date and --hidden apply to the file that takes the source's "
+               "name (-s delete or shred); with -s leave they are ignored\n",
+               stderr);
+}
+
+}  // namespace
+
 int RunJobCommand(const Options& options) {
   const bool encrypt = options.command == Command::Encrypt;
+  if (encrypt) WarnIgnoredOptions(options);
   int skipped = 0;
   JobRequest request;
   request.FileList = ExpandPaths(options, skipped);
@@ -88,6 +160,8 @@ int RunJobCommand(const Options& options) {
   request.SourceAction = options.sourceAction;
   request.KeepDate = options.keepDate;
   request.MarkHidden = options.hidden;
+  request.Strength = options.strength;
+  request.SkipMultiplyLinked = !options.force;
   if (request.FileList.empty()) {
     std::fprintf(stderr, "quillock-cli: no files to %s\n", encrypt ? "encrypt" : "decrypt");
     return skipped > 0 ? kExitSkipped : kExitFailed;
@@ -99,28 +173,31 @@ int RunJobCommand(const Options& options) {
     return kExitFailed;
   }
 
-  TerminalProgress progress(!options.quiet);
+  TerminalProgress line(!options.quiet);
+  CliJobProgress progress(line, options.overwrite);
   CipherBank ciphers;
-  ciphers.SetProgressHandler([&progress](void*, std::int64_t done, std::int64_t) {
-    progress.SetFilePosition(done);
+  ciphers.SetProgressHandler([&line](void*, std::int64_t done, std::int64_t) {
+    line.SetFilePosition(done);
   });
   JobReport report;
   int status = kExitDone;
-  try {
-    if (encrypt) {
-      EncryptFiles(request, progress, ciphers, report);
-    } else {
-      DecryptFiles(request, progress, ciphers, report);
+  {
+    StopOnSignals stopOnSignals;
+    try {
+      if (encrypt) {
+        EncryptFiles(request, progress, ciphers, report);
+      } else {
+        DecryptFiles(request, progress, ciphers, report);
+      }
+    } catch (const std::exception& e) {
+      line.Clear();
+      std::fprintf(stderr, "quillock-cli: %s\n", e.what());
+      status = kExitFailed;
     }
-  } catch (const std::exception& e) {
-    progress.Clear();
-    std::fprintf(stderr, "quillock-cli: %s\n", e.what());
-    status = kExitFailed;
   }
   SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (status == kExitFailed) return status;
-  return ExitFor(skipped + int(report.InUseFiles.size() + report.BadPasswordFiles.size() +
-                               report.AlreadyDoneFiles.size() + report.UnknownAlgorithmFiles.size()));
+  return ExitFor(skipped + CountNotDone(report));
 }
 
 namespace {
@@ -137,15 +214,36 @@ bool ConfirmShred(const Options& options) {
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// A file with other names keeps its bytes under them: shredding one name
+// would not destroy them, so it takes --force.
+bool HasOtherNames(const fs::path& path, const Options& options) {
+  if (options.force) return false;
+  const auto identity = platform::IdentityOf(path);
+  if (!identity || identity->links < 2) return false;
+  Complain(path, "has " + std::to_string(identity->links) +
+                     " names (hard links); skipped, since its bytes would stay readable under the "
+                     "others (use --force to shred it anyway)");
+  return true;
+}
+
+// Wipes one file; a failure is named with the system's reason.
+bool ShredOne(const fs::path& path, const Options& options, TerminalWipeDisplay& display) {
+  if (HasOtherNames(path, options)) return false;
+  display.SetFile(path.filename().string());
+  std::string reason;
+  if (ShredFile(path, display, reason)) return true;
+  Complain(path, "not shredded: " + reason);
+  return false;
+}
+
 // Wipes every file under folder; removes the emptied folders when all went.
-bool ShredFolder(const fs::path& folder, TerminalWipeDisplay& display, int& failed) {
+bool ShredFolder(const fs::path& folder, const Options& options, TerminalWipeDisplay& display,
+                 int& failed) {
   std::vector<fs::path> files;
   CollectFiles(folder, files);
   bool allGone = true;
   for (const auto& file : files) {
-    display.SetFile(file.filename().string());
-    if (!ShredFile(file, display)) {
-      Complain(file, "cannot be shredded (in use or no access); kept");
+    if (!ShredOne(file, options, display)) {
       ++failed;
       allGone = false;
     }
@@ -172,25 +270,44 @@ int RunShred(const Options& options) {
     if (!fs::exists(status)) {
       Complain(path, "no such file; skipped");
       ++skipped;
+    } else if (fs::is_symlink(status)) {
+      Complain(path, "is a symbolic link; skipped (the file it points to is not shredded)");
+      ++skipped;
     } else if (fs::is_directory(status)) {
       if (options.recursive) {
-        ShredFolder(path, display, failed);
+        ShredFolder(path, options, display, failed);
       } else {
         Complain(path, "is a folder; skipped (use -r to shred the files inside it)");
         ++skipped;
       }
-    } else {
-      display.SetFile(path.filename().string());
-      if (!ShredFile(path, display)) {
-        Complain(path, "cannot be shredded (in use or no access); kept");
-        ++failed;
-      }
+    } else if (!fs::is_regular_file(status)) {
+      Complain(path, "is not a regular file; skipped");
+      ++skipped;
+    } else if (!ShredOne(path, options, display)) {
+      ++failed;
     }
   }
   line.Clear();
   if (failed > 0) std::fputs("Some files can not be shredded because they are in use.!\n", stderr);
   return ExitFor(failed + skipped);
 }
+
+namespace {
+
+std::string DescribeSealed(const ContainerInfo& info) {
+  if (!info.sealedHeader)
+    return "authenticated container, refused: " + std::string(aead::DescribeHeaderFault(info.headerFault));
+  const aead::Header& header = *info.sealedHeader;
+  std::string text = "authenticated container (format 1), AES-256 GCM, Argon2id " +
+                     std::to_string(header.kdf.memoryKiB / 1024) + " MiB, " +
+                     std::to_string(header.kdf.passes) + " passes, " +
+                     std::to_string(header.kdf.lanes) + " lane, chunks of " +
+                     std::to_string((1u << header.chunkLog2) / 1024) + " KiB, ";
+  if (!info.sizeFits) return text + "damaged: its size fits no plaintext";
+  return text + "plaintext " + std::to_string(info.plaintextSize) + " bytes";
+}
+
+}  // namespace
 
 int RunInfo(const Options& options) {
   int problems = 0;
@@ -200,15 +317,25 @@ int RunInfo(const Options& options) {
       ++problems;
       continue;
     }
-    const ContainerInfo info = ReadContainerInfo(path);
+    ContainerInfo info;
+    try {
+      info = ReadContainerInfo(path);
+    } catch (const std::system_error& e) {
+      Complain(path, e.code().message());
+      ++problems;
+      continue;
+    }
     if (!info.isContainer) {
       std::printf("%s: not an encrypted container\n", path.string().c_str());
+    } else if (info.authenticated) {
+      std::printf("%s: %s\n", path.string().c_str(), DescribeSealed(info).c_str());
     } else if (!info.algorithmIndex) {
       std::printf("%s: encrypted container, but its header names no known algorithm\n",
                   path.string().c_str());
     } else {
       const AlgorithmEntry& entry = *FindAlgorithm(*info.algorithmIndex);
-      std::printf("%s: encrypted container, algorithm \"%s\" (index %d), plaintext %llu bytes\n",
+      std::printf("%s: encrypted container, algorithm \"%s\" (index %d), plaintext %llu bytes "
+                  "(legacy: the key can be read from the file)\n",
                   path.string().c_str(), std::string(entry.caption).c_str(), entry.index,
                   static_cast<unsigned long long>(info.plaintextSize));
     }
@@ -220,7 +347,13 @@ int RunAlgorithms() {
   std::printf("%-5s %-6s %-20s %-10s %-4s %-11s %s\n", "index", "digits", "caption", "algorithm", "id",
               "max key", "key bits used");
   for (const auto& entry : AlgorithmTable()) {
-    const CipherClass& c = entry.cipherClass;
+    if (!entry.cipherClass) {
+      std::printf("%-5d %-6s %s (name \"%s\", the default)\n", entry.index,
+                  std::string(entry.digits).c_str(), std::string(entry.caption).c_str(),
+                  std::string(entry.cliName).c_str());
+      continue;
+    }
+    const CipherClass& c = *entry.cipherClass;
     std::printf("%-5d %-6s %-20s %-10s %-4d %-11d %d\n", entry.index, std::string(entry.digits).c_str(),
                 std::string(entry.caption).c_str(), std::string(c.Algorithm).c_str(), c.Id,
                 c.MaxKeySize, entry.keyBitsUsed);
@@ -236,7 +369,7 @@ int RunSelfTest() {
   };
   report(TMD5::kAlgorithm, TMD5::RunSelfCheck());
   for (const auto& entry : AlgorithmTable())
-    report(entry.cipherClass.Algorithm, entry.cipherClass.RunSelfCheck());
+    if (entry.cipherClass) report(entry.cipherClass->Algorithm, entry.cipherClass->RunSelfCheck());
   return allPassed ? kExitDone : kExitFailed;
 }
 

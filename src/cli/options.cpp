@@ -24,8 +24,19 @@ SourceFileAction ParseSourceAction(std::string_view text) {
   throw UsageError{"unknown source action \"" + std::string(text) + "\" (leave, delete or shred)"};
 }
 
+KeyStrength ParseKeyStrength(std::string_view text) {
+  if (text == "interactive") return KeyStrength::Interactive;
+  if (text == "moderate") return KeyStrength::Moderate;
+  if (text == "sensitive") return KeyStrength::Sensitive;
+  throw UsageError{"unknown key strength \"" + std::string(text) +
+                   "\" (interactive, moderate or sensitive)"};
+}
+
 bool Allowed(Command command, std::string_view option) {
   const bool job = command == Command::Encrypt || command == Command::Decrypt;
+  if (option == "overwrite") return job;
+  if (option == "force") return job || command == Command::Shred;
+  if (option == "kdf") return command == Command::Encrypt;
   if (option == "quiet") return job || command == Command::Shred;
   if (option == "recursive") return job || command == Command::Shred;
   if (option == "source" || option == "password-file") return job;
@@ -49,7 +60,7 @@ std::string_view LongName(char c) {
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "algorithm" || name == "source" || name == "password-file";
+  return name == "algorithm" || name == "source" || name == "password-file" || name == "kdf";
 }
 
 void Apply(Options& options, std::string_view name, const std::string& value) {
@@ -57,6 +68,12 @@ void Apply(Options& options, std::string_view name, const std::string& value) {
     const auto index = ParseAlgorithmName(value);
     if (!index) throw UsageError{"unknown algorithm \"" + value + "\" (see quillock-cli algorithms)"};
     options.algorithmIndex = *index;
+  } else if (name == "kdf") {
+    options.strength = ParseKeyStrength(value);
+  } else if (name == "overwrite") {
+    options.overwrite = true;
+  } else if (name == "force") {
+    options.force = true;
   } else if (name == "source") {
     options.sourceAction = ParseSourceAction(value);
   } else if (name == "password-file") {
@@ -129,27 +146,46 @@ Options ParseOptions(int argc, char** argv) {
 
 const char* UsageText() {
   return R"(Usage:
-  quillock-cli encrypt [-a|--algorithm A] [-s|--source leave|delete|shred] [--keep-date]
-                       [--hidden] [-r|--recursive] [--password-file F] [-q|--quiet] PATH...
-  quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--password-file F]
+  quillock-cli encrypt [-a|--algorithm A] [--kdf interactive|moderate|sensitive]
+                       [-s|--source leave|delete|shred] [--keep-date] [--hidden]
+                       [-r|--recursive] [--overwrite] [--force] [--password-file F]
                        [-q|--quiet] PATH...
-  quillock-cli shred [-r|--recursive] [-y|--yes] PATH...
+  quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--overwrite]
+                       [--force] [--password-file F] [-q|--quiet] PATH...
+  quillock-cli shred [-r|--recursive] [-y|--yes] [--force] PATH...
   quillock-cli info PATH...
   quillock-cli algorithms
   quillock-cli selftest
   quillock-cli --help | --version
 
-A is an index 0 to 12 or a name: blowfish, twofish, cast256, ice, mars, misty1, rc2,
-rc4, rc6, rijndael (also aes), tea, serpent, 3des (any letter case; default blowfish).
+A is an index 0 to 13 or a name: aead (the default: AES-256 GCM with a key from
+Argon2id, authenticated), or one of the legacy formats blowfish, twofish, cast256,
+ice, mars, misty1, rc2, rc4, rc6, rijndael (also aes), tea, serpent, 3des (any letter
+case). A legacy container holds the digest its key is made from: anyone with the file
+can decrypt it without the password. Use them only to exchange files with programs
+that need them.
+
+--kdf sets how hard the aead key derivation works: interactive (64 MiB, 2 passes),
+moderate (256 MiB, 3 passes; the default) or sensitive (1 GiB, 4 passes).
+
 The source file action defaults to leave. Without -r a folder is reported and skipped;
-with it, folders expand to the files inside them.
+with it, folders expand to the files inside them. Symbolic links and anything but
+regular files are skipped. An output name that is taken (X.enc, X.dec) skips the file
+unless --overwrite is given. A file with more than one name (hard link) is skipped when
+its source would be deleted or shredded, unless --force is given: its bytes stay
+readable under the other names.
+
+Shredding overwrites a file's bytes three times where they lie now, then deletes it.
+It cannot reach copies the device or the file system keep elsewhere: SSD wear
+levelling, copy-on-write and journaling file systems, snapshots and backups.
+Encrypting a file that was never stored in plain text is the only sure protection.
 
 The password is never taken from the command line: --password-file F reads its first
 line; otherwise a terminal is asked (twice to encrypt), or the first line of standard
 input is read.
 
-Exit status: 0 every file was processed, 1 some were skipped, 2 usage error or a
-failure that stopped the job.
+Exit status: 0 every file was processed, 1 some were skipped or failed (each is
+named), 2 usage error or a failure that stopped the job.
 )";
 }
 

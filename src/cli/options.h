@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/algorithms.h"
 #include "jobs/job.h"
 
 namespace quillock::cli {
@@ -14,13 +15,16 @@ enum class Command { Encrypt, Decrypt, Shred, Info, Algorithms, SelfTest, Help, 
 
 struct Options {
   Command command = Command::Help;
-  int algorithmIndex = 0;
+  int algorithmIndex = kAuthenticatedIndex;
+  KeyStrength strength = KeyStrength::Moderate;
   SourceFileAction sourceAction = SourceFileAction::Leave;
   bool keepDate = false;
   bool hidden = false;
   bool recursive = false;
   bool yes = false;
   bool quiet = false;
+  bool overwrite = false;  // a taken output name is replaced instead of skipping the file
+  bool force = false;      // files with several names (hard links) are processed too
   std::optional<std::filesystem::path> passwordFile;
   std::vector<std::filesystem::path> paths;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The algorithm table: the index a container carries, the list caption, and
-// the cipher class behind each index.
+// the cipher class behind each index. Indexes 0 to 12 are the legacy
+// containers, keyed from the password's MD5 digest, which the container
+// itself holds; index 13 is the authenticated format, the default.
 
 #include <array>
 #include <memory>
@@ -11,27 +13,32 @@
 
 namespace quillock {
 
-inline constexpr int kAlgorithmCount = 13;
+inline constexpr int kAlgorithmCount = 14;
+inline constexpr int kLegacyAlgorithmCount = 13;
+inline constexpr int kAuthenticatedIndex = 13;
 
 struct AlgorithmEntry {
   int index;
-  std::string_view digits;         // as written in the header
+  std::string_view digits;         // as written in the header ("QA": the authenticated format)
   std::string_view componentName;  // the component on the password dialog
   std::string_view className;
   std::string_view caption;        // the main window's list text
-  int keyBitsUsed;                 // what the password digest keys
+  int keyBitsUsed;                 // what the password digest keys (the derived key: 256)
   std::string_view cliName;        // the name quillock-cli accepts
-  const CipherClass& cipherClass;  // the cipher class behind the index
+  const CipherClass* cipherClass;  // the cipher class behind the index; null for the authenticated format
 };
 
 const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable();
 
-// The entry of an index 0..12, or null.
+// The entry of an index 0..13, or null.
 const AlgorithmEntry* FindAlgorithm(int index);
 // An index from "0".."12" or a name (any letter case; "aes" is Rijndael).
 std::optional<int> ParseAlgorithmName(std::string_view text);
 
-// One long-lived component per index, keyed for each file and wiped after
+// True for the indexes whose containers hold their own key.
+inline bool IsLegacyIndex(int index) { return index >= 0 && index < kLegacyAlgorithmCount; }
+
+// One long-lived component per legacy index, keyed for each file and wiped after
 // it, as the password dialog owns them.
 class CipherBank {
  public:
@@ -41,7 +48,7 @@ class CipherBank {
   void SetProgressHandler(const TOnProgessEvent& handler);
 
  private:
-  std::array<std::unique_ptr<TCipher>, kAlgorithmCount> components_;
+  std::array<std::unique_ptr<TCipher>, kLegacyAlgorithmCount> components_;
 };
 
 }  // namespace quillock

@@ -1,6 +1,8 @@
 #include "jobs/container.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <string>
 
 #include "crypto/md5.h"
@@ -11,10 +13,9 @@
 namespace quillock {
 
 ContainerHeader MakeHeader(int algorithmIndex) {
-  std::string digits = std::to_string(algorithmIndex);
-  if (digits.size() == 1) digits.insert(0, "0");
-  ContainerHeader header{'#', '#', '$', std::uint8_t(digits[0]), std::uint8_t(digits[1])};
-  return header;
+  // Two decimal digits with a leading zero: "00" to "12".
+  return ContainerHeader{'#', '#', '$', std::uint8_t('0' + algorithmIndex / 10),
+                         std::uint8_t('0' + algorithmIndex % 10)};
 }
 
 bool HasMarker(const std::uint8_t* bytes, std::size_t size) {
@@ -26,7 +27,7 @@ std::optional<int> ParseHeaderIndex(const ContainerHeader& header) {
   const auto tens = header[3], ones = header[4];
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return std::nullopt;
   const int index = (tens - '0') * 10 + (ones - '0');
-  if (index >= kAlgorithmCount) return std::nullopt;
+  if (!IsLegacyIndex(index)) return std::nullopt;
   return index;
 }
 
@@ -44,7 +45,9 @@ std::filesystem::path DecryptedOutputPath(const std::filesystem::path& container
   const std::string name = container.filename().string();
   const auto dot = name.rfind('.');
   const bool encExtension = dot != std::string::npos && name.compare(dot, std::string::npos, ".enc") == 0;
-  const std::string output = encExtension ? name.substr(0, name.size() - 4) + ".dec" : name + ".dec";
+  std::string output = name;
+  if (encExtension) output.resize(output.size() - 4);
+  output += ".dec";
   return container.parent_path() / output;
 }
 
@@ -57,13 +60,26 @@ ContainerInfo ReadContainerInfo(const std::filesystem::path& path) {
   std::error_code error;
   auto file = platform::File::Open(path, platform::Access::Read, platform::Share::All,
                                    platform::Disposition::OpenExisting, error);
-  if (!file) return info;
-  ContainerHeader header{};
-  const std::size_t n = file->Read(header.data(), header.size());
-  info.isContainer = HasMarker(header.data(), n);
+  if (!file) throw std::system_error(error, path.string());
+  aead::HeaderBytes start{};
+  const std::size_t n = file->Read(start.data(), start.size());
+  info.isContainer = HasMarker(start.data(), n);
   if (!info.isContainer) return info;
-  if (n == header.size()) info.algorithmIndex = ParseHeaderIndex(header);
   const std::uint64_t size = file->Size();
+  info.authenticated = aead::HasAuthenticatedMarker(start.data(), n);
+  if (info.authenticated) {
+    info.algorithmIndex = kAuthenticatedIndex;
+    info.sealedHeader = aead::ParseHeader(start.data(), n, info.headerFault);
+    if (info.sealedHeader) {
+      const auto plain = aead::PlainSize(size - aead::kHeaderSize, info.sealedHeader->chunkLog2);
+      info.sizeFits = plain.has_value();
+      info.plaintextSize = plain.value_or(0);
+    }
+    return info;
+  }
+  ContainerHeader header{};
+  std::copy_n(start.begin(), std::min(n, header.size()), header.begin());
+  if (n >= header.size()) info.algorithmIndex = ParseHeaderIndex(header);
   info.plaintextSize = size > kContainerOverhead ? size - kContainerOverhead : 0;
   return info;
 }

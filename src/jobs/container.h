@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "aead/sealed_format.h"
+
 namespace quillock {
 
 inline constexpr std::string_view kContainerMarker = "##$";
@@ -34,8 +36,14 @@ std::filesystem::path EncryptedOutputPath(const std::filesystem::path& source);
 struct ContainerInfo {
   bool isContainer = false;          // starts with the marker
   std::optional<int> algorithmIndex;
-  std::uint64_t plaintextSize = 0;   // container size - 21
+  std::uint64_t plaintextSize = 0;   // legacy: container size - 21
+  // The authenticated format: its header's fields, or why they are refused.
+  bool authenticated = false;
+  std::optional<aead::Header> sealedHeader;
+  aead::HeaderFault headerFault = aead::HeaderFault::None;
+  bool sizeFits = true;  // the payload's size is one a plaintext gives
 };
+// Raises std::system_error when the file cannot be read.
 ContainerInfo ReadContainerInfo(const std::filesystem::path& path);
 // The marker test of the browser pane: never fails outwards.
 bool IsEncryptedFile(const std::filesystem::path& path);

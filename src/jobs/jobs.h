@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "aead/sealed_format.h"
 #include "jobs/algorithms.h"
 #include "jobs/job.h"
 
@@ -17,7 +18,10 @@ void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
 void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report);
 
-// True when another process holds the file; clears read-only and hidden first.
+// The Argon2id cost of a key strength.
+aead::KdfParams KdfParamsOf(KeyStrength strength);
+
+// True when another process holds the file open or locked.
 bool IsFileInUse(const std::filesystem::path& path);
 
 // The source file action on one path; Shred wipes through the job's display.

@@ -11,41 +11,78 @@ namespace quillock::platform {
 namespace {
 
 int OpenFlags(Access access, Disposition disposition) {
-  int flags = O_CLOEXEC;
+  // Non-blocking for the open itself: a FIFO put where a file was expected
+  // must not make the job wait for a writer.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   switch (access) {
     case Access::Read: flags |= O_RDONLY; break;
     case Access::Write: flags |= O_WRONLY; break;
     case Access::ReadWrite: flags |= O_RDWR; break;
   }
   if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+  if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   return flags;
+}
+
+FileIdentity IdentityFromStat(const struct stat& info) {
+  FileIdentity identity;
+  identity.device = std::uint64_t(info.st_dev);
+  identity.number = std::uint64_t(info.st_ino);
+  identity.size = std::uint64_t(info.st_size);
+  identity.modifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  identity.links = std::uint64_t(info.st_nlink);
+  identity.permissions = std::uint32_t(info.st_mode & 0777);
+  return identity;
 }
 
 }  // namespace
 
+static bool HeldElsewhere(int fd) {
+  // A write lease is refused while any other handle on the file is open.
+  // File systems without leases, and files of other owners (a lease needs
+  // ownership), fall back to the lock that the caller takes next.
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN || errno == EBUSY;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return IdentityFromStat(info);
+}
+
 std::unique_ptr<File> File::Open(const std::filesystem::path& path, Access access, Share share,
                                  Disposition disposition, std::error_code& error) {
   error.clear();
-  // Opening a pipe or socket would wait for a peer; they are no files to encrypt.
-  struct stat before {};
-  if (::stat(path.c_str(), &before) == 0 && (S_ISFIFO(before.st_mode) || S_ISSOCK(before.st_mode))) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return nullptr;
-  }
-  int fd = ::open(path.c_str(), OpenFlags(access, disposition), 0666);
+  // A new file starts private; the job gives it its source's permissions
+  // once it is complete.
+  const mode_t mode = disposition == Disposition::CreateNew ? 0600 : 0666;
+  int fd = ::open(path.c_str(), OpenFlags(access, disposition), mode);
   if (fd < 0) {
     error.assign(errno, std::generic_category());
     return nullptr;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Only regular files are read, written or wiped: a folder, a device
+    // node, a FIFO or a socket is no file of the user's to encrypt.
+    const bool folder = S_ISDIR(info.st_mode);
     ::close(fd);
-    error = std::make_error_code(std::errc::is_a_directory);
+    error = std::make_error_code(folder ? std::errc::is_a_directory : std::errc::invalid_argument);
     return nullptr;
   }
-  // A handle that shares nothing excludes every other; the others exclude only it.
-  const int lock = (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  if (::flock(fd, lock) != 0) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (share == Share::None && HeldElsewhere(fd)) {
+    ::close(fd);
+    error = std::make_error_code(std::errc::device_or_resource_busy);
+    return nullptr;
+  }
+  // A handle that shares nothing excludes every other; the others exclude
+  // only it; one that shares everything takes no lock at all.
+  if (share != Share::All && ::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     error = std::make_error_code(std::errc::device_or_resource_busy);
     ::close(fd);
     return nullptr;
@@ -62,7 +99,10 @@ std::size_t File::Read(void* buffer, std::size_t count) {
     const ssize_t n = ::read(fd_, p + done, count - done);
     if (n > 0) {
       done += std::size_t(n);
-    } else if (n == 0 || errno != EINTR) {
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      lastError_.assign(errno, std::generic_category());
       break;
     }
   }
@@ -79,6 +119,8 @@ std::size_t File::Write(const void* buffer, std::size_t count) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
+      // A write that stores nothing without an error is a full device too.
+      lastError_.assign(n < 0 ? errno : ENOSPC, std::generic_category());
       break;
     }
   }
@@ -96,7 +138,24 @@ std::uint64_t File::Size() const {
   return fd_ >= 0 && ::fstat(fd_, &info) == 0 ? std::uint64_t(info.st_size) : 0;
 }
 
-bool File::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Flush() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) == 0) return true;
+  lastError_.assign(errno, std::generic_category());
+  return false;
+}
+
+std::optional<FileIdentity> File::Identity() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+  return IdentityFromStat(info);
+}
+
+bool File::SetPermissions(std::uint32_t permissions) {
+  return fd_ >= 0 && ::fchmod(fd_, mode_t(permissions & 0777)) == 0;
+}
+
+bool File::LockExclusively() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 void File::Close() {
   if (fd_ >= 0) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "base/byte_stream.h"
@@ -17,9 +18,37 @@ namespace quillock::platform {
 
 enum class Access { Read, Write, ReadWrite };
 // Which other handles this one tolerates: none, readers, readers and writers,
-// or everything (also deletion and renaming).
+// or everything (also deletion and renaming). None is the in-use test as an
+// open: it fails with device_or_resource_busy while another process holds
+// the file open or locked, and then holds it until closed.
 enum class Share { None, Read, ReadWrite, All };
-enum class Disposition { OpenExisting, CreateAlways };
+// OpenExisting opens only a regular file and never follows a symbolic link
+// at the last step of the path: a job or a wipe acts on the file that was
+// chosen, not on wherever a link planted in its place points. CreateNew
+// creates a file that did not exist, also without following a link.
+enum class Disposition { OpenExisting, CreateAlways, CreateNew };
+
+// What tells one file from another and whether it changed: the same device
+// and file number, the same size and the same modification time mean the
+// same, unchanged file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t links = 0;        // names the file has
+  std::uint32_t permissions = 0;  // the owner/group/other bits
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && number == other.number;
+  }
+  bool Unchanged(const FileIdentity& other) const {
+    return SameFile(other) && size == other.size && modifiedNs == other.modifiedNs;
+  }
+};
+
+// The identity of what the name is now, without following a link; nullopt
+// when nothing has that name.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 class File final : public ByteSource, public ByteSink {
  public:
@@ -38,14 +67,26 @@ class File final : public ByteSource, public ByteSink {
   // Forces written data to the disk (fsync).
   bool Flush();
   void Close();
+  // The open file's identity; nullopt once closed or when the system cannot tell.
+  std::optional<FileIdentity> Identity() const;
+  // Gives the file the permission bits of another (a container keeps its
+  // source's privacy, a decrypted file its container's).
+  bool SetPermissions(std::uint32_t permissions);
+  // Holds the file against every other handle that asks for a lock, until
+  // it is closed: the in-use test's answer stays true while a job works.
+  bool LockExclusively();
 
   bool WriteFailed() const { return writeFailed_; }
+  // The system's reason for the last failed read, write or flush, if any
+  // ("No space left on device", "Input/output error").
+  std::error_code LastError() const { return lastError_; }
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
   explicit File(int fd) : fd_(fd) {}
   int fd_;
   bool writeFailed_ = false;
+  std::error_code lastError_;
   std::uint64_t bytesWritten_ = 0;
 };
 

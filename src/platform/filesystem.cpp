@@ -1,5 +1,8 @@
 #include "platform/filesystem.h"
 
+#include "platform/file.h"
+#include "platform/staged_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,15 +32,21 @@ std::vector<std::string> ReadHiddenList(const fs::path& list) {
   return names;
 }
 
+// The list is replaced as a whole through a new file and a rename, so a
+// crash leaves the old list or the new one; a list that is a link is not
+// ours to write through, and stays as it is.
 bool WriteHiddenList(const fs::path& list, const std::vector<std::string>& names) {
-  std::error_code ec;
-  if (names.empty()) {
-    fs::remove(list, ec);
-    return !ec;
-  }
-  std::ofstream out(list, std::ios::trunc);
-  for (const auto& name : names) out << name << '\n';
-  return bool(out.flush());
+  struct stat info {};
+  if (::lstat(list.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  if (names.empty()) return ::unlink(list.c_str()) == 0 || errno == ENOENT;
+  std::string text;
+  for (const auto& name : names) text += name + '\n';
+  std::error_code error;
+  auto staged = StagedFile::Create(list.parent_path(), error);
+  if (!staged) return false;
+  staged->Output().SetPermissions(0644);
+  staged->Output().Write(text.data(), text.size());
+  return staged->Commit(list, true, error);
 }
 
 std::int64_t ToMs(const struct statx_timestamp& t) {
@@ -142,18 +151,27 @@ bool SyncParentDirectory(const fs::path& path) {
 }
 
 bool CanOpenExclusively(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool free = true;
-  // A write lease is refused while any other handle on the file is open.
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  } else if (errno != EINVAL && errno != ENOSYS) {
-    free = false;  // file systems without leases fall back to the lock probe
+  std::error_code error;
+  return File::Open(path, Access::Read, Share::None, Disposition::OpenExisting, error) != nullptr;
+}
+
+EntryKind KindOf(const fs::path& path) {
+  std::error_code error;
+  return KindOf(path, error);
+}
+
+EntryKind KindOf(const fs::path& path, std::error_code& error) {
+  error.clear();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return EntryKind::Missing;
+    error.assign(errno, std::generic_category());
+    return EntryKind::Unusable;
   }
-  if (free && ::flock(fd, LOCK_EX | LOCK_NB) != 0) free = false;
-  ::close(fd);
-  return free;
+  if (S_ISLNK(info.st_mode)) return EntryKind::Link;
+  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+  if (S_ISREG(info.st_mode)) return EntryKind::File;
+  return EntryKind::Other;
 }
 
 std::uint64_t TickCount() {

@@ -42,9 +42,16 @@ bool DeleteFile(const std::filesystem::path& path);
 // Makes a completed rename or create durable: fsync of the folder that holds path.
 bool SyncParentDirectory(const std::filesystem::path& path);
 
-// True when the file can be opened read-write with nobody else holding it:
-// no other open handle (a write lease) and no lock (a flock probe).
+// True when the file can be opened with nobody else holding it: no other
+// open handle (a write lease) and no lock (a flock probe).
 bool CanOpenExclusively(const std::filesystem::path& path);
+
+// What a name is, without following a link. Unusable: the name cannot be
+// looked up at all (too long for the folder, a part that is no folder), with
+// the reason in error.
+enum class EntryKind { Missing, File, Folder, Link, Other, Unusable };
+EntryKind KindOf(const std::filesystem::path& path);
+EntryKind KindOf(const std::filesystem::path& path, std::error_code& error);
 
 std::uint64_t TickCount();           // milliseconds, monotonic
 std::uint64_t PerformanceCounter();  // high-resolution, monotonic

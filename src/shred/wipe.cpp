@@ -45,10 +45,23 @@ bool CancelNoticed(const WipeDisplay& display) {
   return display.HonoursCancel() && ShredCancelRequested.load();
 }
 
+[[noreturn]] void Fail(const std::error_code& error, const std::string& what,
+                       const std::filesystem::path& path) {
+  throw std::system_error(error ? error : std::make_error_code(std::errc::io_error),
+                          what + " \"" + path.string() + "\"");
+}
+
+// A pass counts only when every byte was written and reached the disk:
+// otherwise the next pass, and the delete, would hide that it did not.
+void CheckPass(platform::File& file, const std::filesystem::path& path) {
+  if (file.WriteFailed() || !file.Flush()) Fail(file.LastError(), "Cannot wipe", path);
+}
+
 // One pass over the bytes the file holds now; false when Cancel stopped it.
+// A write that falls short ends the pass; CheckPass then reports it.
 bool WritePass(platform::File& file, const Pattern& pattern, int pass, WipeDisplay& display,
                const std::string& fileName) {
-  file.Seek(0);
+  if (!file.Seek(0)) throw std::system_error(std::make_error_code(std::errc::io_error), "Cannot wipe");
   std::uint64_t remaining = file.Size();
   display.PassReset(pass, remaining);
   std::uint64_t kilobytes = 0;
@@ -60,7 +73,7 @@ bool WritePass(platform::File& file, const Pattern& pattern, int pass, WipeDispl
       display.PassFinished();
       break;
     }
-    file.Write(pattern.data(), kPatternSize);
+    if (file.Write(pattern.data(), kPatternSize) != kPatternSize) return true;
     remaining -= kPatternSize;
     if (CancelNoticed(display)) return false;
     display.ProcessEvents();
@@ -73,16 +86,31 @@ bool WritePass(platform::File& file, const Pattern& pattern, int pass, WipeDispl
   return true;
 }
 
-}  // namespace
+// The wiped file goes under a new name in its folder, then goes; a folder
+// that refuses both leaves the file, and that is a failure to report.
+void RenameAndDelete(const std::filesystem::path& path, PatternRandom& random) {
+  const std::uint64_t number = std::uint64_t(random.Between(1000, 9000)) + platform::TickCount();
+  std::filesystem::path target = path.parent_path() / (std::to_string(number) + path.extension().string());
+  if (!platform::RenameFile(path, target)) target = path;
+  if (!platform::DeleteFile(target))
+    Fail(std::error_code(errno, std::generic_category()), "Cannot delete the wiped file", target);
+}
 
-void WipeFile(const std::filesystem::path& path, WipeDisplay& display) {
+
+// The passes; false when the shred window's Cancel stopped them.
+bool WipePasses(const std::filesystem::path& path, WipeDisplay& display,
+                const std::optional<platform::FileIdentity>& expected, PatternRandom& random) {
   std::error_code error;
-  auto file = platform::File::Open(path, platform::Access::ReadWrite, platform::Share::ReadWrite,
+  // Share::All takes no lock: a job that examined the file holds it
+  // locked while it wipes it, and the identity check below stands in.
+  auto file = platform::File::Open(path, platform::Access::ReadWrite, expected ? platform::Share::All : platform::Share::ReadWrite,
                                    platform::Disposition::OpenExisting, error);
   if (!file) throw std::system_error(error, "Cannot open \"" + path.string() + "\" to shred it");
+  const auto identity = file->Identity();
+  if (expected && (!identity || !identity->SameFile(*expected)))
+    Fail(std::make_error_code(std::errc::resource_unavailable_try_again),
+         "The file changed during the job:", path);
 
-  const std::uint64_t counter = platform::PerformanceCounter();
-  PatternRandom random(std::uint32_t(counter ? counter : platform::TickCount()));
   static thread_local Pattern patterns[3];
   FillPatterns(random, patterns[0], patterns[1], patterns[2]);
 
@@ -90,26 +118,47 @@ void WipeFile(const std::filesystem::path& path, WipeDisplay& display) {
   for (int pass = 1; pass <= 3; ++pass) {
     display.PassStarted(pass);
     display.ProcessEvents();
-    if (!WritePass(*file, patterns[pass - 1], pass, display, fileName)) break;
+    const bool whole = WritePass(*file, patterns[pass - 1], pass, display, fileName);
+    CheckPass(*file, path);
+    if (!whole) break;
   }
-  file->Flush();
   file->Close();
-  if (CancelNoticed(display)) return;
-
-  const std::uint64_t number = std::uint64_t(random.Between(1000, 9000)) + platform::TickCount();
-  std::filesystem::path target = path.parent_path() / (std::to_string(number) + path.extension().string());
-  if (!platform::RenameFile(path, target)) target = path;
-  platform::DeleteFile(target);
+  return !CancelNoticed(display);
 }
 
-bool ShredFile(const std::filesystem::path& path, WipeDisplay& display) {
+PatternRandom SeededRandom() {
+  const std::uint64_t counter = platform::PerformanceCounter();
+  return PatternRandom(std::uint32_t(counter ? counter : platform::TickCount()));
+}
+
+}  // namespace
+
+void WipeContents(const std::filesystem::path& path, WipeDisplay& display,
+                  const std::optional<platform::FileIdentity>& expected) {
+  PatternRandom random = SeededRandom();
+  WipePasses(path, display, expected, random);
+}
+
+void WipeFile(const std::filesystem::path& path, WipeDisplay& display,
+              const std::optional<platform::FileIdentity>& expected) {
+  PatternRandom random = SeededRandom();
+  if (WipePasses(path, display, expected, random)) RenameAndDelete(path, random);
+}
+
+bool ShredFile(const std::filesystem::path& path, WipeDisplay& display, std::string& reason) {
   platform::SetArchiveOnly(path);
   try {
     WipeFile(path, display);
     return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    reason = e.what();
     return false;
   }
+}
+
+bool ShredFile(const std::filesystem::path& path, WipeDisplay& display) {
+  std::string reason;
+  return ShredFile(path, display, reason);
 }
 
 }  // namespace quillock

@@ -2,6 +2,7 @@
 
 #include "common/process.h"
 #include "common/temp_dir.h"
+#include "aead/sealed_format.h"
 #include "jobs/algorithms.h"
 
 namespace quillock {
@@ -24,20 +25,27 @@ class CliTest : public ::testing::Test {
   TempDir dir;
 };
 
+// The container's size for a plaintext: the legacy header and digest, or
+// the authenticated header and a tag per 64 KiB chunk.
+std::uint64_t ContainerSize(const AlgorithmEntry& entry, std::uint64_t size) {
+  return entry.cipherClass ? size + 21 : aead::kHeaderSize + aead::SealedSize(size, 16);
+}
+
 // Every algorithm, at the sizes around its block and the chunk.
 TEST_F(CliTest, EveryAlgorithmRoundTripsEverySize) {
   for (const auto& entry : AlgorithmTable()) {
-    const std::size_t block = entry.cipherClass.BlockSize > 0 ? entry.cipherClass.BlockSize / 8 : 8;
+    const std::size_t block =
+        entry.cipherClass && entry.cipherClass->BlockSize > 0 ? entry.cipherClass->BlockSize / 8 : 16;
     for (std::size_t size : {std::size_t(0), std::size_t(1), block - 1, block, block + 1, std::size_t(8191),
                              std::size_t(8192), std::size_t(8193), std::size_t(20000)}) {
       SCOPED_TRACE(std::string(entry.caption) + " size " + std::to_string(size));
       const auto plain = testing::RandomBytes(size, std::uint32_t(size * 31 + entry.index));
       const fs::path file = dir / ("f" + std::to_string(entry.index) + "_" + std::to_string(size));
       testing::WriteFile(file, plain);
-      auto enc = Cli({"encrypt", "-q", "-a", std::string(entry.digits), "-s", "delete", "--password-file",
-                      PasswordFile(), file.string()});
+      auto enc = Cli({"encrypt", "-q", "-a", std::to_string(entry.index), "--kdf", "interactive", "-s",
+                      "delete", "--password-file", PasswordFile(), file.string()});
       ASSERT_EQ(enc.exitCode, 0) << enc.err;
-      ASSERT_EQ(fs::file_size(file), size + 21);
+      ASSERT_EQ(fs::file_size(file), ContainerSize(entry, size));
       const auto container = testing::ReadFile(file);
       EXPECT_EQ(std::string(container.begin() + 3, container.begin() + 5), entry.digits);
       auto dec = Cli({"decrypt", "-q", "-s", "delete", "--password-file", PasswordFile(), file.string()});
@@ -108,7 +116,10 @@ TEST_F(CliTest, SkippedFilesGiveExitOneAndTheLogLines) {
 
 TEST_F(CliTest, WrongPasswordTruncatedAndBadDigitsLoseNothing) {
   testing::WriteFile(dir / "a", testing::RandomBytes(3000));
-  ASSERT_EQ(Cli({"encrypt", "-s", "delete", "--password-file", PasswordFile(), (dir / "a").string()}).exitCode, 0);
+  ASSERT_EQ(Cli({"encrypt", "-a", "blowfish", "-s", "delete", "--password-file", PasswordFile(),
+                 (dir / "a").string()})
+                .exitCode,
+            0);
   const auto container = testing::ReadFile(dir / "a");
 
   auto wrong = Cli({"decrypt", "-s", "delete", (dir / "a").string()}, "not it\n");
@@ -158,10 +169,12 @@ TEST_F(CliTest, RecursiveEncryptionReachesHiddenFilesInSubfolders) {
   testing::WriteFile(dir / "tree/a", std::string("a"));
   testing::WriteFile(dir / "tree/sub/.hidden-b", std::string("b"));
   fs::create_directory(dir / "tree/empty");
-  auto run = Cli({"encrypt", "-r", "-s", "delete", "--password-file", PasswordFile(), (dir / "tree").string()});
+  auto run = Cli({"encrypt", "-r", "-s", "delete", "--kdf", "interactive", "--password-file", PasswordFile(),
+                  (dir / "tree").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(fs::file_size(dir / "tree/a"), 22u);
-  EXPECT_EQ(fs::file_size(dir / "tree/sub/.hidden-b"), 22u);
+  // The authenticated format by default: its header and one sealed chunk.
+  EXPECT_EQ(fs::file_size(dir / "tree/a"), 96u + 1 + 16);
+  EXPECT_EQ(fs::file_size(dir / "tree/sub/.hidden-b"), 96u + 1 + 16);
 }
 
 TEST_F(CliTest, ShredAsksUnlessToldAndRemovesEmptiedFolders) {

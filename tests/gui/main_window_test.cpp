@@ -80,7 +80,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(frmMain->GBar->count(), 4);
     QCOMPARE(frmMain->GBar->itemText(frmMain->GBar->currentIndex()), QString("Encryption"));
-    QCOMPARE(frmMain->cmbAlgorithm->Count(), 13);
+    QCOMPARE(frmMain->cmbAlgorithm->Count(), 14);
+    QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
     QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
     QCOMPARE(frmMain->rdSource->ItemText(2), QString("Shred"));
     QCOMPARE(frmMain->LVMessages->headerItem()->text(0), QString("Message"));

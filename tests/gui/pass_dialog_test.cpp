@@ -310,29 +310,15 @@ class PassDialogTest : public QObject {
     QCOMPARE(ReadFile(Path("done.txt")), QByteArray("##$00 already a container, whatever follows"));
   }
 
-  // A failure that stops the job is shown by the error report after the
-  // job's own ending; the dialog stands finished and the program goes on.
-  void aFailureReachesTheErrorReport() {
-    QString reported;
-    RunResult result;
-    frmPass->FileList = {Path("vanished.txt")};
-    frmPass->DecryptMode = false;
-    WhenModal([&](QWidget*) {
-      QTest::keyClicks(frmPass->edPass1, "x");
-      frmPass->edPass2->setText(frmPass->edPass1->text());
-      WhenModal(
-          [&](QWidget* box) {
-            reported = static_cast<QMessageBox*>(box)->text();
-            box->close();
-          },
-          frmPass);
-      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-      result.okShown = frmPass->btnOk->isVisible();
-      frmPass->btnOk->click();
-    });
-    frmPass->exec();
-    QVERIFY(!reported.isEmpty());
+  // A file that vanished before the job reached it is named in the log with
+  // the system's reason; the job ends as usual and points to the log.
+  void aVanishedFileIsNamedInTheLog() {
+    RunResult result = RunDialog({Path("vanished.txt")}, false, "x", "x", 1);
     QVERIFY(result.okShown);
+    QCOMPARE(result.messages, QStringList{"Check message log for errors."});
+    QTreeWidget* log = frmMain->LVMessages;
+    QTreeWidgetItem* last = log->topLevelItem(log->topLevelItemCount() - 1);
+    QCOMPARE(last->text(0), "  " + Path("vanished.txt") + ": not encrypted, No such file or directory.");
     QVERIFY(!frmPass->isVisible());
   }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include "common/file_size_limit.h"
 #include "common/process.h"
 #include "common/temp_dir.h"
 #include "crypto/md5.h"
@@ -67,8 +66,9 @@ TEST(EncryptJob, LeaveWritesTheContainerBesideTheSource) {
   auto run = Encrypt({dir / "report.doc"}, SourceFileAction::Leave, kRC4, true, true);
   EXPECT_EQ(testing::ReadFile(dir / "report.doc"), plain);
   EXPECT_EQ(testing::ReadFile(dir / "report.doc.enc"), ExpectedRC4Container(plain, "secret"));
-  // The in-use test's attribute reset is lasting; the options play no part with Leave.
-  EXPECT_FALSE(platform::GetAttributes(dir / "report.doc")->readOnly);
+  // The in-use test clears the hidden mark but leaves the permissions as they
+  // were; the options play no part with Leave.
+  EXPECT_TRUE(platform::GetAttributes(dir / "report.doc")->readOnly);
   EXPECT_FALSE(platform::GetAttributes(dir / "report.doc")->hidden);
   EXPECT_FALSE(platform::GetAttributes(dir / "report.doc.enc")->hidden);
   EXPECT_TRUE(run->report.Empty());
@@ -121,12 +121,27 @@ TEST(EncryptJob, IceContainersStillCarryTheWholeDigest) {
   EXPECT_TRUE(std::equal(digest.begin(), digest.end(), container.begin() + 5));
 }
 
-TEST(EncryptJob, AnExistingContainerNameIsOverwritten) {
-  TempDir dir;
-  testing::WriteFile(dir / "a", testing::RandomBytes(100));
-  testing::WriteFile(dir / "a.enc", std::string(5000, 'x'));
-  Encrypt({dir / "a"}, SourceFileAction::Leave);
-  EXPECT_EQ(fs::file_size(dir / "a.enc"), 121u);
+// A taken output name is the user's to give up: replaced when they say so,
+// otherwise both files stay as they are and the file is named in the log.
+TEST(EncryptJob, ATakenContainerNameIsReplacedOnlyWhenTheUserSaysSo) {
+  for (OverwriteChoice answer : {OverwriteChoice::Skip, OverwriteChoice::Replace}) {
+    TempDir dir;
+    testing::WriteFile(dir / "a", testing::RandomBytes(100));
+    testing::WriteFile(dir / "a.enc", std::string(5000, 'x'));
+    RecordingProgress progress;
+    progress.overwriteAnswer = answer;
+    CipherBank ciphers;
+    JobReport report;
+    JobRequest request{{dir / "a"}, "pw", kBlowfish, SourceFileAction::Leave, false, false};
+    EncryptFiles(request, progress, ciphers, report);
+    EXPECT_EQ(progress.askedToOverwrite, std::vector<fs::path>{dir / "a.enc"});
+    const bool replaced = answer == OverwriteChoice::Replace;
+    EXPECT_EQ(fs::file_size(dir / "a.enc"), replaced ? 121u : 5000u);
+    EXPECT_EQ(report.Problems.size(), replaced ? 0u : 1u);
+    if (!replaced)
+      EXPECT_EQ(progress.log.back().first, "  " + (dir / "a").string() + ": not encrypted, a.enc already exists.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  }
 }
 
 TEST(EncryptJob, SkippedFilesAreLoggedInOrderWithOneNotice) {
@@ -175,38 +190,43 @@ TEST(EncryptJob, ProgressFollowsEveryChunk) {
   EXPECT_EQ(fs::file_size(dir / "f.enc"), 2 * 8192 + 100 + 21u);
 }
 
-TEST(EncryptJob, AFailureStopsTheJobAndKeepsTheSource) {
+// A file the job cannot read is named with the system's reason; the job
+// goes on with the others.
+TEST(EncryptJob, AMissingFileIsNamedAndTheJobGoesOn) {
   TempDir dir;
   testing::WriteFile(dir / "a", testing::RandomBytes(10));
-  testing::WriteFile(dir / "b", testing::RandomBytes(10));
   RecordingProgress progress;
   CipherBank ciphers;
   JobReport report;
-  // A missing file cannot be opened: the job ends there and raises the error.
   JobRequest request{{dir / "missing", dir / "a"}, "pw", kBlowfish, SourceFileAction::Delete, false, false};
-  EXPECT_THROW(EncryptFiles(request, progress, ciphers, report), std::system_error);
+  EncryptFiles(request, progress, ciphers, report);
   EXPECT_TRUE(progress.finished);
-  EXPECT_EQ(progress.processed, "Processed 1 of 2 files");
-  EXPECT_EQ(testing::ReadFile(dir / "a").size(), 10u);
-  EXPECT_FALSE(fs::exists(dir / "a.enc"));
+  EXPECT_EQ(progress.processed, "Processed 2 of 2 files");
+  EXPECT_EQ(testing::ReadFile(dir / "a").size(), 31u);
+  EXPECT_EQ(progress.log, (std::vector<std::pair<std::string, int>>{
+                              {"  " + (dir / "missing").string() +
+                                   ": not encrypted, No such file or directory.",
+                               1}}));
+  EXPECT_EQ(progress.messages, std::vector<std::string>{"Check message log for errors."});
 }
 
-TEST(EncryptJob, AShortWriteKeepsTheSource) {
-  TempDir dir;
-  const auto plain = testing::RandomBytes(50000);
-  testing::WriteFile(dir / "big", plain);
-  // A file-size limit makes the container's writes fail part way, as a full disk would.
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 30000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto run = Encrypt({dir / "big"}, SourceFileAction::Delete);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
-  EXPECT_EQ(testing::ReadFile(dir / "big"), plain);
-  EXPECT_LT(fs::file_size(dir / "big.enc"), plain.size() + 21);
+// A full disk: the source stays, no partial output is left, and the log says why.
+TEST(EncryptJob, AShortWriteKeepsTheSourceAndLeavesNoPartialOutput) {
+  for (SourceFileAction action : {SourceFileAction::Leave, SourceFileAction::Delete}) {
+    TempDir dir;
+    const auto plain = testing::RandomBytes(50000);
+    testing::WriteFile(dir / "big", plain);
+    std::unique_ptr<EncryptRun> run;
+    {
+      testing::FileSizeLimit full(30000);
+      run = Encrypt({dir / "big"}, action);
+    }
+    EXPECT_EQ(testing::ReadFile(dir / "big"), plain);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    ASSERT_EQ(run->report.Problems.size(), 1u);
+    EXPECT_EQ(run->report.Problems[0].Text, (dir / "big").string() + ": not encrypted, File too large.");
+    EXPECT_EQ(run->progress.messages, std::vector<std::string>{"Check message log for errors."});
+  }
 }
 
 TEST(EncryptJob, AnIndexWithoutACipherIsRefusedBeforeAnyFile) {
@@ -215,7 +235,7 @@ TEST(EncryptJob, AnIndexWithoutACipherIsRefusedBeforeAnyFile) {
   RecordingProgress progress;
   CipherBank ciphers;
   JobReport report;
-  JobRequest request{{dir / "a"}, "pw", 13, SourceFileAction::Delete, false, false};
+  JobRequest request{{dir / "a"}, "pw", 14, SourceFileAction::Delete, false, false};
   EXPECT_THROW(EncryptFiles(request, progress, ciphers, report), std::invalid_argument);
   EXPECT_FALSE(progress.started);
   EXPECT_FALSE(fs::exists(dir / "a.enc"));

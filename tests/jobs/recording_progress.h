@@ -19,6 +19,10 @@ class RecordingProgress final : public JobProgress {
   std::vector<std::pair<std::string, int>> log;
   std::vector<std::string> messages;
   int refreshes = 0;
+  OverwriteChoice overwriteAnswer = OverwriteChoice::Skip;
+  std::vector<std::filesystem::path> askedToOverwrite;
+  int cancelAfterPolls = -1;  // CancelRequested turns true on that poll (0: the first)
+  int polls = 0;
 
   void Started() override { started = true; }
   void Finished() override { finished = true; }
@@ -34,6 +38,11 @@ class RecordingProgress final : public JobProgress {
   void AppendLog(const std::string& text, int picture) override { log.emplace_back(text, picture); }
   void RefreshBrowser() override { ++refreshes; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  OverwriteChoice AskOverwrite(const std::filesystem::path& taken) override {
+    askedToOverwrite.push_back(taken);
+    return overwriteAnswer;
+  }
+  bool CancelRequested() override { return cancelAfterPolls >= 0 && polls++ >= cancelAfterPolls; }
 };
 
 }  // namespace quillock::testing

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/process.h"
+#include "common/file_size_limit.h"
 #include "common/temp_dir.h"
 
 namespace quillock::platform {
@@ -44,12 +45,34 @@ TEST(File, MissingFileAndFolderAreRefusedWithAReason) {
 }
 
 TEST(File, AFullDiskIsAFailedWriteNotASilentOne) {
-  auto full = OpenWith("/dev/full", Access::Write, Share::ReadWrite);
+  TempDir dir;
+  std::error_code error;
+  auto full = File::Open(dir / "f", Access::Write, Share::ReadWrite, Disposition::CreateNew, error);
   ASSERT_TRUE(full);
+  testing::FileSizeLimit limit(40);
   const char data[100] = {};
-  EXPECT_EQ(full->Write(data, sizeof data), 0u);
+  EXPECT_EQ(full->Write(data, sizeof data), 40u);
   EXPECT_TRUE(full->WriteFailed());
-  EXPECT_EQ(full->BytesWritten(), 0u);
+  EXPECT_EQ(full->BytesWritten(), 40u);
+  EXPECT_EQ(full->LastError(), std::errc::file_too_large);
+}
+
+// Only regular files are opened, and never through a link at the last step.
+TEST(File, LinksDevicesAndFoldersAreRefused) {
+  TempDir dir;
+  testing::WriteFile(dir / "target", std::string("x"));
+  std::filesystem::create_symlink(dir / "target", dir / "link");
+  std::filesystem::create_directory(dir / "folder");
+  std::error_code error;
+  for (const auto& path : {dir / "link", dir / "folder", std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(File::Open(path, Access::Read, Share::All, Disposition::OpenExisting, error));
+    EXPECT_TRUE(error);
+  }
+  // A new file is never created through a link planted at its name.
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "planted");
+  EXPECT_FALSE(File::Open(dir / "planted", Access::Write, Share::Read, Disposition::CreateNew, error));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
 TEST(File, CreateTruncatesAndCountsBytes) {

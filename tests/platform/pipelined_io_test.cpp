@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/file_size_limit.h"
 #include "common/temp_dir.h"
 #include "platform/file.h"
 
@@ -161,16 +162,16 @@ TEST(PipelinedTransfer, RefusesWhatWouldOverrunOrHang) {
   EXPECT_TRUE(testing::ReadFile(dir / "out").empty());
 }
 
-// A device that is always full refuses every write; the file remembers it
-// as it would after direct writes.
+// A full disk refuses the writes; the file remembers it as it would after
+// direct writes.
 TEST(PipelinedTransfer, AShortWriteIsRememberedByTheFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   const auto bytes = testing::RandomBytes(10000);
   testing::WriteFile(dir / "f", bytes);
   auto file = Open(dir / "f", Access::Read, Disposition::OpenExisting);
-  auto full = Open("/dev/full", Access::Write, Disposition::OpenExisting);
+  auto full = Open(dir / "out", Access::Write, Disposition::CreateNew);
   ASSERT_TRUE(full);
+  testing::FileSizeLimit limit(0);
   PipelinedTransfer transfer(*file, bytes.size(), *full, 4096, 2);
   const Delivery delivery = Transfer(transfer.Source(), {8192, 8192}, true, &transfer.Sink());
   EXPECT_EQ(delivery.counts, (std::vector<std::size_t>{8192, 1808}));
