@@ -163,9 +163,10 @@ check_man_pages() {
   $gui && pages+=(quillock)
   for page in "${pages[@]}"; do
     local file=$prefix/share/man/man1/$page.1
-    if LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$file" >"$rendered" 2>"$scratch/man.err" &&
+    # groff's "w" is every warning; its "all" leaves out undefined macros.
+    if LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$file" >"$rendered" 2>"$scratch/man.err" &&
       [ ! -s "$scratch/man.err" ] && [ -s "$rendered" ]; then
-      pass "man --warnings=all -l $page.1 renders without warnings"
+      pass "man --warnings=w -l $page.1 renders without warnings"
     else
       fail "man -l $page.1: $(cat "$scratch/man.err")"
     fi
