@@ -60,8 +60,8 @@ compare_lists() {
   local missing extra
   missing=$(comm -23 <(echo "$2") <(echo "$3"))
   extra=$(comm -13 <(echo "$2") <(echo "$3"))
-  [ -z "$missing" ] || fail "$1: missing: $(echo $missing)"
-  [ -z "$extra" ] || fail "$1: not expected: $(echo $extra)"
+  [ -z "$missing" ] || fail "$1: missing: $(tr '\n' ' ' <<<"$missing")"
+  [ -z "$extra" ] || fail "$1: not expected: $(tr '\n' ' ' <<<"$extra")"
   [ -n "$missing$extra" ] || pass "$1: exactly the expected files"
 }
 
@@ -101,8 +101,7 @@ check_desktop_entry() {
   local entry=$prefix/share/applications/$app.desktop
   if need desktop-file-validate desktop-file-utils; then
     local report
-    report=$(desktop-file-validate "$entry" 2>&1)
-    if [ $? -ne 0 ] || grep -qE 'error:|warning:' <<<"$report"; then
+    if ! report=$(desktop-file-validate "$entry" 2>&1) || grep -qE 'error:|warning:' <<<"$report"; then
       fail "desktop-file-validate: $report"
     else
       pass "desktop-file-validate${report:+ (hints only: $report)}"
@@ -175,11 +174,11 @@ check_man_pages() {
   done
   # Wide and unhyphenated, so that no name is broken across lines.
   LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT=-rHY=0 man -l "$prefix/share/man/man1/quillock-cli.1" 2>/dev/null >"$rendered"
-  covers "quillock-cli.1 documents every command --help names" "$rendered" $(help_commands)
-  covers "quillock-cli.1 documents every option --help names" "$rendered" $(help_options)
+  covers "quillock-cli.1 documents every command --help names" "$rendered" "${commands_named[@]}"
+  covers "quillock-cli.1 documents every option --help names" "$rendered" "${options_named[@]}"
   covers "quillock-cli.1 documents the options and the algorithm being added" "$rendered" \
     --overwrite --force --kdf interactive moderate sensitive aead "AES-256 GCM + Argon2id (recommended)"
-  covers "quillock-cli.1 documents every algorithm name --help names" "$rendered" $algorithm_names
+  covers "quillock-cli.1 documents every algorithm name --help names" "$rendered" "${algorithms_named[@]}"
 }
 
 # bash_complete WORDS...: what the installed bash completion offers for the
@@ -198,9 +197,9 @@ check_bash_completion() {
   local file=$prefix/share/bash-completion/completions/quillock-cli
   check "bash registers the completion" grep -qx 'complete -F _quillock_cli quillock-cli' \
     <(bash -c 'source "$1"; complete -p quillock-cli' bash "$file" 2>&1)
-  covers "the bash completion offers every option --help names" "$file" $(help_options)
-  covers "the bash completion offers every command --help names" "$file" $(help_commands)
-  covers "the bash completion offers every algorithm name --help names" "$file" $algorithm_names
+  covers "the bash completion offers every option --help names" "$file" "${options_named[@]}"
+  covers "the bash completion offers every command --help names" "$file" "${commands_named[@]}"
+  covers "the bash completion offers every algorithm name --help names" "$file" "${algorithms_named[@]}"
   [ -f /usr/share/bash-completion/bash_completion ] ||
     { skip "bash-completion is missing (installed by scripts/install-deps.sh): loading from the standard place not checked"; return; }
   mkdir -p "$scratch/work/Reports" && touch "$scratch/work/Report one.txt"
@@ -231,8 +230,8 @@ check_zsh_completion() {
   check "zsh reads the completion" zsh -n "$folder/_quillock-cli"
   check "zsh's compinit registers the completion from its folder" test \
     "$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -D -u; print -r -- ${_comps[quillock-cli]}' zsh "$folder")" = _quillock-cli
-  covers "the zsh completion offers every option --help names" "$folder/_quillock-cli" $(help_options)
-  covers "the zsh completion offers every algorithm name --help names" "$folder/_quillock-cli" $algorithm_names
+  covers "the zsh completion offers every option --help names" "$folder/_quillock-cli" "${options_named[@]}"
+  covers "the zsh completion offers every algorithm name --help names" "$folder/_quillock-cli" "${algorithms_named[@]}"
 }
 
 check_fish_completion() {
@@ -240,6 +239,7 @@ check_fish_completion() {
   local folder=$prefix/share/fish/vendor_completions.d
   # fish loads a command's completions only when the command is on the PATH.
   fish_complete() {
+    # shellcheck disable=SC2016 # the $ words are fish's own
     PATH=$prefix/bin:$PATH XDG_CONFIG_HOME=$scratch/none XDG_DATA_HOME=$scratch/none \
       fish -c 'set fish_complete_path $argv[1] $fish_complete_path; complete -C $argv[2]' "$folder" "$1" | cut -f1
   }
@@ -247,7 +247,7 @@ check_fish_completion() {
   local offered
   offered=$(fish_complete "quillock-cli encrypt --algorithm ")
   local name missing=()
-  for name in $algorithm_names aead; do grep -qx "$name" <<<"$offered" || missing+=("$name"); done
+  for name in "${algorithms_named[@]}" aead; do grep -qx "$name" <<<"$offered" || missing+=("$name"); done
   check "fish completes every algorithm name${missing:+ (missing ${missing[*]})}" test ${#missing[@]} -eq 0
   check "fish completes shred's --yes" grep -qx -- --yes <(fish_complete "quillock-cli shred --y")
 }
@@ -323,7 +323,13 @@ check_deb() {
 }
 
 check_install || exit 1
-algorithm_names=$(help_algorithms)
+# What the installed quillock-cli says of itself; the man page and the
+# completions must cover all of it.
+mapfile -t commands_named < <(help_commands)
+mapfile -t options_named < <(help_options)
+mapfile -t algorithms_named < <(help_algorithms)
+check "quillock-cli --help names commands, options and algorithms" \
+  test ${#commands_named[@]} -gt 0 -a ${#options_named[@]} -gt 0 -a ${#algorithms_named[@]} -gt 0
 check_icons
 check_desktop_entry
 check_metainfo
