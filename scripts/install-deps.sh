@@ -13,6 +13,9 @@ packages=(
   libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev
   # benchmarks
   openssl gnupg age gnuplot-nox time
+  # packaging: the .deb (dpkg-shlibdeps, file) and the checks of what it installs; the
+  # SVG renderer makes the committed PNG icons
+  dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion zsh fish librsvg2-bin
 )
 
 missing=()
