@@ -20,6 +20,7 @@
 #include "jobs/container.h"
 #include "jobs/jobs.h"
 #include "platform/filesystem.h"
+#include "platform/staged_file.h"
 #include "shred/wipe.h"
 
 namespace quillock::cli {
@@ -33,7 +34,8 @@ void Complain(const fs::path& path, const std::string& what) {
 
 // The files inside a folder and its sub-folders, hidden ones included, each
 // folder's entries in name order. Links are not followed, so a selected
-// folder never reaches files outside it.
+// folder never reaches files outside it. The folder's list of hidden names
+// and a job's unfinished outputs are no files of the user's to process.
 void CollectFiles(const fs::path& folder, std::vector<fs::path>& files) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
@@ -45,7 +47,8 @@ void CollectFiles(const fs::path& folder, std::vector<fs::path>& files) {
     if (entry.is_symlink(ec)) continue;
     if (entry.is_directory(ec)) {
       CollectFiles(entry.path(), files);
-    } else if (entry.is_regular_file(ec)) {
+    } else if (entry.is_regular_file(ec) && entry.path().filename() != ".hidden" &&
+               !platform::IsStagingName(entry.path())) {
       files.push_back(entry.path());
     }
   }
