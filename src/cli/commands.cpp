@@ -34,9 +34,17 @@ void Complain(const fs::path& path, const std::string& what) {
 
 // The files inside a folder and its sub-folders, hidden ones included, each
 // folder's entries in name order. Links are not followed, so a selected
-// folder never reaches files outside it. The folder's list of hidden names
-// and a job's unfinished outputs are no files of the user's to process.
-void CollectFiles(const fs::path& folder, std::vector<fs::path>& files) {
+// folder never reaches files outside it. For a job, the folder's list of
+// hidden names and a job's unfinished outputs are no files of the user's to
+// encrypt; a shred takes everything.
+enum class Purpose { Job, Shred };
+
+bool Collected(const fs::path& path, Purpose purpose) {
+  return purpose == Purpose::Shred ||
+         (path.filename() != ".hidden" && !platform::IsStagingName(path));
+}
+
+void CollectFiles(const fs::path& folder, std::vector<fs::path>& files, Purpose purpose) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
@@ -46,9 +54,8 @@ void CollectFiles(const fs::path& folder, std::vector<fs::path>& files) {
   for (const auto& entry : entries) {
     if (entry.is_symlink(ec)) continue;
     if (entry.is_directory(ec)) {
-      CollectFiles(entry.path(), files);
-    } else if (entry.is_regular_file(ec) && entry.path().filename() != ".hidden" &&
-               !platform::IsStagingName(entry.path())) {
+      CollectFiles(entry.path(), files, purpose);
+    } else if (entry.is_regular_file(ec) && Collected(entry.path(), purpose)) {
       files.push_back(entry.path());
     }
   }
@@ -69,7 +76,7 @@ std::vector<fs::path> ExpandPaths(const Options& options, int& skipped) {
       ++skipped;
     } else if (fs::is_directory(status)) {
       if (options.recursive) {
-        CollectFiles(path, files);
+        CollectFiles(path, files, Purpose::Job);
       } else {
         Complain(path, "is a folder; skipped (use -r to include the files inside it)");
         ++skipped;
@@ -243,7 +250,7 @@ bool ShredOne(const fs::path& path, const Options& options, TerminalWipeDisplay&
 bool ShredFolder(const fs::path& folder, const Options& options, TerminalWipeDisplay& display,
                  int& failed) {
   std::vector<fs::path> files;
-  CollectFiles(folder, files);
+  CollectFiles(folder, files, Purpose::Shred);
   bool allGone = true;
   for (const auto& file : files) {
     if (!ShredOne(file, options, display)) {
