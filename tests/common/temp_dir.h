@@ -14,8 +14,11 @@ namespace quillock::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillock-test-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // A folder below base: a memory file system (/dev/shm) where a test counts
+  // something other than the disk and must not wait for thousands of syncs.
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "quillock-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {
