@@ -610,15 +610,6 @@ bool IsFileInUse(const fs::path& path) {
   return !platform::CanOpenExclusively(path);
 }
 
-void RemoveSource(const fs::path& path, SourceFileAction action, JobProgress& progress) {
-  if (action == SourceFileAction::Delete) {
-    platform::DeleteFile(path);
-  } else if (action == SourceFileAction::Shred) {
-    JobWipeDisplay display(progress);
-    WipeFile(path, display);
-  }
-}
-
 void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report) {
   Encryption encryption(request, ciphers);

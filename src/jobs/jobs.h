@@ -11,7 +11,6 @@
 
 namespace quillock {
 
-class WipeDisplay;
 
 void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report);
@@ -23,8 +22,5 @@ aead::KdfParams KdfParamsOf(KeyStrength strength);
 
 // True when another process holds the file open or locked.
 bool IsFileInUse(const std::filesystem::path& path);
-
-// The source file action on one path; Shred wipes through the job's display.
-void RemoveSource(const std::filesystem::path& path, SourceFileAction action, JobProgress& progress);
 
 }  // namespace quillock

@@ -86,7 +86,9 @@ TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt) {
             << report.Problems[0].Text;
         EXPECT_EQ(progress.messages, std::vector<std::string>{"Check message log for errors."});
         EXPECT_NE(testing::ReadFile(doc), plain);
-        if (c.name == std::string("replaced")) EXPECT_EQ(testing::ReadFile(doc), Bytes("NEW"));
+        if (c.name == std::string("replaced")) {
+          EXPECT_EQ(testing::ReadFile(doc), Bytes("NEW"));
+        }
         if (!fs::exists(dir / "doc.enc")) {
           EXPECT_FALSE(c.outputKept);
           continue;

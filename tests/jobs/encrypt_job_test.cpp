@@ -138,8 +138,9 @@ TEST(EncryptJob, ATakenContainerNameIsReplacedOnlyWhenTheUserSaysSo) {
     const bool replaced = answer == OverwriteChoice::Replace;
     EXPECT_EQ(fs::file_size(dir / "a.enc"), replaced ? 121u : 5000u);
     EXPECT_EQ(report.Problems.size(), replaced ? 0u : 1u);
-    if (!replaced)
+    if (!replaced) {
       EXPECT_EQ(progress.log.back().first, "  " + (dir / "a").string() + ": not encrypted, a.enc already exists.");
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
   }
 }
