@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "jobs/container.h"
@@ -74,6 +75,25 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
   });
   frmPass->exec();
   return result;
+}
+
+// Looks at the dialog every few milliseconds while a job runs in it.
+class JobProbe {
+ public:
+  explicit JobProbe(std::function<void()> look) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [look] {
+      if (frmPass->JobActive()) look();
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+QStringList EntriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -336,8 +356,77 @@ class PassDialogTest : public QObject {
     QVERIFY(!frmPass->isVisible());
   }
 
-  // A large file: the bars move and events run while it is encrypted, and
-  // nothing closes the dialog until the job has ended.
+  // Cancel, Esc or the close box in the middle of a job of four files: the
+  // job stops in the file it is working on. Whatever that file is, the ones
+  // before it are done, it and the ones after it are exactly as they were,
+  // no partial output is left, and one log line says how many were done.
+  void stoppingInTheMiddle_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("way");
+    QTest::newRow("encrypt, Cancel") << false << "Cancel";
+    QTest::newRow("encrypt, Esc") << false << "Esc";
+    QTest::newRow("decrypt, close box") << true << "close";
+    QTest::newRow("decrypt, Cancel") << true << "Cancel";
+  }
+
+  void stoppingInTheMiddle() {
+    QFETCH(bool, decrypt);
+    QFETCH(QString, way);
+    QTemporaryDir folder;
+    QStringList files;
+    QList<QByteArray> before;
+    constexpr int kCount = 4;
+    for (int i = 0; i < kCount; ++i) {
+      files << folder.filePath(QString("part%1.bin").arg(i));
+      WriteFile(files.last(), Pattern(6 << 20, i));
+    }
+    frmMain->cmbAlgorithm->SetItemIndex(12);  // the slowest cipher leaves time to press
+    if (decrypt) RunDialog(files, false, "stop", "stop");
+    for (const QString& file : files) before << ReadFile(file);
+
+    const QString second = (decrypt ? "Decrypting: " : "Encrypting: ") + QFileInfo(files[1]).fileName();
+    bool pressed = false, stillOpen = false, cancelShown = false;
+    JobProbe probe([&] {
+      cancelShown = cancelShown || frmPass->btnCancel->isVisible();
+      if (pressed || frmPass->labCurrent->text() != second) return;
+      pressed = true;
+      if (way == "Cancel")
+        QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+      else if (way == "Esc")
+        QTest::keyClick(frmPass, Qt::Key_Escape);
+      else
+        frmPass->close();
+      stillOpen = frmPass->isVisible();
+    });
+    const int logBefore = LogLines().size();
+    const RunResult run = RunDialog(files, decrypt, "stop", "stop");
+
+    QVERIFY(pressed);
+    QVERIFY(cancelShown);
+    QVERIFY(stillOpen);
+    QVERIFY(run.okShown);
+    QVERIFY(frmPass->Report.Cancelled);
+    const int done = int(frmPass->Report.FilesDone);
+    QVERIFY2(done >= 1 && done < kCount, qPrintable(QString::number(done)));
+    const QStringList newLines = LogLines().mid(logBefore);
+    const QRegularExpression doneOfAll(QString("\\b%1\\b.*\\b%2\\b").arg(done).arg(kCount));
+    QCOMPARE(newLines.filter(doneOfAll).size(), 1);
+    for (int i = 0; i < kCount; ++i) {
+      const QByteArray now = ReadFile(files[i]);
+      if (i >= done)
+        QVERIFY2(now == before[i], qPrintable(files[i]));
+      else if (decrypt)
+        QCOMPARE(now, Pattern(6 << 20, i));
+      else
+        QVERIFY(now.startsWith("##$12"));
+    }
+    QStringList names;
+    for (const QString& file : files) names << QFileInfo(file).fileName();
+    QCOMPARE(EntriesOf(folder.path()), names);
+  }
+
+  // A large file: the window's events run while it is encrypted and both
+  // bars move, the "Total files" bar by bytes too.
   void theWindowStaysAliveDuringALargeFile() {
     const QString big = Path("big.bin");
     {
@@ -347,29 +436,18 @@ class PassDialogTest : public QObject {
       for (int i = 0; i < 48; ++i) file.write(block);
     }
     frmMain->rdSource->SetItemIndex(0);
-    QList<QPair<int, int>> positions;  // bar value and maximum
-    int ticks = 0;
-    bool closedDuringJob = false;
-    QTimer probe;
-    probe.setInterval(20);
-    connect(&probe, &QTimer::timeout, this, [&] {
-      ++ticks;
-      if (!frmPass->btnEncrypt->isEnabled() && frmPass->btnEncrypt->isVisible()) {
-        positions.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
-        QTest::keyClick(frmPass, Qt::Key_Escape);
-        frmPass->close();
-        closedDuringJob = closedDuringJob || !frmPass->isVisible();
-      }
+    QList<QPair<int, int>> current, total;  // bar value and maximum
+    bool shownThroughout = true;
+    JobProbe probe([&] {
+      current.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
+      total.append({frmPass->pgTotal->value(), frmPass->pgTotal->maximum()});
+      shownThroughout = shownThroughout && frmPass->isVisible();
     });
-    probe.start();
     RunDialog({big}, false, "large", "large");
-    probe.stop();
-    QVERIFY(!closedDuringJob);
-    QVERIFY2(positions.size() >= 2, "no events ran while the file was encrypted");
-    QVERIFY(std::any_of(positions.begin(), positions.end(), [](const QPair<int, int>& p) {
-      return p.first > 0 && p.first < p.second;
-    }));
-    QVERIFY(ticks > 0);
+    QVERIFY(shownThroughout);
+    auto between = [](const QPair<int, int>& p) { return p.first > 0 && p.first < p.second; };
+    QVERIFY2(std::any_of(current.begin(), current.end(), between), "the file bar did not move");
+    QVERIFY2(std::any_of(total.begin(), total.end(), between), "the total bar did not move");
     QCOMPARE(QFileInfo(big + ".enc").size(), qint64(48 << 20) + 21);
   }
 };

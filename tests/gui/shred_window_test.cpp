@@ -26,7 +26,19 @@ namespace {
 
 const QString kInUse = QStringLiteral("Some files can not be shredded because they are in use.!");
 
-// Looks at the window every time the command lets events run.
+// Looks at the window each time it has shown a new file or pass: the
+// command's thread may send several before the window's loop idles.
+class ShownWatcher {
+ public:
+  explicit ShownWatcher(std::function<void()> look)
+      : connection_(QObject::connect(frmShred, &TfrmShred::Shown, look)) {}
+  ~ShownWatcher() { QObject::disconnect(connection_); }
+
+ private:
+  QMetaObject::Connection connection_;
+};
+
+// Looks at the window every time its event loop runs a round.
 class RunWatcher {
  public:
   explicit RunWatcher(std::function<void()> look) {
@@ -76,7 +88,7 @@ class ShredWindowTest : public QObject {
     for (const QString& f : files) QVERIFY(WriteFile(f, Pattern(40000, 1)));
     Changes processed, titles, folders, overall, passes;
     bool shown = false;
-    RunWatcher watch([&] {
+    ShownWatcher watch([&] {
       if (!frmShred->isVisible()) return;
       shown = true;
       processed.Note(frmShred->labProcessed->text());
@@ -164,20 +176,21 @@ class ShredWindowTest : public QObject {
   }
 
   // Cancel while the second of five files is wiped: the first is gone, the
-  // second stays partly overwritten, the other three are untouched.
+  // second stays partly overwritten, the other three are untouched. The
+  // files are large enough that the second is still being wiped when the
+  // window has shown it and Cancel is pressed.
   void cancelInTheMiddle() {
     QTemporaryDir dir;
     QStringList files;
-    const qsizetype size = 3 * 1024 * 1024;
+    const qsizetype size = 8 * 1024 * 1024;
     for (int i = 0; i < 5; ++i) {
       files << dir.filePath(QStringLiteral("file%1.bin").arg(i));
       QVERIFY(WriteFile(files.last(), Pattern(size, char(10 + i))));
     }
     // Walked last to first: file4 first, file3 second.
     bool pressed = false;
-    RunWatcher watch([&] {
-      if (!pressed && frmShred->labTitle->text() == "File: file3.bin" &&
-          frmShred->labMetod->text().endsWith("(pass 2)") && frmShred->ProgressBar1->value() > 0) {
+    ShownWatcher watch([&] {
+      if (!pressed && frmShred->labTitle->text() == "File: file3.bin") {
         pressed = true;
         QTest::mouseClick(frmShred->btnCancel, Qt::LeftButton);
       }
@@ -206,7 +219,7 @@ class ShredWindowTest : public QObject {
     for (const QString& f : {selection[1] + "/a", selection[1] + "/b", selection[3] + "/c"})
       QVERIFY(WriteFile(f, Pattern(10, 2)));
     QStringList positions;
-    RunWatcher watch([&] {
+    ShownWatcher watch([&] {
       const QString entry = frmShred->labTitle->text() + " = " + frmShred->labProcessed->text();
       if (frmShred->isVisible() && (positions.isEmpty() || positions.last() != entry)) positions << entry;
     });

@@ -14,6 +14,8 @@
 
 #include "base/secure_wipe.h"
 #include "jobs/jobs.h"
+#include "jobs/ui/job_relay.h"
+#include "shred/ui/worker_thread.h"
 #include "widgets/message_kinds.h"
 
 namespace quillock {
@@ -25,9 +27,9 @@ namespace {
 // The window's outer height includes a title bar of this height.
 constexpr int kTitleBarHeight = 34;
 constexpr int kClientWidth = 329;
-// Pumping window events after every 8 KiB chunk would cost more than the
-// cipher itself on a fast disk; this often keeps bars moving and paint fresh.
-constexpr int kEventIntervalMs = 30;
+// The "Total files" bar follows the job's bytes in this many steps, so that
+// it moves on a single large file too.
+constexpr int kTotalBarSteps = 1000;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -119,7 +121,7 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
       [this](void*, std::int64_t mSize, std::int64_t mTotal) { CipherProgress(mSize, mTotal); });
 }
 
-TfrmPass::~TfrmPass() = default;
+TfrmPass::~TfrmPass() { RequestStop(); }
 
 void TfrmPass::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
@@ -204,20 +206,43 @@ quillock::JobRequest TfrmPass::BuildRequest() const {
       hooks.sourceAction ? hooks.sourceAction() : int(quillock::SourceFileAction::Delete));
   request.KeepDate = hooks.keepDate && hooks.keepDate();
   request.MarkHidden = hooks.markHidden && hooks.markHidden();
+  const int strength = hooks.keyStrength ? hooks.keyStrength() : int(KeyStrength::Moderate);
+  request.Strength = KeyStrength(std::clamp(strength, int(KeyStrength::Interactive), int(KeyStrength::Sensitive)));
   return request;
 }
 
 void TfrmPass::RunJob() {
   quillock::JobRequest request = BuildRequest();
-  std::exception_ptr failure;
-  try {
+  JobRelay relay(this, {});
+  connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, Qt::QueuedConnection);
+  connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, Qt::QueuedConnection);
+  connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, Qt::QueuedConnection);
+  connect(&relay, &JobRelay::JobFinished, this, &TfrmPass::ShowFinished, Qt::QueuedConnection);
+  connect(
+      &relay, &JobRelay::LogLineAdded, this,
+      [this](const QString& text, int picture) {
+        if (hooks.appendLog) hooks.appendLog(text, picture);
+      },
+      Qt::QueuedConnection);
+  connect(
+      &relay, &JobRelay::BrowserRefreshAsked, this,
+      [this] {
+        if (hooks.refreshBrowser) hooks.refreshBrowser();
+      },
+      Qt::QueuedConnection);
+  connect(&relay, &JobRelay::MessageAsked, this, &TfrmPass::Notify, Qt::QueuedConnection);
+
+  relay_ = &relay;
+  ShowStarted();
+  const std::exception_ptr failure = RunOnWorkerThread([&] {
+    relay.Measure(request.FileList);
     if (DecryptMode)
-      quillock::DecryptFiles(request, *this, ciphers_, Report);
+      quillock::DecryptFiles(request, relay, ciphers_, Report);
     else
-      quillock::EncryptFiles(request, *this, ciphers_, Report);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+      quillock::EncryptFiles(request, relay, ciphers_, Report);
+  });
+  relay_ = nullptr;
+  btnCancel->setEnabled(true);
   if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
@@ -226,13 +251,28 @@ void TfrmPass::RunJob() {
   hooks.reportError(failure);
 }
 
-void TfrmPass::btnCancelClick() { close(); }
+void TfrmPass::RequestStop() {
+  if (relay_ == nullptr) return;
+  relay_->RequestStop();
+  btnCancel->setEnabled(false);
+}
+
+// During a job Cancel asks nothing: the job stops after its current chunk.
+void TfrmPass::btnCancelClick() {
+  if (JobActive()) {
+    RequestStop();
+    return;
+  }
+  close();
+}
 
 void TfrmPass::btnOkClick() { accept(); }
 
-// While a job runs neither Cancel nor OK is visible, so nothing can close
-// the dialog and interrupt it.
-bool TfrmPass::FormCloseQuery() { return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this); }
+// Nothing closes the dialog while its job's thread runs: a close request
+// then stops the job instead, and the dialog stays to show how it ended.
+bool TfrmPass::FormCloseQuery() {
+  return !JobActive() && (btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this));
+}
 
 void TfrmPass::FormClose() {
   btnOk->hide();
@@ -253,6 +293,7 @@ void TfrmPass::FormClose() {
 
 // Every way of closing ends here: the buttons, Esc and the title-bar button.
 void TfrmPass::done(int result) {
+  RequestStop();
   if (!FormCloseQuery()) return;
   FormClose();
   QDialog::done(result);
@@ -261,6 +302,7 @@ void TfrmPass::done(int result) {
 void TfrmPass::reject() { done(QDialog::Rejected); }
 
 void TfrmPass::closeEvent(QCloseEvent* event) {
+  RequestStop();
   if (!FormCloseQuery()) {
     event->ignore();
     return;
@@ -277,36 +319,23 @@ void TfrmPass::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-// The bar follows the chunks at the event pump's pace, and is always set at
-// a file's end: a new value makes the bar format its text again, which for
-// every 8 KiB would cost more than a fast cipher's work on them.
-void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t mTotal) {
-  const bool due = EventsDue();
-  if (!due && mSize < mTotal) return;
-  SetFilePosition(mSize);
-  if (due) LetEventsRun(true);
+// Called on the job's thread, where the relay counts it.
+void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t) {
+  if (relay_ != nullptr) relay_->SetFilePosition(mSize);
 }
 
-bool TfrmPass::EventsDue() const {
-  return !sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventIntervalMs;
-}
-
-void TfrmPass::LetEventsRun(bool force) {
-  if (!force && !EventsDue()) return;
-  QCoreApplication::processEvents();
-  sinceEvents_.restart();
-}
-
-void TfrmPass::Started() {
+void TfrmPass::ShowStarted() {
   btnEncrypt->setEnabled(false);
-  btnCancel->hide();
+  btnCancel->setEnabled(true);
   edPass1->setEnabled(false);
   edPass2->setEnabled(false);
-  sinceEvents_.invalidate();
+  pgTotal->setRange(0, kTotalBarSteps);
+  pgTotal->setValue(0);
+  meter_.Start();
   if (hooks.jobRunning) hooks.jobRunning(true);
 }
 
-void TfrmPass::Finished() {
+void TfrmPass::ShowFinished() {
   if (hooks.jobRunning) hooks.jobRunning(false);
   edPass1->setEnabled(true);
   edPass2->setEnabled(true);
@@ -317,40 +346,15 @@ void TfrmPass::Finished() {
   btnOk->setFocus();
 }
 
-void TfrmPass::SetOverallRange(int maximum) { pgTotal->setRange(0, maximum); }
-
-void TfrmPass::SetOverallPosition(int position) { pgTotal->setValue(position); }
-
 // A bar holds int positions; past 2 GiB both the range and the positions
 // are shifted down together so the bar still fills in proportion.
-void TfrmPass::SetFileRange(std::int64_t maximum) {
+void TfrmPass::ShowProgress(const ProgressAmounts& amounts) {
   fileBarShift_ = 0;
-  while ((maximum >> fileBarShift_) > INT_MAX) ++fileBarShift_;
-  pgCurrent->setRange(0, int(maximum >> fileBarShift_));
+  while ((amounts.fileTotal >> fileBarShift_) > INT_MAX) ++fileBarShift_;
+  pgCurrent->setRange(0, int(amounts.fileTotal >> fileBarShift_));
+  pgCurrent->setValue(int(amounts.fileDone >> fileBarShift_));
+  const std::int64_t total = std::max<std::int64_t>(amounts.jobTotal, 1);
+  pgTotal->setValue(int(amounts.jobDone * kTotalBarSteps / total));
 }
-
-void TfrmPass::SetFilePosition(std::int64_t position) {
-  pgCurrent->setValue(int(std::min<std::int64_t>(position >> fileBarShift_, pgCurrent->maximum())));
-}
-
-void TfrmPass::SetCurrentText(const std::string& text) {
-  labCurrent->setText(QString::fromStdString(text));
-}
-
-void TfrmPass::SetProcessedText(const std::string& text) {
-  labProcessed->setText(QString::fromStdString(text));
-}
-
-void TfrmPass::ProcessEvents() { LetEventsRun(false); }
-
-void TfrmPass::AppendLog(const std::string& text, int picture) {
-  if (hooks.appendLog) hooks.appendLog(QString::fromStdString(text), picture);
-}
-
-void TfrmPass::RefreshBrowser() {
-  if (hooks.refreshBrowser) hooks.refreshBrowser();
-}
-
-void TfrmPass::ShowMessage(const std::string& text) { Notify(QString::fromStdString(text)); }
 
 }  // namespace quillock

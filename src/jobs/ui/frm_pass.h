@@ -4,13 +4,13 @@
 // into it stays between showings unless the settings say otherwise.
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <exception>
 #include <functional>
 
 #include "jobs/algorithms.h"
 #include "jobs/job.h"
+#include "shred/ui/progress_meter.h"
 
 class QGroupBox;
 class QLabel;
@@ -29,6 +29,9 @@ struct PassHooks {
   std::function<int()> sourceAction;
   std::function<bool()> keepDate;
   std::function<bool()> markHidden;
+  // How hard the authenticated format derives its key: 0 interactive,
+  // 1 moderate, 2 sensitive. Unset, moderate.
+  std::function<int()> keyStrength;
   std::function<bool()> showPasswords;
   std::function<bool()> clearPasswords;
   std::function<int(const QString& text, int kind, int buttons)> showMessageBox;
@@ -41,7 +44,11 @@ struct PassHooks {
   std::function<void(std::exception_ptr)> reportError;
 };
 
-class TfrmPass : public QDialog, private JobProgress {
+class JobRelay;
+
+// The job runs on a thread of its own; the dialog shows what it reports and
+// stays responsive, so Cancel, Esc and the close box can stop it.
+class TfrmPass : public QDialog {
   Q_OBJECT
 
  public:
@@ -74,13 +81,17 @@ class TfrmPass : public QDialog, private JobProgress {
   JobReport Report;  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job
 
   void FormShow();
+  // Validates, runs the job and returns when it has ended.
   void btnEncryptClick();
   void btnCancelClick();
   void btnOkClick();
   bool FormCloseQuery();
   void FormClose();
-  // The one progress handler of all thirteen cipher components.
+  // The one progress handler of all the cipher components; called on the
+  // job's thread.
   void CipherProgress(std::int64_t mSize, std::int64_t mTotal);
+  // True from the start of a job until its thread has ended.
+  bool JobActive() const { return relay_ != nullptr; }
 
   void done(int result) override;
   void reject() override;
@@ -94,25 +105,17 @@ class TfrmPass : public QDialog, private JobProgress {
   void Notify(const QString& text);
   quillock::JobRequest BuildRequest() const;
   void RunJob();
-  bool EventsDue() const;
-  void LetEventsRun(bool force);
+  void ShowStarted();
+  void RequestStop();
 
-  // JobProgress, shown on the bars and labels.
-  void Started() override;
-  void Finished() override;
-  void SetOverallRange(int maximum) override;
-  void SetOverallPosition(int position) override;
-  void SetFileRange(std::int64_t maximum) override;
-  void SetFilePosition(std::int64_t position) override;
-  void SetCurrentText(const std::string& text) override;
-  void SetProcessedText(const std::string& text) override;
-  void ProcessEvents() override;
-  void AppendLog(const std::string& text, int picture) override;
-  void RefreshBrowser() override;
-  void ShowMessage(const std::string& text) override;
+  // What the job reports, on the dialog's thread.
+  void ShowProgress(const ProgressAmounts& amounts);
+  void ShowFinished();
 
   CipherBank ciphers_;
-  QElapsedTimer sinceEvents_;
+  // Set before the job's thread starts and cleared after it has ended.
+  JobRelay* relay_ = nullptr;
+  ProgressMeter meter_;
   int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
 };
 

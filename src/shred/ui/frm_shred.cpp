@@ -4,7 +4,6 @@
 #include <climits>
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -57,6 +56,7 @@ TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
   ProgressBar2 = NewBar("ProgressBar2");
   ProgressBar1 = NewBar("ProgressBar1");
   labMetod = NewLabel("labMetod");
+  labProgressDetail = NewLabel("labProgressDetail");
   btnCancel = new QPushButton(
       QIcon::fromTheme(QStringLiteral("process-stop"), style()->standardIcon(QStyle::SP_DialogCancelButton)),
       QStringLiteral("&Cancel"));
@@ -74,6 +74,7 @@ TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ProgressBar2);
   layout->addWidget(ProgressBar1);
   layout->addWidget(labMetod);
+  layout->addWidget(labProgressDetail);
   layout->addStretch(1);
   layout->addLayout(buttonRow);
   setFixedSize(QSize(277, 198).expandedTo(sizeHint()));
@@ -105,23 +106,34 @@ void TfrmShred::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void TfrmShred::PassStarted(int pass) {
-  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+void TfrmShred::ShowOverall(int position) { ProgressBar2->setValue(position); }
+
+void TfrmShred::ShowFolder(const QString& text) { labFolder->setText(text); }
+
+void TfrmShred::ShowFile(const QString& title, const QString& position) {
+  labTitle->setText(title);
+  labProcessed->setText(position);
+  emit Shown();
 }
 
-void TfrmShred::PassReset(int, std::uint64_t fileSize) {
+void TfrmShred::PassStarted(int pass) {
+  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+  emit Shown();
+}
+
+void TfrmShred::PassReset(int, quint64 fileSize) {
   // A file under half a kilobyte still gets a bar that can fill.
   const int maximum = ClampToInt((fileSize + 512) / 1024);
   ProgressBar1->setRange(0, std::max(maximum, 1));
   ProgressBar1->setValue(0);
 }
 
-void TfrmShred::PassProgress(int, std::uint64_t kilobytesWritten, const std::string&) {
+void TfrmShred::PassProgress(int, quint64 kilobytesWritten) {
   ProgressBar1->setValue(std::min(ClampToInt(kilobytesWritten), ProgressBar1->maximum()));
 }
 
 void TfrmShred::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
 
-void TfrmShred::ProcessEvents() { QCoreApplication::processEvents(); }
+void TfrmShred::ShowProgress(const ProgressAmounts& amounts) { labProgressDetail->setText(meter_.Text(amounts)); }
 
 }  // namespace quillock
