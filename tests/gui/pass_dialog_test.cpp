@@ -450,6 +450,36 @@ class PassDialogTest : public QObject {
     QVERIFY2(std::any_of(total.begin(), total.end(), between), "the total bar did not move");
     QCOMPARE(QFileInfo(big + ".enc").size(), qint64(48 << 20) + 21);
   }
+
+  // A job of a few seconds: the text under the bars gives the share of the
+  // file and of all, the speed and a time left that shrinks, and ends at 100%.
+  void progressTextCountsDownToTheEnd() {
+    const QString big = Path("slow.bin");
+    WriteFile(big, Pattern(64 << 20, 3));
+    frmMain->rdSource->SetItemIndex(0);
+    frmMain->cmbAlgorithm->SetItemIndex(12);
+    const QRegularExpression timeLeft("(?:(\\d+) min )?(\\d+) s left$");
+    const QRegularExpression running("^\\d+% of file, \\d+% of all, \\d+\\.\\d MB/s, ");
+    QList<int> secondsLeft;
+    QStringList texts;
+    JobProbe probe([&] {
+      const QString text = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+      if (texts.isEmpty() || texts.last() != text) texts << text;
+      const QRegularExpressionMatch match = timeLeft.match(text);
+      if (!match.hasMatch()) return;
+      QVERIFY2(running.match(text).hasMatch(), qPrintable(text));
+      const int seconds = match.captured(1).toInt() * 60 + match.captured(2).toInt();
+      if (secondsLeft.isEmpty() || secondsLeft.last() != seconds) secondsLeft << seconds;
+    });
+    RunDialog({big}, false, "slow", "slow");
+    QFile::remove(big);
+    QFile::remove(big + ".enc");
+
+    QVERIFY2(secondsLeft.size() >= 2, qPrintable(texts.join(" | ")));
+    QVERIFY2(secondsLeft.last() < secondsLeft.first(), qPrintable(texts.join(" | ")));
+    const QString last = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+    QVERIFY2(last.startsWith("100% of file, 100% of all, "), qPrintable(last));
+  }
 };
 
 QTEST_MAIN(PassDialogTest)

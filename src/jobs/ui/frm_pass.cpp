@@ -92,7 +92,7 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
 
   gb = new QGroupBox(" Encryption ", this);
   gb->setObjectName("gb");
-  gb->setGeometry(10, 125, 311, 166);
+  gb->setGeometry(10, 125, 311, 186);
   Label3 = makeLabel(gb, "Label3", "Selected algorithm:", 10, 23);
   labAlg = makeLabel(gb, "labAlg", QString(), Label3->x() + Label3->width() + 6, 23);
   labAlg->resize(190, labAlg->sizeHint().height());
@@ -103,6 +103,8 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
   labCurrent = makeLabel(gb, "labCurrent", "Current file", 10, 118);
   labCurrent->resize(286, labCurrent->height());
   pgCurrent = makeBar(gb, "pgCurrent", 10, 134);
+  labProgressDetail = makeLabel(gb, "labProgressDetail", QString(), 10, 156);
+  labProgressDetail->resize(286, labProgressDetail->sizeHint().height());
 
   btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
                           themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
@@ -136,8 +138,8 @@ void TfrmPass::FormShow() {
   btnEncrypt->setEnabled(true);
   labCurrent->setText("Current File:");
 
-  int buttonTop = 305;
-  int height = 375;
+  int buttonTop = 325;
+  int height = 395;
   if (!DecryptMode) {
     if (!(SavedPassword + SavedConfirmation).isEmpty()) {
       edPass1->setText(SavedPassword);
@@ -162,8 +164,8 @@ void TfrmPass::FormShow() {
     Label2->hide();
     gb0->resize(gb0->width(), 71);
     gb->move(gb->x(), 95);
-    buttonTop = 265;
-    height = 337;
+    buttonTop = 285;
+    height = 357;
   }
   for (QPushButton* button : {btnEncrypt, btnCancel, btnOk}) button->move(button->x(), buttonTop);
   setFixedSize(kClientWidth, height - kTitleBarHeight);
@@ -173,6 +175,7 @@ void TfrmPass::FormShow() {
   btnEncrypt->show();
   pgTotal->setValue(0);
   pgCurrent->setValue(0);
+  labProgressDetail->clear();
   labProcessed->setText(QString("Processed 0 of %1 files").arg(FileList.size()));
   edPass1->setFocus();
 }
@@ -243,6 +246,7 @@ void TfrmPass::RunJob() {
   });
   relay_ = nullptr;
   btnCancel->setEnabled(true);
+  labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
   if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
@@ -331,6 +335,8 @@ void TfrmPass::ShowStarted() {
   edPass2->setEnabled(false);
   pgTotal->setRange(0, kTotalBarSteps);
   pgTotal->setValue(0);
+  lastAmounts_ = {};
+  labProgressDetail->clear();
   meter_.Start();
   if (hooks.jobRunning) hooks.jobRunning(true);
 }
@@ -355,6 +361,8 @@ void TfrmPass::ShowProgress(const ProgressAmounts& amounts) {
   pgCurrent->setValue(int(amounts.fileDone >> fileBarShift_));
   const std::int64_t total = std::max<std::int64_t>(amounts.jobTotal, 1);
   pgTotal->setValue(int(amounts.jobDone * kTotalBarSteps / total));
+  lastAmounts_ = amounts;
+  labProgressDetail->setText(meter_.Text(amounts));
 }
 
 }  // namespace quillock

@@ -70,6 +70,7 @@ class TfrmPass : public QDialog {
   QProgressBar* pgTotal;
   QLabel* labCurrent;
   QProgressBar* pgCurrent;
+  QLabel* labProgressDetail;  // percent of file and of all, speed, time left
   QPushButton* btnEncrypt;
   QPushButton* btnOk;
   QPushButton* btnCancel;
@@ -116,6 +117,7 @@ class TfrmPass : public QDialog {
   // Set before the job's thread starts and cleared after it has ended.
   JobRelay* relay_ = nullptr;
   ProgressMeter meter_;
+  ProgressAmounts lastAmounts_;
   int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
 };
 
