@@ -1,6 +1,7 @@
 // The password and progress dialog driven as a person drives it: passwords
 // typed, buttons clicked, the files checked on disk afterwards.
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,9 +12,15 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include "jobs/container.h"
+#include "jobs/ui/job_relay.h"
+#include "jobs/ui/overwrite_prompt.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
+#include "windows_test_support.h"
 #include "ui/frm_message.h"
 #include "ui/radio_group.h"
 
@@ -479,6 +486,120 @@ class PassDialogTest : public QObject {
     QVERIFY2(secondsLeft.last() < secondsLeft.first(), qPrintable(texts.join(" | ")));
     const QString last = frmPass->findChild<QLabel*>("labProgressDetail")->text();
     QVERIFY2(last.startsWith("100% of file, 100% of all, "), qPrintable(last));
+  }
+
+  // Enter in the password field that has the focus starts the job, as the
+  // start button would, validation included.
+  void enterStartsTheJob_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("encrypt") << false << "enter" << "";
+    QTest::newRow("encrypt, blank") << false << "" << "The Password can't be blank!";
+    QTest::newRow("decrypt") << true << "enter" << "";
+  }
+
+  void enterStartsTheJob() {
+    QFETCH(bool, decrypt);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    const QByteArray plain = Pattern(30000, 5);
+    WriteFile(Path("enter.txt"), plain);
+    if (decrypt) RunDialog({Path("enter.txt")}, false, password, password);
+    const QByteArray before = ReadFile(Path("enter.txt"));
+
+    frmPass->FileList = {Path("enter.txt")};
+    frmPass->DecryptMode = decrypt;
+    QString seen;
+    bool okShown = false;
+    WhenModal([&](QWidget*) {
+      frmPass->edPass1->clear();
+      frmPass->edPass2->clear();
+      QTest::keyClicks(frmPass->edPass1, password);
+      QLineEdit* last = frmPass->edPass1;
+      if (!decrypt) {
+        QTest::keyClicks(frmPass->edPass2, password);
+        last = frmPass->edPass2;
+      }
+      if (!message.isEmpty()) ClickInNextModal("OKBtn", &seen, frmPass);
+      last->setFocus();
+      QTest::keyClick(last, Qt::Key_Return);
+      okShown = frmPass->btnOk->isVisible();
+      // Once the job has ended Enter is OK; before it, Cancel closes.
+      QTest::keyClick(okShown ? static_cast<QWidget*>(frmPass->btnOk) : frmPass, okShown ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    frmPass->exec();
+    QVERIFY(!frmPass->isVisible());
+    QCOMPARE(seen, message);
+    QCOMPARE(okShown, message.isEmpty());
+    const QByteArray after = ReadFile(Path("enter.txt"));
+    if (!message.isEmpty())
+      QCOMPARE(after, before);
+    else if (decrypt)
+      QCOMPARE(after, plain);
+    else
+      QVERIFY(after.startsWith("##$"));
+  }
+
+  // A taken output name is asked about on the dialog's thread while the job
+  // waits; with the check box the answer stands for the rest of the job.
+  void takenNamesAreAskedAbout_data() {
+    QTest::addColumn<QStringList>("answers");  // button, "+" for the check box
+    QTest::addColumn<QList<int>>("choices");   // what three questions return
+    const int replace = int(OverwriteChoice::Replace), skip = int(OverwriteChoice::Skip);
+    QTest::newRow("each asked") << QStringList{"btnReplace", "btnSkip", "btnReplace"}
+                                << QList<int>{replace, skip, replace};
+    QTest::newRow("Replace for all") << QStringList{"btnSkip", "btnReplace+"} << QList<int>{skip, replace, replace};
+    QTest::newRow("Skip for all") << QStringList{"btnSkip+"} << QList<int>{skip, skip, skip};
+  }
+
+  void takenNamesAreAskedAbout() {
+    QFETCH(QStringList, answers);
+    QFETCH(QList<int>, choices);
+    JobRelay relay(frmPass, [](const std::filesystem::path& taken) { return AskOverwriteQuestion(frmPass, taken); });
+    QStringList asked;
+    for (const QString& answer : answers) {
+      WhenModal([&asked, answer](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QString("msgOverwrite"));
+        asked << static_cast<QMessageBox*>(modal)->text();
+        modal->findChild<QCheckBox*>("chkOverwriteAll")->setChecked(answer.endsWith('+'));
+        modal->findChild<QPushButton*>(QString(answer).remove('+'))->click();
+      });
+    }
+    QList<int> got;
+    std::atomic<bool> ended{false};
+    std::thread job([&] {
+      for (int i = 0; i < 3; ++i)
+        got << int(relay.AskOverwrite(std::filesystem::path(Path(QString("taken%1.enc").arg(i)).toStdString())));
+      ended = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    job.join();
+    QCOMPARE(got, choices);
+    QCOMPARE(asked.size(), answers.size());
+    for (int i = 0; i < asked.size(); ++i) QVERIFY2(asked[i].contains(QString("taken%1.enc").arg(i)), qPrintable(asked[i]));
+  }
+
+  // The dialog asks when an encryption's output name is taken: Skip leaves
+  // the other file and the source as they were.
+  void skippingATakenNameKeepsTheOtherFile() {
+    const QByteArray plain = Pattern(12000, 6), other = "someone else's file";
+    WriteFile(Path("taken.txt"), plain);
+    WriteFile(Path("taken.txt.enc"), other);
+    frmMain->rdSource->SetItemIndex(0);
+    QString asked;
+    windows_test::ModalAnswerer answerer;
+    answerer.Next(
+        [&](QWidget* modal) {
+          asked = static_cast<QMessageBox*>(modal)->text();
+          modal->findChild<QPushButton*>("btnSkip")->click();
+        },
+        frmPass, [](QWidget* modal) { return modal->objectName() == "msgOverwrite"; });
+    RunDialog({Path("taken.txt")}, false, "pw", "pw");
+    QCOMPARE(answerer.Answered(), 1);
+    QVERIFY2(asked.contains("taken.txt.enc"), qPrintable(asked));
+    QCOMPARE(ReadFile(Path("taken.txt.enc")), other);
+    QCOMPARE(ReadFile(Path("taken.txt")), plain);
   }
 };
 

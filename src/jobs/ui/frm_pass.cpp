@@ -15,6 +15,7 @@
 #include "base/secure_wipe.h"
 #include "jobs/jobs.h"
 #include "jobs/ui/job_relay.h"
+#include "jobs/ui/overwrite_prompt.h"
 #include "shred/ui/worker_thread.h"
 #include "widgets/message_kinds.h"
 
@@ -69,7 +70,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
   auto* button = new QPushButton(icon, text, parent);
   button->setObjectName(name);
   button->setGeometry(x, y, width, 31);
-  button->setAutoDefault(false);
+  // Enter presses the button that has the focus, elsewhere the default one.
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -173,6 +175,9 @@ void TfrmPass::FormShow() {
 
   btnOk->hide();
   btnEncrypt->show();
+  // Enter in the password fields starts the job; once it has ended, Enter is OK.
+  btnOk->setDefault(false);
+  btnEncrypt->setDefault(true);
   pgTotal->setValue(0);
   pgCurrent->setValue(0);
   labProgressDetail->clear();
@@ -216,7 +221,7 @@ quillock::JobRequest TfrmPass::BuildRequest() const {
 
 void TfrmPass::RunJob() {
   quillock::JobRequest request = BuildRequest();
-  JobRelay relay(this, {});
+  JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
   connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, Qt::QueuedConnection);
   connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, Qt::QueuedConnection);
   connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, Qt::QueuedConnection);
@@ -349,6 +354,8 @@ void TfrmPass::ShowFinished() {
   btnEncrypt->hide();
   btnCancel->hide();
   btnOk->show();
+  btnEncrypt->setDefault(false);
+  btnOk->setDefault(true);
   btnOk->setFocus();
 }
 

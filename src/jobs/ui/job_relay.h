@@ -76,7 +76,7 @@ class JobRelay : public QObject, public JobProgress {
   // Job thread only.
   UpdatePacer pacer_;
   std::vector<std::int64_t> sizes_;
-  std::vector<std::int64_t> sizesBefore_;  // sum of the sizes of the paths before each
+  std::vector<std::int64_t> sizesBefore_{0};  // sum of the sizes of the paths before each
   int filesPassed_ = 0;
   std::int64_t fileRange_ = 0;
   std::int64_t filePosition_ = 0;
