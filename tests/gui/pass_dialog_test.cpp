@@ -245,6 +245,29 @@ class PassDialogTest : public QObject {
     QCOMPARE(LogLines().last(), QString("  1 file(s) skiped because file(s) already decrypted."));
   }
 
+  // An empty password starts a decryption; the dialog says beforehand what
+  // it will do, and says nothing once a password is typed or when encrypting.
+  void anEmptyDecryptionPasswordIsExplained() {
+    frmPass->FileList = {Path("x")};
+    for (bool decrypt : {false, true}) {
+      frmPass->DecryptMode = decrypt;
+      bool emptyShown = false, typedShown = true;
+      QString text;
+      WhenModal([&](QWidget*) {
+        frmPass->edPass1->clear();
+        emptyShown = frmPass->labPasswordHint->isVisible();
+        text = frmPass->labPasswordHint->text();
+        QTest::keyClicks(frmPass->edPass1, "a");
+        typedShown = frmPass->labPasswordHint->isVisible();
+        frmPass->btnCancel->click();
+      });
+      frmPass->exec();
+      QCOMPARE(emptyShown, decrypt);
+      if (decrypt) QCOMPARE(text, QString("No password entered: files encrypted with a password will be skipped."));
+      QVERIFY(!typedShown);
+    }
+  }
+
   void passwordsAreMaskedUnlessShown() {
     frmPass->FileList = {Path("x")};
     frmPass->DecryptMode = false;

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
@@ -25,54 +28,64 @@ TfrmPass* frmPass = nullptr;
 
 namespace {
 
-// The window's outer height includes a title bar of this height.
-constexpr int kTitleBarHeight = 34;
-constexpr int kClientWidth = 329;
 // The "Total files" bar follows the job's bytes in this many steps, so that
 // it moves on a single large file too.
 constexpr int kTotalBarSteps = 1000;
+// The bars' width in average characters of the dialog's font, so that the
+// dialog grows with the font and the scale instead of clipping.
+constexpr int kBarWidthInCharacters = 48;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
   return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
+QLabel* makeLabel(const char* name, const QString& text = QString()) {
+  auto* label = new QLabel(text);
   label->setObjectName(name);
-  label->move(x, y);
-  label->adjustSize();
   return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, const char* name, int x, int y) {
-  auto* edit = new QLineEdit(parent);
+// A label whose text changes during a job (file names, the progress text):
+// its width follows the dialog, never the text, so a long name is cut
+// instead of making the dialog jump.
+QLabel* makeStatusLabel(const char* name, const QString& text = QString()) {
+  QLabel* label = makeLabel(name, text);
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumHeight(label->fontMetrics().height());
+  return label;
+}
+
+QLineEdit* makeEdit(const char* name) {
+  auto* edit = new QLineEdit;
   edit->setObjectName(name);
-  edit->setGeometry(x, y, 121, 21);
   // Masked text shows asterisks, whatever the style's own mask character.
   edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
   return edit;
 }
 
-QProgressBar* makeBar(QWidget* parent, const char* name, int x, int y) {
-  auto* bar = new QProgressBar(parent);
+QProgressBar* makeBar(const char* name) {
+  auto* bar = new QProgressBar;
   bar->setObjectName(name);
-  bar->setGeometry(x, y, 286, 17);
   bar->setTextVisible(false);
-  bar->setRange(0, 0);
   bar->setRange(0, 100);
   bar->setValue(0);
+  bar->setMinimumWidth(bar->fontMetrics().averageCharWidth() * kBarWidthInCharacters);
   return bar;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
-                        int x, int y, int width) {
-  auto* button = new QPushButton(icon, text, parent);
+QPushButton* makeButton(const char* name, const QString& text, const QIcon& icon) {
+  auto* button = new QPushButton(icon, text);
   button->setObjectName(name);
-  button->setGeometry(x, y, width, 31);
   // Enter presses the button that has the focus, elsewhere the default one.
   button->setAutoDefault(true);
   return button;
+}
+
+void describe(QWidget* widget, const QString& name, const QString& description) {
+  widget->setAccessibleName(name);
+  widget->setAccessibleDescription(description);
 }
 
 }  // namespace
@@ -82,41 +95,37 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kClientWidth, 341);
 
-  gb0 = new QGroupBox("  Enter password", this);
+  gb0 = new QGroupBox("  Enter password");
   gb0->setObjectName("gb0");
-  gb0->setGeometry(10, 15, 311, 106);
-  Label1 = makeLabel(gb0, "Label1", "Password", 15, 20);
-  edPass1 = makeEdit(gb0, "edPass1", 15, 35);
-  Label2 = makeLabel(gb0, "Label2", "Confirm password", 15, 60);
-  edPass2 = makeEdit(gb0, "edPass2", 15, 75);
+  Label1 = makeLabel("Label1", "Password");
+  edPass1 = makeEdit("edPass1");
+  Label2 = makeLabel("Label2", "Confirm password");
+  edPass2 = makeEdit("edPass2");
+  labPasswordHint = makeLabel("labPasswordHint");
+  labPasswordHint->setWordWrap(true);
 
-  gb = new QGroupBox(" Encryption ", this);
+  gb = new QGroupBox(" Encryption ");
   gb->setObjectName("gb");
-  gb->setGeometry(10, 125, 311, 186);
-  Label3 = makeLabel(gb, "Label3", "Selected algorithm:", 10, 23);
-  labAlg = makeLabel(gb, "labAlg", QString(), Label3->x() + Label3->width() + 6, 23);
-  labAlg->resize(190, labAlg->sizeHint().height());
-  labProcessed = makeLabel(gb, "labProcessed", "Processed 0 of 0 files", 10, 50);
-  labProcessed->resize(286, labProcessed->height());
-  Label4 = makeLabel(gb, "Label4", "Total files", 10, 78);
-  pgTotal = makeBar(gb, "pgTotal", 10, 94);
-  labCurrent = makeLabel(gb, "labCurrent", "Current file", 10, 118);
-  labCurrent->resize(286, labCurrent->height());
-  pgCurrent = makeBar(gb, "pgCurrent", 10, 134);
-  labProgressDetail = makeLabel(gb, "labProgressDetail", QString(), 10, 156);
-  labProgressDetail->resize(286, labProgressDetail->sizeHint().height());
+  Label3 = makeLabel("Label3", "Selected algorithm:");
+  labAlg = makeStatusLabel("labAlg");
+  labProcessed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
+  Label4 = makeLabel("Label4", "Total files");
+  pgTotal = makeBar("pgTotal");
+  labCurrent = makeStatusLabel("labCurrent", "Current file");
+  pgCurrent = makeBar("pgCurrent");
+  labProgressDetail = makeStatusLabel("labProgressDetail");
 
-  btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
-                          themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
-  btnOk =
-      makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235, 305, 86);
+  btnEncrypt = makeButton("btnEncrypt", "Encrypt", themed("document-encrypt", QStyle::SP_DialogApplyButton));
+  btnOk = makeButton("btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton));
   btnOk->setDefault(true);
   btnOk->hide();
-  btnCancel = makeButton(this, "btnCancel", "Cancel",
-                         themed("dialog-cancel", QStyle::SP_DialogCancelButton), 10, 305, 71);
+  btnCancel = makeButton("btnCancel", "Cancel", themed("dialog-cancel", QStyle::SP_DialogCancelButton));
 
+  BuildLayout();
+  DescribeControls();
+
+  connect(edPass1, &QLineEdit::textChanged, this, &TfrmPass::ShowPasswordHint);
   connect(btnEncrypt, &QPushButton::clicked, this, &TfrmPass::btnEncryptClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmPass::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmPass::btnCancelClick);
@@ -126,6 +135,75 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmPass::~TfrmPass() { RequestStop(); }
+
+// Layouts size the dialog from its contents, so it follows the font and the
+// scale; hiding the confirmation in decrypt mode shrinks it.
+void TfrmPass::BuildLayout() {
+  auto* passwords = new QGridLayout(gb0);
+  passwords->addWidget(Label1, 0, 0);
+  passwords->addWidget(edPass1, 0, 1);
+  passwords->addWidget(Label2, 1, 0);
+  passwords->addWidget(edPass2, 1, 1);
+  passwords->addWidget(labPasswordHint, 2, 0, 1, 2);
+  passwords->setColumnStretch(1, 1);
+  Label1->setBuddy(edPass1);
+  Label2->setBuddy(edPass2);
+
+  auto* job = new QGridLayout(gb);
+  job->addWidget(Label3, 0, 0);
+  job->addWidget(labAlg, 0, 1);
+  job->setColumnStretch(1, 1);
+  int row = 1;
+  for (QWidget* line : std::initializer_list<QWidget*>{labProcessed, Label4, pgTotal, labCurrent, pgCurrent,
+                                                       labProgressDetail})
+    job->addWidget(line, row++, 0, 1, 2);
+  Label4->setBuddy(pgTotal);
+  labCurrent->setBuddy(pgCurrent);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnCancel);
+  buttons->addStretch(1);
+  buttons->addWidget(btnEncrypt);
+  buttons->addWidget(btnOk);
+
+  auto* dialog = new QVBoxLayout(this);
+  dialog->addWidget(gb0);
+  dialog->addWidget(gb);
+  dialog->addLayout(buttons);
+  dialog->setSizeConstraint(QLayout::SetFixedSize);
+
+  setTabOrder(edPass1, edPass2);
+  setTabOrder(edPass2, btnEncrypt);
+  setTabOrder(btnEncrypt, btnOk);
+  setTabOrder(btnOk, btnCancel);
+}
+
+// Names and descriptions for screen readers. The labels that change during
+// a job keep their text as their name.
+void TfrmPass::DescribeControls() {
+  describe(gb0, "Enter password", "The password of the files");
+  describe(edPass1, "Password", "The password the files are encrypted or decrypted with");
+  describe(edPass2, "Confirm password", "The same password again, to catch a typing error");
+  describe(gb, "Progress", "The algorithm and how far the job has come");
+  describe(pgTotal, "Total files", "How much of the whole job is done, by bytes");
+  describe(pgCurrent, "Current file", "How much of the current file is done");
+  describe(btnEncrypt, btnEncrypt->text(), "Start the job with this password");
+  describe(btnOk, "OK", "Close the dialog");
+  describe(btnCancel, "Cancel", "Close the dialog, or stop the running job after its current piece");
+  labAlg->setAccessibleDescription("The algorithm the job uses");
+  labProcessed->setAccessibleDescription("How many files are done");
+  labCurrent->setAccessibleDescription("The file being worked on");
+  labProgressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
+  labPasswordHint->setAccessibleDescription("What the password as typed will do");
+}
+
+// Decryption takes an empty password as a password: say what that does
+// rather than leaving the person to find the skipped files in the log.
+void TfrmPass::ShowPasswordHint() {
+  const bool empty = DecryptMode && edPass1->text().isEmpty();
+  labPasswordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
+  labPasswordHint->setVisible(empty);
+}
 
 void TfrmPass::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
@@ -140,8 +218,6 @@ void TfrmPass::FormShow() {
   btnEncrypt->setEnabled(true);
   labCurrent->setText("Current File:");
 
-  int buttonTop = 325;
-  int height = 395;
   if (!DecryptMode) {
     if (!(SavedPassword + SavedConfirmation).isEmpty()) {
       edPass1->setText(SavedPassword);
@@ -154,8 +230,6 @@ void TfrmPass::FormShow() {
     labAlg->setText(hooks.algorithmCaption ? hooks.algorithmCaption() : QString());
     edPass2->show();
     Label2->show();
-    gb0->resize(gb0->width(), 106);
-    gb->move(gb->x(), 130);
   } else {
     setWindowTitle("    Decrypt Files");
     gb->setTitle(" Decryption ");
@@ -164,13 +238,9 @@ void TfrmPass::FormShow() {
     labAlg->setText("Auto");
     edPass2->hide();
     Label2->hide();
-    gb0->resize(gb0->width(), 71);
-    gb->move(gb->x(), 95);
-    buttonTop = 285;
-    height = 357;
   }
-  for (QPushButton* button : {btnEncrypt, btnCancel, btnOk}) button->move(button->x(), buttonTop);
-  setFixedSize(kClientWidth, height - kTitleBarHeight);
+  btnEncrypt->setAccessibleName(btnEncrypt->text());
+  ShowPasswordHint();
   btnCancel->show();
 
   btnOk->hide();

@@ -62,6 +62,7 @@ class TfrmPass : public QDialog {
   QLineEdit* edPass1;
   QLabel* Label2;
   QLineEdit* edPass2;
+  QLabel* labPasswordHint;  // says what an empty password does when decrypting
   QGroupBox* gb;
   QLabel* Label3;
   QLabel* labAlg;
@@ -103,6 +104,9 @@ class TfrmPass : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void BuildLayout();
+  void DescribeControls();
+  void ShowPasswordHint();
   void Notify(const QString& text);
   quillock::JobRequest BuildRequest() const;
   void RunJob();

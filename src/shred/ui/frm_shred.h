@@ -70,6 +70,8 @@ class TfrmShred : public QDialog {
   void reject() override;
 
  private:
+  void DescribeControls();
+
   friend class ShredRun;
   bool running_ = false;
   ProgressMeter meter_;
