@@ -362,7 +362,17 @@ class PassDialogTest : public QObject {
 
   // A failure that stops the job is shown by the error report after the
   // job's own ending; the dialog stands finished and the program goes on.
+  // It ends finished also when the job failed before it began.
+  void aFailureReachesTheErrorReport_data() {
+    QTest::addColumn<int>("algorithm");
+    QTest::newRow("vanished file") << 0;
+    QTest::newRow("no such algorithm") << 99;
+  }
+
   void aFailureReachesTheErrorReport() {
+    QFETCH(int, algorithm);
+    const auto algorithmHook = frmPass->hooks.algorithmIndex;
+    frmPass->hooks.algorithmIndex = [algorithm] { return algorithm; };
     QString reported;
     RunResult result;
     frmPass->FileList = {Path("vanished.txt")};
@@ -381,6 +391,7 @@ class PassDialogTest : public QObject {
       frmPass->btnOk->click();
     });
     frmPass->exec();
+    frmPass->hooks.algorithmIndex = algorithmHook;
     QVERIFY(!reported.isEmpty());
     QVERIFY(result.okShown);
     QVERIFY(!frmPass->isVisible());

@@ -110,6 +110,8 @@ class ShredWindowTest : public QObject {
     QCOMPARE(overall.seen, QStringList({"1/3", "2/3", "3/3"}));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 1)"));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 3)"));
+    const QString detail = frmShred->labProgressDetail->text();
+    QVERIFY2(detail.startsWith("100% of file, 100% of all"), qPrintable(detail));
     QVERIFY(command.messages.calls.empty());
     QCOMPARE(command.refreshes, 1);
   }

@@ -321,6 +321,9 @@ void TfrmPass::RunJob() {
   });
   relay_ = nullptr;
   btnCancel->setEnabled(true);
+  // A job that failed before it started (an unknown algorithm) never said
+  // it finished; the dialog still ends in the finished state.
+  if (!btnOk->isVisibleTo(this)) ShowFinished();
   labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
   if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
