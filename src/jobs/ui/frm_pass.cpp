@@ -289,32 +289,38 @@ quillock::JobRequest TfrmPass::BuildRequest() const {
   return request;
 }
 
-void TfrmPass::RunJob() {
-  quillock::JobRequest request = BuildRequest();
-  JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
-  connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, Qt::QueuedConnection);
-  connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, Qt::QueuedConnection);
-  connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, Qt::QueuedConnection);
-  connect(&relay, &JobRelay::JobFinished, this, &TfrmPass::ShowFinished, Qt::QueuedConnection);
+// Every output of the job reaches the dialog queued, in the order written.
+void TfrmPass::ConnectRelay(JobRelay& relay) {
+  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, queued);
+  connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::JobFinished, this, &TfrmPass::ShowFinished, queued);
+  connect(&relay, &JobRelay::MessageAsked, this, &TfrmPass::Notify, queued);
   connect(
       &relay, &JobRelay::LogLineAdded, this,
       [this](const QString& text, int picture) {
         if (hooks.appendLog) hooks.appendLog(text, picture);
       },
-      Qt::QueuedConnection);
+      queued);
   connect(
       &relay, &JobRelay::BrowserRefreshAsked, this,
       [this] {
         if (hooks.refreshBrowser) hooks.refreshBrowser();
       },
-      Qt::QueuedConnection);
-  connect(&relay, &JobRelay::MessageAsked, this, &TfrmPass::Notify, Qt::QueuedConnection);
+      queued);
+}
 
+void TfrmPass::RunJob() {
+  quillock::JobRequest request = BuildRequest();
+  JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
+  ConnectRelay(relay);
+  const bool decrypt = DecryptMode;
   relay_ = &relay;
   ShowStarted();
   const std::exception_ptr failure = RunOnWorkerThread([&] {
     relay.Measure(request.FileList);
-    if (DecryptMode)
+    if (decrypt)
       quillock::DecryptFiles(request, relay, ciphers_, Report);
     else
       quillock::EncryptFiles(request, relay, ciphers_, Report);
@@ -324,7 +330,7 @@ void TfrmPass::RunJob() {
   // A job that failed before it started (an unknown algorithm) never said
   // it finished; the dialog still ends in the finished state.
   if (!btnOk->isVisibleTo(this)) ShowFinished();
-  labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
+  if (lastAmounts_.jobTotal > 0) labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
   if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);

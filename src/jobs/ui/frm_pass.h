@@ -80,7 +80,9 @@ class TfrmPass : public QDialog {
   bool DecryptMode = false;
   QString SavedPassword;
   QString SavedConfirmation;
-  JobReport Report;  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job
+  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job; written
+  // by the job's thread, so read only once btnEncryptClick has returned.
+  JobReport Report;
 
   void FormShow();
   // Validates, runs the job and returns when it has ended.
@@ -110,6 +112,7 @@ class TfrmPass : public QDialog {
   void Notify(const QString& text);
   quillock::JobRequest BuildRequest() const;
   void RunJob();
+  void ConnectRelay(JobRelay& relay);
   void ShowStarted();
   void RequestStop();
 
