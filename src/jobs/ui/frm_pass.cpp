@@ -260,6 +260,9 @@ void TfrmPass::Notify(const QString& text) {
 }
 
 void TfrmPass::btnEncryptClick() {
+  // One job at a time: the start button is disabled while one runs, and a
+  // call from elsewhere is refused the same way.
+  if (JobActive()) return;
   if (!DecryptMode) {
     if (edPass1->text().isEmpty()) {
       Notify("The Password can't be blank!");
