@@ -1,6 +1,8 @@
 // Times encrypting one file through the password dialog, as a person would
 // with the Encrypt button, against the same job without a window, as
 // quillock-cli runs it. Both use the same file, algorithm and password.
+// Through the window the job runs on its own thread and its progress crosses
+// to the window's thread, so the difference is what showing progress costs.
 //
 //   quillock-window-bench FILE [--algorithm N] [--repeat N]
 //

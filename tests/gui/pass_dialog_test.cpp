@@ -1,6 +1,7 @@
 // The password and progress dialog driven as a person drives it: passwords
 // typed, buttons clicked, the files checked on disk afterwards.
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,11 +9,18 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include "jobs/container.h"
+#include "jobs/ui/job_relay.h"
+#include "jobs/ui/overwrite_prompt.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
+#include "windows_test_support.h"
 #include "ui/frm_message.h"
 #include "ui/radio_group.h"
 
@@ -74,6 +82,25 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
   });
   frmPass->exec();
   return result;
+}
+
+// Looks at the dialog every few milliseconds while a job runs in it.
+class JobProbe {
+ public:
+  explicit JobProbe(std::function<void()> look) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [look] {
+      if (frmPass->JobActive()) look();
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+QStringList EntriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -218,6 +245,29 @@ class PassDialogTest : public QObject {
     QCOMPARE(LogLines().last(), QString("  1 file(s) skiped because file(s) already decrypted."));
   }
 
+  // An empty password starts a decryption; the dialog says beforehand what
+  // it will do, and says nothing once a password is typed or when encrypting.
+  void anEmptyDecryptionPasswordIsExplained() {
+    frmPass->FileList = {Path("x")};
+    for (bool decrypt : {false, true}) {
+      frmPass->DecryptMode = decrypt;
+      bool emptyShown = false, typedShown = true;
+      QString text;
+      WhenModal([&](QWidget*) {
+        frmPass->edPass1->clear();
+        emptyShown = frmPass->labPasswordHint->isVisible();
+        text = frmPass->labPasswordHint->text();
+        QTest::keyClicks(frmPass->edPass1, "a");
+        typedShown = frmPass->labPasswordHint->isVisible();
+        frmPass->btnCancel->click();
+      });
+      frmPass->exec();
+      QCOMPARE(emptyShown, decrypt);
+      if (decrypt) QCOMPARE(text, QString("No password entered: files encrypted with a password will be skipped."));
+      QVERIFY(!typedShown);
+    }
+  }
+
   void passwordsAreMaskedUnlessShown() {
     frmPass->FileList = {Path("x")};
     frmPass->DecryptMode = false;
@@ -322,8 +372,109 @@ class PassDialogTest : public QObject {
     QVERIFY(!frmPass->isVisible());
   }
 
-  // A large file: the bars move and events run while it is encrypted, and
-  // nothing closes the dialog until the job has ended.
+  // A failure that stops the job is shown by the error report; the dialog
+  // stands finished and the program goes on, also when the job failed
+  // before it began.
+  void aFailureReachesTheErrorReport() {
+    const auto algorithmHook = frmPass->hooks.algorithmIndex;
+    frmPass->hooks.algorithmIndex = [] { return 99; };
+    QString reported;
+    RunResult result;
+    frmPass->FileList = {Path("kept.txt")};
+    WriteFile(Path("kept.txt"), "kept");
+    frmPass->DecryptMode = false;
+    WhenModal([&](QWidget*) {
+      QTest::keyClicks(frmPass->edPass1, "x");
+      frmPass->edPass2->setText(frmPass->edPass1->text());
+      WhenModal(
+          [&](QWidget* box) {
+            reported = static_cast<QMessageBox*>(box)->text();
+            box->close();
+          },
+          frmPass);
+      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
+      result.okShown = frmPass->btnOk->isVisible();
+      frmPass->btnOk->click();
+    });
+    frmPass->exec();
+    frmPass->hooks.algorithmIndex = algorithmHook;
+    QVERIFY(!reported.isEmpty());
+    QVERIFY(result.okShown);
+    QCOMPARE(ReadFile(Path("kept.txt")), QByteArray("kept"));
+    QVERIFY(!frmPass->isVisible());
+  }
+
+  // Cancel, Esc or the close box in the middle of a job of four files: the
+  // job stops in the file it is working on. Whatever that file is, the ones
+  // before it are done, it and the ones after it are exactly as they were,
+  // no partial output is left, and one log line says how many were done.
+  void stoppingInTheMiddle_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("way");
+    QTest::newRow("encrypt, Cancel") << false << "Cancel";
+    QTest::newRow("encrypt, Esc") << false << "Esc";
+    QTest::newRow("decrypt, close box") << true << "close";
+    QTest::newRow("decrypt, Cancel") << true << "Cancel";
+  }
+
+  void stoppingInTheMiddle() {
+    QFETCH(bool, decrypt);
+    QFETCH(QString, way);
+    QTemporaryDir folder;
+    QStringList files;
+    QList<QByteArray> before;
+    constexpr int kCount = 4;
+    for (int i = 0; i < kCount; ++i) {
+      files << folder.filePath(QString("part%1.bin").arg(i));
+      WriteFile(files.last(), Pattern(6 << 20, i));
+    }
+    frmMain->cmbAlgorithm->SetItemIndex(12);  // the slowest cipher leaves time to press
+    if (decrypt) RunDialog(files, false, "stop", "stop");
+    for (const QString& file : files) before << ReadFile(file);
+
+    const QString second = (decrypt ? "Decrypting: " : "Encrypting: ") + QFileInfo(files[1]).fileName();
+    bool pressed = false, stillOpen = false, cancelShown = false;
+    JobProbe probe([&] {
+      cancelShown = cancelShown || frmPass->btnCancel->isVisible();
+      if (pressed || frmPass->labCurrent->text() != second) return;
+      pressed = true;
+      if (way == "Cancel")
+        QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+      else if (way == "Esc")
+        QTest::keyClick(frmPass, Qt::Key_Escape);
+      else
+        frmPass->close();
+      stillOpen = frmPass->isVisible();
+    });
+    const int logBefore = LogLines().size();
+    const RunResult run = RunDialog(files, decrypt, "stop", "stop");
+
+    QVERIFY(pressed);
+    QVERIFY(cancelShown);
+    QVERIFY(stillOpen);
+    QVERIFY(run.okShown);
+    QVERIFY(frmPass->Report.Cancelled);
+    const int done = int(frmPass->Report.FilesDone);
+    QVERIFY2(done >= 1 && done < kCount, qPrintable(QString::number(done)));
+    const QStringList newLines = LogLines().mid(logBefore);
+    const QRegularExpression doneOfAll(QString("\\b%1\\b.*\\b%2\\b").arg(done).arg(kCount));
+    QCOMPARE(newLines.filter(doneOfAll).size(), 1);
+    for (int i = 0; i < kCount; ++i) {
+      const QByteArray now = ReadFile(files[i]);
+      if (i >= done)
+        QVERIFY2(now == before[i], qPrintable(files[i]));
+      else if (decrypt)
+        QCOMPARE(now, Pattern(6 << 20, i));
+      else
+        QVERIFY(now.startsWith("##$12"));
+    }
+    QStringList names;
+    for (const QString& file : files) names << QFileInfo(file).fileName();
+    QCOMPARE(EntriesOf(folder.path()), names);
+  }
+
+  // A large file: the window's events run while it is encrypted and both
+  // bars move, the "Total files" bar by bytes too.
   void theWindowStaysAliveDuringALargeFile() {
     const QString big = Path("big.bin");
     {
@@ -333,30 +484,163 @@ class PassDialogTest : public QObject {
       for (int i = 0; i < 48; ++i) file.write(block);
     }
     frmMain->rdSource->SetItemIndex(0);
-    QList<QPair<int, int>> positions;  // bar value and maximum
-    int ticks = 0;
-    bool closedDuringJob = false;
-    QTimer probe;
-    probe.setInterval(20);
-    connect(&probe, &QTimer::timeout, this, [&] {
-      ++ticks;
-      if (!frmPass->btnEncrypt->isEnabled() && frmPass->btnEncrypt->isVisible()) {
-        positions.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
-        QTest::keyClick(frmPass, Qt::Key_Escape);
-        frmPass->close();
-        closedDuringJob = closedDuringJob || !frmPass->isVisible();
-      }
+    QList<QPair<int, int>> current, total;  // bar value and maximum
+    bool shownThroughout = true;
+    JobProbe probe([&] {
+      current.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
+      total.append({frmPass->pgTotal->value(), frmPass->pgTotal->maximum()});
+      shownThroughout = shownThroughout && frmPass->isVisible();
     });
-    probe.start();
     RunDialog({big}, false, "large", "large");
-    probe.stop();
-    QVERIFY(!closedDuringJob);
-    QVERIFY2(positions.size() >= 2, "no events ran while the file was encrypted");
-    QVERIFY(std::any_of(positions.begin(), positions.end(), [](const QPair<int, int>& p) {
-      return p.first > 0 && p.first < p.second;
-    }));
-    QVERIFY(ticks > 0);
+    QVERIFY(shownThroughout);
+    auto between = [](const QPair<int, int>& p) { return p.first > 0 && p.first < p.second; };
+    QVERIFY2(std::any_of(current.begin(), current.end(), between), "the file bar did not move");
+    QVERIFY2(std::any_of(total.begin(), total.end(), between), "the total bar did not move");
     QCOMPARE(QFileInfo(big + ".enc").size(), qint64(48 << 20) + 21);
+  }
+
+  // A job of a few seconds: the text under the bars gives the share of the
+  // file and of all, the speed and a time left that shrinks, and ends at 100%.
+  void progressTextCountsDownToTheEnd() {
+    const QString big = Path("slow.bin");
+    WriteFile(big, Pattern(64 << 20, 3));
+    frmMain->rdSource->SetItemIndex(0);
+    frmMain->cmbAlgorithm->SetItemIndex(12);
+    const QRegularExpression timeLeft("(?:(\\d+) min )?(\\d+) s left$");
+    const QRegularExpression running("^\\d+% of file, \\d+% of all, \\d+\\.\\d MB/s, ");
+    QList<int> secondsLeft;
+    QStringList texts;
+    JobProbe probe([&] {
+      const QString text = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+      if (texts.isEmpty() || texts.last() != text) texts << text;
+      const QRegularExpressionMatch match = timeLeft.match(text);
+      if (!match.hasMatch()) return;
+      QVERIFY2(running.match(text).hasMatch(), qPrintable(text));
+      const int seconds = match.captured(1).toInt() * 60 + match.captured(2).toInt();
+      if (secondsLeft.isEmpty() || secondsLeft.last() != seconds) secondsLeft << seconds;
+    });
+    RunDialog({big}, false, "slow", "slow");
+    QFile::remove(big);
+    QFile::remove(big + ".enc");
+
+    QVERIFY2(secondsLeft.size() >= 2, qPrintable(texts.join(" | ")));
+    QVERIFY2(secondsLeft.last() < secondsLeft.first(), qPrintable(texts.join(" | ")));
+    const QString last = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+    QVERIFY2(last.startsWith("100% of file, 100% of all, "), qPrintable(last));
+  }
+
+  // Enter in the password field that has the focus starts the job, as the
+  // start button would, validation included.
+  void enterStartsTheJob_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("encrypt") << false << "enter" << "";
+    QTest::newRow("encrypt, blank") << false << "" << "The Password can't be blank!";
+    QTest::newRow("decrypt") << true << "enter" << "";
+  }
+
+  void enterStartsTheJob() {
+    QFETCH(bool, decrypt);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    const QByteArray plain = Pattern(30000, 5);
+    WriteFile(Path("enter.txt"), plain);
+    if (decrypt) RunDialog({Path("enter.txt")}, false, password, password);
+    const QByteArray before = ReadFile(Path("enter.txt"));
+
+    frmPass->FileList = {Path("enter.txt")};
+    frmPass->DecryptMode = decrypt;
+    QString seen;
+    bool okShown = false;
+    WhenModal([&](QWidget*) {
+      frmPass->edPass1->clear();
+      frmPass->edPass2->clear();
+      QTest::keyClicks(frmPass->edPass1, password);
+      QLineEdit* last = frmPass->edPass1;
+      if (!decrypt) {
+        QTest::keyClicks(frmPass->edPass2, password);
+        last = frmPass->edPass2;
+      }
+      if (!message.isEmpty()) ClickInNextModal("OKBtn", &seen, frmPass);
+      last->setFocus();
+      QTest::keyClick(last, Qt::Key_Return);
+      okShown = frmPass->btnOk->isVisible();
+      // Once the job has ended Enter is OK; before it, Cancel closes.
+      QTest::keyClick(okShown ? static_cast<QWidget*>(frmPass->btnOk) : frmPass, okShown ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    frmPass->exec();
+    QVERIFY(!frmPass->isVisible());
+    QCOMPARE(seen, message);
+    QCOMPARE(okShown, message.isEmpty());
+    const QByteArray after = ReadFile(Path("enter.txt"));
+    if (!message.isEmpty())
+      QCOMPARE(after, before);
+    else if (decrypt)
+      QCOMPARE(after, plain);
+    else
+      QVERIFY(after.startsWith("##$"));
+  }
+
+  // A taken output name is asked about on the dialog's thread while the job
+  // waits; with the check box the answer stands for the rest of the job.
+  void takenNamesAreAskedAbout_data() {
+    QTest::addColumn<QStringList>("answers");  // button, "+" for the check box
+    QTest::addColumn<QList<int>>("choices");   // what three questions return
+    const int replace = int(OverwriteChoice::Replace), skip = int(OverwriteChoice::Skip);
+    QTest::newRow("each asked") << QStringList{"btnReplace", "btnSkip", "btnReplace"}
+                                << QList<int>{replace, skip, replace};
+    QTest::newRow("Replace for all") << QStringList{"btnSkip", "btnReplace+"} << QList<int>{skip, replace, replace};
+    QTest::newRow("Skip for all") << QStringList{"btnSkip+"} << QList<int>{skip, skip, skip};
+  }
+
+  void takenNamesAreAskedAbout() {
+    QFETCH(QStringList, answers);
+    QFETCH(QList<int>, choices);
+    JobRelay relay(frmPass, [](const std::filesystem::path& taken) { return AskOverwriteQuestion(frmPass, taken); });
+    QStringList asked;
+    for (const QString& answer : answers) {
+      WhenModal([&asked, answer](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QString("msgOverwrite"));
+        asked << static_cast<QMessageBox*>(modal)->text();
+        modal->findChild<QCheckBox*>("chkOverwriteAll")->setChecked(answer.endsWith('+'));
+        modal->findChild<QPushButton*>(QString(answer).remove('+'))->click();
+      });
+    }
+    QList<int> got;
+    std::atomic<bool> ended{false};
+    std::thread job([&] {
+      for (int i = 0; i < 3; ++i)
+        got << int(relay.AskOverwrite(std::filesystem::path(Path(QString("taken%1.enc").arg(i)).toStdString())));
+      ended = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    job.join();
+    QCOMPARE(got, choices);
+    QCOMPARE(asked.size(), answers.size());
+    for (int i = 0; i < asked.size(); ++i) QVERIFY2(asked[i].contains(QString("taken%1.enc").arg(i)), qPrintable(asked[i]));
+  }
+
+  // The dialog asks when an encryption's output name is taken: Skip leaves
+  // the other file and the source as they were.
+  void skippingATakenNameKeepsTheOtherFile() {
+    const QByteArray plain = Pattern(12000, 6), other = "someone else's file";
+    WriteFile(Path("taken.txt"), plain);
+    WriteFile(Path("taken.txt.enc"), other);
+    frmMain->rdSource->SetItemIndex(0);
+    QString asked;
+    windows_test::ModalAnswerer answerer;
+    answerer.Next(
+        [&](QWidget* modal) {
+          asked = static_cast<QMessageBox*>(modal)->text();
+          modal->findChild<QPushButton*>("btnSkip")->click();
+        },
+        frmPass, [](QWidget* modal) { return modal->objectName() == "msgOverwrite"; });
+    RunDialog({Path("taken.txt")}, false, "pw", "pw");
+    QCOMPARE(answerer.Answered(), 1);
+    QVERIFY2(asked.contains("taken.txt.enc"), qPrintable(asked));
+    QCOMPARE(ReadFile(Path("taken.txt.enc")), other);
+    QCOMPARE(ReadFile(Path("taken.txt")), plain);
   }
 };
 

@@ -2,18 +2,24 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
 #include "base/secure_wipe.h"
 #include "jobs/jobs.h"
+#include "jobs/ui/job_relay.h"
+#include "jobs/ui/overwrite_prompt.h"
+#include "shred/ui/worker_thread.h"
 #include "widgets/message_kinds.h"
 
 namespace quillock {
@@ -22,53 +28,64 @@ TfrmPass* frmPass = nullptr;
 
 namespace {
 
-// The window's outer height includes a title bar of this height.
-constexpr int kTitleBarHeight = 34;
-constexpr int kClientWidth = 329;
-// Pumping window events after every 8 KiB chunk would cost more than the
-// cipher itself on a fast disk; this often keeps bars moving and paint fresh.
-constexpr int kEventIntervalMs = 30;
+// The "Total files" bar follows the job's bytes in this many steps, so that
+// it moves on a single large file too.
+constexpr int kTotalBarSteps = 1000;
+// The bars' width in average characters of the dialog's font, so that the
+// dialog grows with the font and the scale instead of clipping.
+constexpr int kBarWidthInCharacters = 48;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
   return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
+QLabel* makeLabel(const char* name, const QString& text = QString()) {
+  auto* label = new QLabel(text);
   label->setObjectName(name);
-  label->move(x, y);
-  label->adjustSize();
   return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, const char* name, int x, int y) {
-  auto* edit = new QLineEdit(parent);
+// A label whose text changes during a job (file names, the progress text):
+// its width follows the dialog, never the text, so a long name is cut
+// instead of making the dialog jump.
+QLabel* makeStatusLabel(const char* name, const QString& text = QString()) {
+  QLabel* label = makeLabel(name, text);
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumHeight(label->fontMetrics().height());
+  return label;
+}
+
+QLineEdit* makeEdit(const char* name) {
+  auto* edit = new QLineEdit;
   edit->setObjectName(name);
-  edit->setGeometry(x, y, 121, 21);
   // Masked text shows asterisks, whatever the style's own mask character.
   edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
   return edit;
 }
 
-QProgressBar* makeBar(QWidget* parent, const char* name, int x, int y) {
-  auto* bar = new QProgressBar(parent);
+QProgressBar* makeBar(const char* name) {
+  auto* bar = new QProgressBar;
   bar->setObjectName(name);
-  bar->setGeometry(x, y, 286, 17);
   bar->setTextVisible(false);
-  bar->setRange(0, 0);
   bar->setRange(0, 100);
   bar->setValue(0);
+  bar->setMinimumWidth(bar->fontMetrics().averageCharWidth() * kBarWidthInCharacters);
   return bar;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
-                        int x, int y, int width) {
-  auto* button = new QPushButton(icon, text, parent);
+QPushButton* makeButton(const char* name, const QString& text, const QIcon& icon) {
+  auto* button = new QPushButton(icon, text);
   button->setObjectName(name);
-  button->setGeometry(x, y, width, 31);
-  button->setAutoDefault(false);
+  // Enter presses the button that has the focus, elsewhere the default one.
+  button->setAutoDefault(true);
   return button;
+}
+
+void describe(QWidget* widget, const QString& name, const QString& description) {
+  widget->setAccessibleName(name);
+  widget->setAccessibleDescription(description);
 }
 
 }  // namespace
@@ -78,39 +95,37 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kClientWidth, 341);
 
-  gb0 = new QGroupBox("  Enter password", this);
+  gb0 = new QGroupBox("  Enter password");
   gb0->setObjectName("gb0");
-  gb0->setGeometry(10, 15, 311, 106);
-  Label1 = makeLabel(gb0, "Label1", "Password", 15, 20);
-  edPass1 = makeEdit(gb0, "edPass1", 15, 35);
-  Label2 = makeLabel(gb0, "Label2", "Confirm password", 15, 60);
-  edPass2 = makeEdit(gb0, "edPass2", 15, 75);
+  Label1 = makeLabel("Label1", "Password");
+  edPass1 = makeEdit("edPass1");
+  Label2 = makeLabel("Label2", "Confirm password");
+  edPass2 = makeEdit("edPass2");
+  labPasswordHint = makeLabel("labPasswordHint");
+  labPasswordHint->setWordWrap(true);
 
-  gb = new QGroupBox(" Encryption ", this);
+  gb = new QGroupBox(" Encryption ");
   gb->setObjectName("gb");
-  gb->setGeometry(10, 125, 311, 166);
-  Label3 = makeLabel(gb, "Label3", "Selected algorithm:", 10, 23);
-  labAlg = makeLabel(gb, "labAlg", QString(), Label3->x() + Label3->width() + 6, 23);
-  labAlg->resize(190, labAlg->sizeHint().height());
-  labProcessed = makeLabel(gb, "labProcessed", "Processed 0 of 0 files", 10, 50);
-  labProcessed->resize(286, labProcessed->height());
-  Label4 = makeLabel(gb, "Label4", "Total files", 10, 78);
-  pgTotal = makeBar(gb, "pgTotal", 10, 94);
-  labCurrent = makeLabel(gb, "labCurrent", "Current file", 10, 118);
-  labCurrent->resize(286, labCurrent->height());
-  pgCurrent = makeBar(gb, "pgCurrent", 10, 134);
+  Label3 = makeLabel("Label3", "Selected algorithm:");
+  labAlg = makeStatusLabel("labAlg");
+  labProcessed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
+  Label4 = makeLabel("Label4", "Total files");
+  pgTotal = makeBar("pgTotal");
+  labCurrent = makeStatusLabel("labCurrent", "Current file");
+  pgCurrent = makeBar("pgCurrent");
+  labProgressDetail = makeStatusLabel("labProgressDetail");
 
-  btnEncrypt = makeButton(this, "btnEncrypt", "Encrypt",
-                          themed("document-encrypt", QStyle::SP_DialogApplyButton), 235, 305, 86);
-  btnOk =
-      makeButton(this, "btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton), 235, 305, 86);
+  btnEncrypt = makeButton("btnEncrypt", "Encrypt", themed("document-encrypt", QStyle::SP_DialogApplyButton));
+  btnOk = makeButton("btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton));
   btnOk->setDefault(true);
   btnOk->hide();
-  btnCancel = makeButton(this, "btnCancel", "Cancel",
-                         themed("dialog-cancel", QStyle::SP_DialogCancelButton), 10, 305, 71);
+  btnCancel = makeButton("btnCancel", "Cancel", themed("dialog-cancel", QStyle::SP_DialogCancelButton));
 
+  BuildLayout();
+  DescribeControls();
+
+  connect(edPass1, &QLineEdit::textChanged, this, &TfrmPass::ShowPasswordHint);
   connect(btnEncrypt, &QPushButton::clicked, this, &TfrmPass::btnEncryptClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmPass::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmPass::btnCancelClick);
@@ -119,7 +134,76 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
       [this](void*, std::int64_t mSize, std::int64_t mTotal) { CipherProgress(mSize, mTotal); });
 }
 
-TfrmPass::~TfrmPass() = default;
+TfrmPass::~TfrmPass() { RequestStop(); }
+
+// Layouts size the dialog from its contents, so it follows the font and the
+// scale; hiding the confirmation in decrypt mode shrinks it.
+void TfrmPass::BuildLayout() {
+  auto* passwords = new QGridLayout(gb0);
+  passwords->addWidget(Label1, 0, 0);
+  passwords->addWidget(edPass1, 0, 1);
+  passwords->addWidget(Label2, 1, 0);
+  passwords->addWidget(edPass2, 1, 1);
+  passwords->addWidget(labPasswordHint, 2, 0, 1, 2);
+  passwords->setColumnStretch(1, 1);
+  Label1->setBuddy(edPass1);
+  Label2->setBuddy(edPass2);
+
+  auto* job = new QGridLayout(gb);
+  job->addWidget(Label3, 0, 0);
+  job->addWidget(labAlg, 0, 1);
+  job->setColumnStretch(1, 1);
+  int row = 1;
+  for (QWidget* line : std::initializer_list<QWidget*>{labProcessed, Label4, pgTotal, labCurrent, pgCurrent,
+                                                       labProgressDetail})
+    job->addWidget(line, row++, 0, 1, 2);
+  Label4->setBuddy(pgTotal);
+  labCurrent->setBuddy(pgCurrent);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnCancel);
+  buttons->addStretch(1);
+  buttons->addWidget(btnEncrypt);
+  buttons->addWidget(btnOk);
+
+  auto* dialog = new QVBoxLayout(this);
+  dialog->addWidget(gb0);
+  dialog->addWidget(gb);
+  dialog->addLayout(buttons);
+  dialog->setSizeConstraint(QLayout::SetFixedSize);
+
+  setTabOrder(edPass1, edPass2);
+  setTabOrder(edPass2, btnEncrypt);
+  setTabOrder(btnEncrypt, btnOk);
+  setTabOrder(btnOk, btnCancel);
+}
+
+// Names and descriptions for screen readers. The labels that change during
+// a job keep their text as their name.
+void TfrmPass::DescribeControls() {
+  describe(gb0, "Enter password", "The password of the files");
+  describe(edPass1, "Password", "The password the files are encrypted or decrypted with");
+  describe(edPass2, "Confirm password", "The same password again, to catch a typing error");
+  describe(gb, "Progress", "The algorithm and how far the job has come");
+  describe(pgTotal, "Total files", "How much of the whole job is done, by bytes");
+  describe(pgCurrent, "Current file", "How much of the current file is done");
+  describe(btnEncrypt, btnEncrypt->text(), "Start the job with this password");
+  describe(btnOk, "OK", "Close the dialog");
+  describe(btnCancel, "Cancel", "Close the dialog, or stop the running job after its current piece");
+  labAlg->setAccessibleDescription("The algorithm the job uses");
+  labProcessed->setAccessibleDescription("How many files are done");
+  labCurrent->setAccessibleDescription("The file being worked on");
+  labProgressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
+  labPasswordHint->setAccessibleDescription("What the password as typed will do");
+}
+
+// Decryption takes an empty password as a password: say what that does
+// rather than leaving the person to find the skipped files in the log.
+void TfrmPass::ShowPasswordHint() {
+  const bool empty = DecryptMode && edPass1->text().isEmpty();
+  labPasswordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
+  labPasswordHint->setVisible(empty);
+}
 
 void TfrmPass::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
@@ -134,8 +218,6 @@ void TfrmPass::FormShow() {
   btnEncrypt->setEnabled(true);
   labCurrent->setText("Current File:");
 
-  int buttonTop = 305;
-  int height = 375;
   if (!DecryptMode) {
     if (!(SavedPassword + SavedConfirmation).isEmpty()) {
       edPass1->setText(SavedPassword);
@@ -148,8 +230,6 @@ void TfrmPass::FormShow() {
     labAlg->setText(hooks.algorithmCaption ? hooks.algorithmCaption() : QString());
     edPass2->show();
     Label2->show();
-    gb0->resize(gb0->width(), 106);
-    gb->move(gb->x(), 130);
   } else {
     setWindowTitle("    Decrypt Files");
     gb->setTitle(" Decryption ");
@@ -158,19 +238,19 @@ void TfrmPass::FormShow() {
     labAlg->setText("Auto");
     edPass2->hide();
     Label2->hide();
-    gb0->resize(gb0->width(), 71);
-    gb->move(gb->x(), 95);
-    buttonTop = 265;
-    height = 337;
   }
-  for (QPushButton* button : {btnEncrypt, btnCancel, btnOk}) button->move(button->x(), buttonTop);
-  setFixedSize(kClientWidth, height - kTitleBarHeight);
+  btnEncrypt->setAccessibleName(btnEncrypt->text());
+  ShowPasswordHint();
   btnCancel->show();
 
   btnOk->hide();
   btnEncrypt->show();
+  // Enter in the password fields starts the job; once it has ended, Enter is OK.
+  btnOk->setDefault(false);
+  btnEncrypt->setDefault(true);
   pgTotal->setValue(0);
   pgCurrent->setValue(0);
+  labProgressDetail->clear();
   labProcessed->setText(QString("Processed 0 of %1 files").arg(FileList.size()));
   edPass1->setFocus();
 }
@@ -180,6 +260,9 @@ void TfrmPass::Notify(const QString& text) {
 }
 
 void TfrmPass::btnEncryptClick() {
+  // One job at a time: the start button is disabled while one runs, and a
+  // call from elsewhere is refused the same way.
+  if (JobActive()) return;
   if (!DecryptMode) {
     if (edPass1->text().isEmpty()) {
       Notify("The Password can't be blank!");
@@ -204,20 +287,53 @@ quillock::JobRequest TfrmPass::BuildRequest() const {
       hooks.sourceAction ? hooks.sourceAction() : int(quillock::SourceFileAction::Delete));
   request.KeepDate = hooks.keepDate && hooks.keepDate();
   request.MarkHidden = hooks.markHidden && hooks.markHidden();
+  const int strength = hooks.keyStrength ? hooks.keyStrength() : int(KeyStrength::Moderate);
+  request.Strength = KeyStrength(std::clamp(strength, int(KeyStrength::Interactive), int(KeyStrength::Sensitive)));
   return request;
+}
+
+// Every output of the job reaches the dialog queued, in the order written.
+void TfrmPass::ConnectRelay(JobRelay& relay) {
+  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, queued);
+  connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::JobFinished, this, &TfrmPass::ShowFinished, queued);
+  connect(&relay, &JobRelay::MessageAsked, this, &TfrmPass::Notify, queued);
+  connect(
+      &relay, &JobRelay::LogLineAdded, this,
+      [this](const QString& text, int picture) {
+        if (hooks.appendLog) hooks.appendLog(text, picture);
+      },
+      queued);
+  connect(
+      &relay, &JobRelay::BrowserRefreshAsked, this,
+      [this] {
+        if (hooks.refreshBrowser) hooks.refreshBrowser();
+      },
+      queued);
 }
 
 void TfrmPass::RunJob() {
   quillock::JobRequest request = BuildRequest();
-  std::exception_ptr failure;
-  try {
-    if (DecryptMode)
-      quillock::DecryptFiles(request, *this, ciphers_, Report);
+  JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
+  ConnectRelay(relay);
+  const bool decrypt = DecryptMode;
+  relay_ = &relay;
+  ShowStarted();
+  const std::exception_ptr failure = RunOnWorkerThread([&] {
+    relay.Measure(request.FileList);
+    if (decrypt)
+      quillock::DecryptFiles(request, relay, ciphers_, Report);
     else
-      quillock::EncryptFiles(request, *this, ciphers_, Report);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+      quillock::EncryptFiles(request, relay, ciphers_, Report);
+  });
+  relay_ = nullptr;
+  btnCancel->setEnabled(true);
+  // A job that failed before it started (an unknown algorithm) never said
+  // it finished; the dialog still ends in the finished state.
+  if (!btnOk->isVisibleTo(this)) ShowFinished();
+  if (lastAmounts_.jobTotal > 0) labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
   if (hooks.jobRunning) hooks.jobRunning(false);
   if (!request.PasswordText.empty())
     quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
@@ -226,13 +342,28 @@ void TfrmPass::RunJob() {
   hooks.reportError(failure);
 }
 
-void TfrmPass::btnCancelClick() { close(); }
+void TfrmPass::RequestStop() {
+  if (relay_ == nullptr) return;
+  relay_->RequestStop();
+  btnCancel->setEnabled(false);
+}
+
+// During a job Cancel asks nothing: the job stops after its current chunk.
+void TfrmPass::btnCancelClick() {
+  if (JobActive()) {
+    RequestStop();
+    return;
+  }
+  close();
+}
 
 void TfrmPass::btnOkClick() { accept(); }
 
-// While a job runs neither Cancel nor OK is visible, so nothing can close
-// the dialog and interrupt it.
-bool TfrmPass::FormCloseQuery() { return btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this); }
+// Nothing closes the dialog while its job's thread runs: a close request
+// then stops the job instead, and the dialog stays to show how it ended.
+bool TfrmPass::FormCloseQuery() {
+  return !JobActive() && (btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this));
+}
 
 void TfrmPass::FormClose() {
   btnOk->hide();
@@ -253,6 +384,7 @@ void TfrmPass::FormClose() {
 
 // Every way of closing ends here: the buttons, Esc and the title-bar button.
 void TfrmPass::done(int result) {
+  RequestStop();
   if (!FormCloseQuery()) return;
   FormClose();
   QDialog::done(result);
@@ -261,6 +393,7 @@ void TfrmPass::done(int result) {
 void TfrmPass::reject() { done(QDialog::Rejected); }
 
 void TfrmPass::closeEvent(QCloseEvent* event) {
+  RequestStop();
   if (!FormCloseQuery()) {
     event->ignore();
     return;
@@ -277,36 +410,25 @@ void TfrmPass::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-// The bar follows the chunks at the event pump's pace, and is always set at
-// a file's end: a new value makes the bar format its text again, which for
-// every 8 KiB would cost more than a fast cipher's work on them.
-void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t mTotal) {
-  const bool due = EventsDue();
-  if (!due && mSize < mTotal) return;
-  SetFilePosition(mSize);
-  if (due) LetEventsRun(true);
+// Called on the job's thread, where the relay counts it.
+void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t) {
+  if (relay_ != nullptr) relay_->SetFilePosition(mSize);
 }
 
-bool TfrmPass::EventsDue() const {
-  return !sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventIntervalMs;
-}
-
-void TfrmPass::LetEventsRun(bool force) {
-  if (!force && !EventsDue()) return;
-  QCoreApplication::processEvents();
-  sinceEvents_.restart();
-}
-
-void TfrmPass::Started() {
+void TfrmPass::ShowStarted() {
   btnEncrypt->setEnabled(false);
-  btnCancel->hide();
+  btnCancel->setEnabled(true);
   edPass1->setEnabled(false);
   edPass2->setEnabled(false);
-  sinceEvents_.invalidate();
+  pgTotal->setRange(0, kTotalBarSteps);
+  pgTotal->setValue(0);
+  lastAmounts_ = {};
+  labProgressDetail->clear();
+  meter_.Start();
   if (hooks.jobRunning) hooks.jobRunning(true);
 }
 
-void TfrmPass::Finished() {
+void TfrmPass::ShowFinished() {
   if (hooks.jobRunning) hooks.jobRunning(false);
   edPass1->setEnabled(true);
   edPass2->setEnabled(true);
@@ -314,43 +436,22 @@ void TfrmPass::Finished() {
   btnEncrypt->hide();
   btnCancel->hide();
   btnOk->show();
+  btnEncrypt->setDefault(false);
+  btnOk->setDefault(true);
   btnOk->setFocus();
 }
 
-void TfrmPass::SetOverallRange(int maximum) { pgTotal->setRange(0, maximum); }
-
-void TfrmPass::SetOverallPosition(int position) { pgTotal->setValue(position); }
-
 // A bar holds int positions; past 2 GiB both the range and the positions
 // are shifted down together so the bar still fills in proportion.
-void TfrmPass::SetFileRange(std::int64_t maximum) {
+void TfrmPass::ShowProgress(const ProgressAmounts& amounts) {
   fileBarShift_ = 0;
-  while ((maximum >> fileBarShift_) > INT_MAX) ++fileBarShift_;
-  pgCurrent->setRange(0, int(maximum >> fileBarShift_));
+  while ((amounts.fileTotal >> fileBarShift_) > INT_MAX) ++fileBarShift_;
+  pgCurrent->setRange(0, int(amounts.fileTotal >> fileBarShift_));
+  pgCurrent->setValue(int(amounts.fileDone >> fileBarShift_));
+  const std::int64_t total = std::max<std::int64_t>(amounts.jobTotal, 1);
+  pgTotal->setValue(int(amounts.jobDone * kTotalBarSteps / total));
+  lastAmounts_ = amounts;
+  labProgressDetail->setText(meter_.Text(amounts));
 }
-
-void TfrmPass::SetFilePosition(std::int64_t position) {
-  pgCurrent->setValue(int(std::min<std::int64_t>(position >> fileBarShift_, pgCurrent->maximum())));
-}
-
-void TfrmPass::SetCurrentText(const std::string& text) {
-  labCurrent->setText(QString::fromStdString(text));
-}
-
-void TfrmPass::SetProcessedText(const std::string& text) {
-  labProcessed->setText(QString::fromStdString(text));
-}
-
-void TfrmPass::ProcessEvents() { LetEventsRun(false); }
-
-void TfrmPass::AppendLog(const std::string& text, int picture) {
-  if (hooks.appendLog) hooks.appendLog(QString::fromStdString(text), picture);
-}
-
-void TfrmPass::RefreshBrowser() {
-  if (hooks.refreshBrowser) hooks.refreshBrowser();
-}
-
-void TfrmPass::ShowMessage(const std::string& text) { Notify(QString::fromStdString(text)); }
 
 }  // namespace quillock

@@ -4,13 +4,13 @@
 // into it stays between showings unless the settings say otherwise.
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <exception>
 #include <functional>
 
 #include "jobs/algorithms.h"
 #include "jobs/job.h"
+#include "shred/ui/progress_meter.h"
 
 class QGroupBox;
 class QLabel;
@@ -29,6 +29,9 @@ struct PassHooks {
   std::function<int()> sourceAction;
   std::function<bool()> keepDate;
   std::function<bool()> markHidden;
+  // How hard the authenticated format derives its key: 0 interactive,
+  // 1 moderate, 2 sensitive. Unset, moderate.
+  std::function<int()> keyStrength;
   std::function<bool()> showPasswords;
   std::function<bool()> clearPasswords;
   std::function<int(const QString& text, int kind, int buttons)> showMessageBox;
@@ -41,7 +44,11 @@ struct PassHooks {
   std::function<void(std::exception_ptr)> reportError;
 };
 
-class TfrmPass : public QDialog, private JobProgress {
+class JobRelay;
+
+// The job runs on a thread of its own; the dialog shows what it reports and
+// stays responsive, so Cancel, Esc and the close box can stop it.
+class TfrmPass : public QDialog {
   Q_OBJECT
 
  public:
@@ -55,6 +62,7 @@ class TfrmPass : public QDialog, private JobProgress {
   QLineEdit* edPass1;
   QLabel* Label2;
   QLineEdit* edPass2;
+  QLabel* labPasswordHint;  // says what an empty password does when decrypting
   QGroupBox* gb;
   QLabel* Label3;
   QLabel* labAlg;
@@ -63,6 +71,7 @@ class TfrmPass : public QDialog, private JobProgress {
   QProgressBar* pgTotal;
   QLabel* labCurrent;
   QProgressBar* pgCurrent;
+  QLabel* labProgressDetail;  // percent of file and of all, speed, time left
   QPushButton* btnEncrypt;
   QPushButton* btnOk;
   QPushButton* btnCancel;
@@ -71,16 +80,22 @@ class TfrmPass : public QDialog, private JobProgress {
   bool DecryptMode = false;
   QString SavedPassword;
   QString SavedConfirmation;
-  JobReport Report;  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job
+  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job; written
+  // by the job's thread, so read only once btnEncryptClick has returned.
+  JobReport Report;
 
   void FormShow();
+  // Validates, runs the job and returns when it has ended.
   void btnEncryptClick();
   void btnCancelClick();
   void btnOkClick();
   bool FormCloseQuery();
   void FormClose();
-  // The one progress handler of all thirteen cipher components.
+  // The one progress handler of all the cipher components; called on the
+  // job's thread.
   void CipherProgress(std::int64_t mSize, std::int64_t mTotal);
+  // True from the start of a job until its thread has ended.
+  bool JobActive() const { return relay_ != nullptr; }
 
   void done(int result) override;
   void reject() override;
@@ -91,28 +106,25 @@ class TfrmPass : public QDialog, private JobProgress {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void BuildLayout();
+  void DescribeControls();
+  void ShowPasswordHint();
   void Notify(const QString& text);
   quillock::JobRequest BuildRequest() const;
   void RunJob();
-  bool EventsDue() const;
-  void LetEventsRun(bool force);
+  void ConnectRelay(JobRelay& relay);
+  void ShowStarted();
+  void RequestStop();
 
-  // JobProgress, shown on the bars and labels.
-  void Started() override;
-  void Finished() override;
-  void SetOverallRange(int maximum) override;
-  void SetOverallPosition(int position) override;
-  void SetFileRange(std::int64_t maximum) override;
-  void SetFilePosition(std::int64_t position) override;
-  void SetCurrentText(const std::string& text) override;
-  void SetProcessedText(const std::string& text) override;
-  void ProcessEvents() override;
-  void AppendLog(const std::string& text, int picture) override;
-  void RefreshBrowser() override;
-  void ShowMessage(const std::string& text) override;
+  // What the job reports, on the dialog's thread.
+  void ShowProgress(const ProgressAmounts& amounts);
+  void ShowFinished();
 
   CipherBank ciphers_;
-  QElapsedTimer sinceEvents_;
+  // Set before the job's thread starts and cleared after it has ended.
+  JobRelay* relay_ = nullptr;
+  ProgressMeter meter_;
+  ProgressAmounts lastAmounts_;
   int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
 };
 

@@ -4,7 +4,6 @@
 #include <climits>
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -20,9 +19,18 @@ TfrmShred* frmShred = nullptr;
 
 namespace {
 
+// The bars' width in average characters of the window's font, so that the
+// window grows with the font and the scale.
+constexpr int kBarWidthInCharacters = 40;
+
+// The labels change with every file: their width follows the window, never
+// the text, so a long path is cut instead of making the window jump.
 QLabel* NewLabel(const char* name, const QString& text = QString()) {
   auto* label = new QLabel(text);
   label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumHeight(label->fontMetrics().height());
   return label;
 }
 
@@ -30,8 +38,13 @@ QProgressBar* NewBar(const char* name) {
   auto* bar = new QProgressBar;
   bar->setObjectName(QLatin1String(name));
   bar->setTextVisible(false);
-  bar->setFixedHeight(16);
+  bar->setMinimumWidth(bar->fontMetrics().averageCharWidth() * kBarWidthInCharacters);
   return bar;
+}
+
+void Describe(QWidget* widget, const QString& name, const QString& description) {
+  if (!name.isEmpty()) widget->setAccessibleName(name);
+  widget->setAccessibleDescription(description);
 }
 
 int ClampToInt(std::uint64_t value) { return int(std::min<std::uint64_t>(value, INT_MAX)); }
@@ -50,13 +63,12 @@ TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
   labFolder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   labFolder->setFixedHeight(2 * labFolder->fontMetrics().lineSpacing() + 2);
   labTitle = NewLabel("labTitle", QStringLiteral("File: "));
-  labTitle->setTextFormat(Qt::PlainText);
-  labFolder->setTextFormat(Qt::PlainText);
   labProcessed = NewLabel("labProcessed");
   labProcessed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ProgressBar2 = NewBar("ProgressBar2");
   ProgressBar1 = NewBar("ProgressBar1");
   labMetod = NewLabel("labMetod");
+  labProgressDetail = NewLabel("labProgressDetail");
   btnCancel = new QPushButton(
       QIcon::fromTheme(QStringLiteral("process-stop"), style()->standardIcon(QStyle::SP_DialogCancelButton)),
       QStringLiteral("&Cancel"));
@@ -74,11 +86,28 @@ TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ProgressBar2);
   layout->addWidget(ProgressBar1);
   layout->addWidget(labMetod);
+  layout->addWidget(labProgressDetail);
   layout->addStretch(1);
   layout->addLayout(buttonRow);
-  setFixedSize(QSize(277, 198).expandedTo(sizeHint()));
+  // The window takes the size its contents ask for at the font and scale in use.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  DescribeControls();
 
   connect(btnCancel, &QPushButton::clicked, this, &TfrmShred::btnCancelClick);
+}
+
+// Names and descriptions for screen readers; the labels that change keep
+// their text as their name.
+void TfrmShred::DescribeControls() {
+  Describe(labFolder, {}, QStringLiteral("The folder being worked on"));
+  Describe(labTitle, {}, QStringLiteral("The file being overwritten"));
+  Describe(labProcessed, {}, QStringLiteral("Position of the file among those to shred"));
+  Describe(ProgressBar2, QStringLiteral("Selected items"), QStringLiteral("How many of the selected items are done"));
+  Describe(ProgressBar1, QStringLiteral("Current pass"), QStringLiteral("How much of the current pass over the file is done"));
+  Describe(labMetod, {}, QStringLiteral("The overwriting method and its pass"));
+  Describe(labProgressDetail, {}, QStringLiteral("Share of the file and of all, speed and time left"));
+  Describe(btnCancel, QStringLiteral("Cancel"),
+           QStringLiteral("Stop shredding: the file at work stops after its current piece and keeps its name"));
 }
 
 TfrmShred::~TfrmShred() {
@@ -105,23 +134,34 @@ void TfrmShred::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void TfrmShred::PassStarted(int pass) {
-  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+void TfrmShred::ShowOverall(int position) { ProgressBar2->setValue(position); }
+
+void TfrmShred::ShowFolder(const QString& text) { labFolder->setText(text); }
+
+void TfrmShred::ShowFile(const QString& title, const QString& position) {
+  labTitle->setText(title);
+  labProcessed->setText(position);
+  emit Shown();
 }
 
-void TfrmShred::PassReset(int, std::uint64_t fileSize) {
+void TfrmShred::PassStarted(int pass) {
+  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+  emit Shown();
+}
+
+void TfrmShred::PassReset(int, quint64 fileSize) {
   // A file under half a kilobyte still gets a bar that can fill.
   const int maximum = ClampToInt((fileSize + 512) / 1024);
   ProgressBar1->setRange(0, std::max(maximum, 1));
   ProgressBar1->setValue(0);
 }
 
-void TfrmShred::PassProgress(int, std::uint64_t kilobytesWritten, const std::string&) {
+void TfrmShred::PassProgress(int, quint64 kilobytesWritten) {
   ProgressBar1->setValue(std::min(ClampToInt(kilobytesWritten), ProgressBar1->maximum()));
 }
 
 void TfrmShred::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
 
-void TfrmShred::ProcessEvents() { QCoreApplication::processEvents(); }
+void TfrmShred::ShowProgress(const ProgressAmounts& amounts) { labProgressDetail->setText(meter_.Text(amounts)); }
 
 }  // namespace quillock

@@ -2,7 +2,9 @@
 // The Shred command and its window: every selected file, and every file in
 // every selected folder, is overwritten three times, renamed and deleted;
 // folders whose files all went are then removed. The window shows the folder
-// and file at work, the position, the pass and two bars, and offers Cancel.
+// and file at work, the position, the pass, two bars and a progress text,
+// and offers Cancel. The loop runs on a thread of its own (ShredRelay brings
+// its outputs over), so the window stays responsive while files are wiped.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include "shred/ui/folder_search.h"
+#include "shred/ui/progress_meter.h"
 #include "shred/wipe.h"
 
 class QLabel;
@@ -21,7 +24,7 @@ class QPushButton;
 
 namespace quillock {
 
-class TfrmShred : public QDialog, public WipeDisplay {
+class TfrmShred : public QDialog {
   Q_OBJECT
 
  public:
@@ -34,7 +37,9 @@ class TfrmShred : public QDialog, public WipeDisplay {
   QProgressBar* ProgressBar2;  // over the selected items
   QProgressBar* ProgressBar1;  // over the current pass of the current file
   QLabel* labMetod;
+  QLabel* labProgressDetail;  // percent of file and of all, speed, time left
   QPushButton* btnCancel;
+  // Used by the loop on its own thread while a command runs.
   FolderSearch JV;
 
   // Selected items that are not folders, counted when a Shred command starts.
@@ -43,13 +48,19 @@ class TfrmShred : public QDialog, public WipeDisplay {
   // True while a Shred command runs in this window.
   bool Running() const { return running_; }
 
-  // The wipe's display: the pass label and the bar of the current pass.
-  bool HonoursCancel() const override { return true; }
-  void PassStarted(int pass) override;
-  void PassReset(int pass, std::uint64_t fileSize) override;
-  void PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) override;
-  void PassFinished() override;
-  void ProcessEvents() override;
+  // What the loop and the wipe report, shown on the window's thread.
+  void ShowOverall(int position);
+  void ShowFolder(const QString& text);
+  void ShowFile(const QString& title, const QString& position);
+  void PassStarted(int pass);
+  void PassReset(int pass, quint64 fileSize);
+  void PassProgress(int pass, quint64 kilobytesWritten);
+  void PassFinished();
+  void ShowProgress(const quillock::ProgressAmounts& amounts);
+
+ signals:
+  // The window has shown a new file or pass of the run.
+  void Shown();
 
  public slots:
   void btnCancelClick();
@@ -59,8 +70,11 @@ class TfrmShred : public QDialog, public WipeDisplay {
   void reject() override;
 
  private:
+  void DescribeControls();
+
   friend class ShredRun;
   bool running_ = false;
+  ProgressMeter meter_;
 };
 
 extern TfrmShred* frmShred;

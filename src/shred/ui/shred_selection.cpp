@@ -7,9 +7,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
-#include "widgets/permanent_delete.h"
 #include "shred/ui/frm_shred.h"
+#include "shred/ui/shred_relay.h"
+#include "shred/ui/worker_thread.h"
 #include "widgets/message_kinds.h"
+#include "widgets/permanent_delete.h"
 
 namespace quillock {
 
@@ -35,6 +37,12 @@ bool IsDirectoryPath(const fs::path& path) {
 
 bool CancelRequested() { return ShredCancelRequested.load(); }
 
+std::int64_t SizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : std::int64_t(size);
+}
+
 }  // namespace
 
 // Marks the window as running for the length of a run and, however the run
@@ -43,6 +51,8 @@ class ShredRun {
  public:
   ShredRun(TfrmShred& window, const ShredHooks& hooks) : window_(window), hooks_(hooks) {
     window_.running_ = true;
+    window_.labProgressDetail->clear();
+    window_.meter_.Start();
   }
   ~ShredRun() {
     if (hooks_.refreshBrowser) {
@@ -75,13 +85,97 @@ void ShowInUseWarning(TfrmShred& window, const ShredHooks& hooks) {
 // by Cancel. An exception that still escapes counts as none of them.
 enum class Wipe { Done, Failed, Cancelled, Escaped };
 
-Wipe ShredOne(TfrmShred& window, const fs::path& path) {
+Wipe ShredOne(ShredRelay& relay, const fs::path& path) {
+  relay.BeginFile(SizeOf(path));
+  Wipe outcome = Wipe::Escaped;
   try {
-    if (!ShredFile(path, window)) return Wipe::Failed;
-    return CancelRequested() ? Wipe::Cancelled : Wipe::Done;
+    if (!ShredFile(path, relay))
+      outcome = Wipe::Failed;
+    else
+      outcome = CancelRequested() ? Wipe::Cancelled : Wipe::Done;
   } catch (...) {
-    return Wipe::Escaped;
   }
+  relay.EndFile();
+  return outcome;
+}
+
+// The work of the whole command, counted before it starts: the selected
+// files and every file the search finds in the selected folders.
+std::int64_t WorkOfSelection(const std::vector<fs::path>& work) {
+  std::int64_t total = 0;
+  for (const fs::path& item : work) {
+    if (!IsDirectoryPath(item)) {
+      total += ShredRelay::WorkOf(SizeOf(item));
+      continue;
+    }
+    FolderSearch search;
+    search.Search(item);
+    for (const fs::path& file : search.Files()) total += ShredRelay::WorkOf(SizeOf(file));
+  }
+  return total;
+}
+
+// The loop over the selection, on the command's own thread; true when a
+// file could not be wiped.
+bool ShredItems(const std::vector<fs::path>& work, std::int32_t fileCount, FolderSearch& search,
+                ShredRelay& relay) {
+  relay.SetJobWork(WorkOfSelection(work));
+  int handled = 0;
+  // The position of a selected file counts selected files only, so that it
+  // never runs past its total when folders are selected too.
+  int filesReached = 0;
+  bool failed = false;
+  for (const fs::path& item : work) {
+    if (CancelRequested()) continue;
+    relay.ShowOverall(handled + 1);
+
+    if (!IsDirectoryPath(item)) {
+      ++filesReached;
+      relay.ShowFolder(QStringLiteral("Folder: ") + Text(item.parent_path() / ""));
+      relay.ShowFile(QStringLiteral("File: ") + NameOf(item), Position(filesReached, fileCount));
+      switch (ShredOne(relay, item)) {
+        case Wipe::Done: ++handled; break;
+        case Wipe::Failed: failed = true; ++handled; break;
+        case Wipe::Cancelled:
+        case Wipe::Escaped: break;
+      }
+      continue;
+    }
+
+    search.Clear();
+    search.Search(item);
+    relay.ShowFolder(QStringLiteral("Folder: ") + Text(item));
+    ++handled;
+    bool folderFailed = false;
+    const std::vector<fs::path>& found = search.Files();
+    for (std::size_t j = 0; j < found.size(); ++j) {
+      relay.ShowFile(QStringLiteral("File: ") + NameOf(found[j]),
+                     Position(std::int64_t(j) + 1, std::int64_t(found.size())));
+      const Wipe outcome = ShredOne(relay, found[j]);
+      if (outcome == Wipe::Cancelled) break;
+      if (outcome == Wipe::Failed) failed = folderFailed = true;
+    }
+    if (!CancelRequested() && !folderFailed) {
+      try {
+        // Neither asks nor shows anything, so it runs on this thread.
+        platform::PermanentDelete(nullptr, {item}, {.confirm = false, .showErrors = false});
+      } catch (...) {
+      }
+    }
+  }
+  return failed;
+}
+
+void Connect(ShredRelay& relay, TfrmShred& window) {
+  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  QObject::connect(&relay, &ShredRelay::OverallMoved, &window, &TfrmShred::ShowOverall, queued);
+  QObject::connect(&relay, &ShredRelay::FolderChanged, &window, &TfrmShred::ShowFolder, queued);
+  QObject::connect(&relay, &ShredRelay::FileChanged, &window, &TfrmShred::ShowFile, queued);
+  QObject::connect(&relay, &ShredRelay::PassBegun, &window, &TfrmShred::PassStarted, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarReset, &window, &TfrmShred::PassReset, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarMoved, &window, &TfrmShred::PassProgress, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarFilled, &window, &TfrmShred::PassFinished, queued);
+  QObject::connect(&relay, &ShredRelay::Moved, &window, &TfrmShred::ShowProgress, queued);
 }
 
 }  // namespace
@@ -105,52 +199,12 @@ void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& ho
   window.labFolder->setText(QStringLiteral("Folder: "));
   window.show();
 
-  int handled = 0;
-  // The position of a selected file counts selected files only, so that it
-  // never runs past its total when folders are selected too.
-  int filesReached = 0;
+  ShredRelay relay;
+  Connect(relay, window);
   bool failed = false;
-  for (const fs::path& item : work) {
-    if (CancelRequested()) continue;
-    window.ProgressBar2->setValue(handled + 1);
-
-    if (!IsDirectoryPath(item)) {
-      ++filesReached;
-      window.labFolder->setText(QStringLiteral("Folder: ") + Text(item.parent_path() / ""));
-      window.labTitle->setText(QStringLiteral("File: ") + NameOf(item));
-      window.labProcessed->setText(Position(filesReached, window.ShredFileCount));
-      window.ProcessEvents();
-      switch (ShredOne(window, item)) {
-        case Wipe::Done: ++handled; break;
-        case Wipe::Failed: failed = true; ++handled; break;
-        case Wipe::Cancelled:
-        case Wipe::Escaped: break;
-      }
-      continue;
-    }
-
-    window.JV.Clear();
-    window.JV.Search(item);
-    window.labFolder->setText(QStringLiteral("Folder: ") + Text(item));
-    ++handled;
-    bool folderFailed = false;
-    const std::vector<fs::path>& found = window.JV.Files();
-    for (std::size_t j = 0; j < found.size(); ++j) {
-      window.labTitle->setText(QStringLiteral("File: ") + NameOf(found[j]));
-      window.labProcessed->setText(Position(std::int64_t(j) + 1, std::int64_t(found.size())));
-      window.ProcessEvents();
-      const Wipe outcome = ShredOne(window, found[j]);
-      if (outcome == Wipe::Cancelled) break;
-      if (outcome == Wipe::Failed) failed = folderFailed = true;
-    }
-    if (!CancelRequested() && !folderFailed) {
-      try {
-        platform::PermanentDelete(&window, {item}, {.confirm = false, .showErrors = false});
-      } catch (...) {
-      }
-    }
-  }
-
+  const std::exception_ptr escaped = RunOnWorkerThread(
+      [&, fileCount = window.ShredFileCount] { failed = ShredItems(work, fileCount, window.JV, relay); });
+  if (escaped) std::rethrow_exception(escaped);
   if (failed) ShowInUseWarning(window, hooks);
 }
 

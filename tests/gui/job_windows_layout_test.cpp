@@ -1,0 +1,230 @@
+// The password dialog and the shred window on screens of different sizes,
+// scales and fonts: they open inside the available area, nothing overlaps
+// or is cut; every control has an accessible name and description, the
+// password labels are tied to their fields, and every Tab stop shows its
+// focus.
+//
+// A scale factor and a screen size are fixed when the application starts,
+// so each screen is checked in a child run of this program.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+
+#include "jobs/ui/frm_pass.h"
+#include "shred/ui/frm_shred.h"
+
+using quillock::TfrmPass;
+using quillock::TfrmShred;
+
+namespace {
+
+constexpr const char* kChildFont = "QUILLOCK_LAYOUT_FONT_POINTS";
+
+bool IsControl(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+         qobject_cast<const QProgressBar*>(widget) || qobject_cast<const QGroupBox*>(widget);
+}
+
+QString NameOf(const QWidget* widget) {
+  return widget->objectName().isEmpty() ? QString(widget->metaObject()->className()) : widget->objectName();
+}
+
+// Problems of one shown window: outside the screen's free area, children
+// that overlap, and fixed texts, fields and buttons smaller than they ask.
+QStringList LayoutProblems(QWidget* window, const QString& state) {
+  QStringList problems;
+  const QRect free = window->screen()->availableGeometry();
+  if (!free.contains(window->frameGeometry()))
+    problems << QString("%1 (%2): %3,%4 %5x%6 outside %7x%8")
+                    .arg(NameOf(window), state)
+                    .arg(window->frameGeometry().x())
+                    .arg(window->frameGeometry().y())
+                    .arg(window->frameGeometry().width())
+                    .arg(window->frameGeometry().height())
+                    .arg(free.width())
+                    .arg(free.height());
+  QList<QWidget*> parents{window};
+  parents += window->findChildren<QWidget*>();
+  for (QWidget* parent : parents) {
+    QList<QWidget*> shown;
+    for (QObject* child : parent->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget && !widget->isWindow() && widget->isVisibleTo(window)) shown << widget;
+    }
+    for (int i = 0; i < shown.size(); ++i)
+      for (int j = i + 1; j < shown.size(); ++j)
+        if (shown[i]->geometry().intersects(shown[j]->geometry()))
+          problems << QString("%1: %2 overlaps %3").arg(state, NameOf(shown[i]), NameOf(shown[j]));
+    if (parent == window || parent->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) continue;
+    const QSize wanted = parent->minimumSizeHint();
+    auto* label = qobject_cast<QLabel*>(parent);
+    const bool cut = label && label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                                : parent->width() < wanted.width() || parent->height() < wanted.height();
+    if (cut && parent->isVisibleTo(window))
+      problems << QString("%1: %2 is cut (%3x%4 for %5x%6)")
+                      .arg(state, NameOf(parent))
+                      .arg(parent->width())
+                      .arg(parent->height())
+                      .arg(wanted.width())
+                      .arg(wanted.height());
+  }
+  return problems;
+}
+
+QStringList PassDialogProblems(bool decrypt) {
+  TfrmPass dialog;
+  dialog.FileList = {"/a", "/b"};
+  dialog.DecryptMode = decrypt;
+  dialog.show();
+  if (!QTest::qWaitForWindowExposed(&dialog)) return {"the password dialog was not shown"};
+  const QSize before = dialog.size();
+  // A long name during a job is cut, it does not widen the dialog.
+  dialog.labCurrent->setText("Encrypting: " + QString(300, 'w') + ".txt");
+  QCoreApplication::processEvents();
+  QStringList problems = LayoutProblems(&dialog, decrypt ? "decrypt" : "encrypt");
+  if (dialog.size() != before) problems << "a long file name changed the dialog's size";
+  return problems;
+}
+
+QStringList ShredWindowProblems() {
+  TfrmShred window;
+  window.labFolder->setText("Folder: /" + QString(40, 'f') + "/" + QString(40, 'g') + "/");
+  window.labTitle->setText("File: " + QString(200, 'n'));
+  window.labMetod->setText("Wiping Method DOD 5220-22M  (pass 2)");
+  window.labProgressDetail->setText("45% of file, 30% of all, 85.3 MB/s, 12 min 05 s left");
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return {"the shred window was not shown"};
+  return LayoutProblems(&window, "shred");
+}
+
+// The child run: prints what is wrong, returns 0 when nothing is.
+int CheckLayoutsHere(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QFont font = QApplication::font();
+  font.setPointSize(qEnvironmentVariableIntValue(kChildFont));
+  QApplication::setFont(font);
+  QStringList problems = PassDialogProblems(false);
+  problems += PassDialogProblems(true);
+  problems += ShredWindowProblems();
+  for (const QString& problem : problems) std::fprintf(stderr, "%s\n", qPrintable(problem));
+  return problems.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+class JobWindowsLayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fitsEveryScreen_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<int>("points");
+    QTest::newRow("1366x768") << 1366 << 768 << "1" << 9;
+    QTest::newRow("1366x768 at 2x") << 1366 << 768 << "2" << 9;
+    QTest::newRow("1024x600") << 1024 << 600 << "1" << 9;
+    QTest::newRow("1366x768, 14 pt") << 1366 << 768 << "1" << 14;
+    QTest::newRow("1024x600, 14 pt") << 1024 << 600 << "1" << 14;
+  }
+
+  void fitsEveryScreen() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, scale);
+    QFETCH(int, points);
+    QTemporaryDir dir;
+    const QString config = dir.filePath("screen.json");
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QJsonObject screen{{"name", "screen"}, {"x", 0},           {"y", 0},  {"width", width},
+                             {"height", height}, {"logicalDpi", 96}, {"dpr", 1}};
+    file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson());
+    file.close();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    environment.insert("QT_SCALE_FACTOR", scale);
+    environment.insert(kChildFont, QString::number(points));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray said = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+  }
+
+  // Every control, in both modes of the dialog and in the shred window, has
+  // a name and a description for screen readers.
+  void everyControlIsNamed() {
+    TfrmPass dialog;
+    TfrmShred shred;
+    QStringList missing;
+    auto check = [&missing](QWidget* window) {
+      for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!IsControl(widget)) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible == nullptr || accessible->text(QAccessible::Name).isEmpty()) missing << NameOf(widget) + " name";
+        if (widget->accessibleDescription().isEmpty()) missing << NameOf(widget) + " description";
+      }
+    };
+    for (bool decrypt : {false, true}) {
+      dialog.DecryptMode = decrypt;
+      dialog.show();
+      check(&dialog);
+      dialog.hide();
+    }
+    check(&shred);
+    QCOMPARE(missing, QStringList());
+    QCOMPARE(dialog.Label1->buddy(), static_cast<QWidget*>(dialog.edPass1));
+    QCOMPARE(dialog.Label2->buddy(), static_cast<QWidget*>(dialog.edPass2));
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.btnEncrypt)->text(QAccessible::Name), QString("Decrypt"));
+  }
+
+  // Tab visits the fields and buttons in order, and the dialog looks
+  // different at each stop: wherever the focus is, it shows.
+  void everyTabStopShowsItsFocus() {
+    TfrmPass dialog;
+    dialog.DecryptMode = false;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const QList<QWidget*> expected{dialog.edPass1, dialog.edPass2, dialog.btnEncrypt, dialog.btnCancel};
+    dialog.edPass1->setFocus();
+    QList<QWidget*> visited;
+    QList<QImage> looks;
+    for (int i = 0; i < expected.size(); ++i) {
+      QCoreApplication::processEvents();
+      visited << QApplication::focusWidget();
+      looks << dialog.grab().toImage();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edPass1));
+    for (int i = 0; i < looks.size(); ++i)
+      for (int j = i + 1; j < looks.size(); ++j)
+        QVERIFY2(looks[i] != looks[j], qPrintable(NameOf(expected[i]) + " looks like " + NameOf(expected[j])));
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet(kChildFont)) return CheckLayoutsHere(argc, argv);
+  QApplication app(argc, argv);
+  JobWindowsLayoutTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "job_windows_layout_test.moc"
