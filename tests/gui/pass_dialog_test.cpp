@@ -636,7 +636,9 @@ class PassDialogTest : public QObject {
           modal->findChild<QPushButton*>("btnSkip")->click();
         },
         frmPass, [](QWidget* modal) { return modal->objectName() == "msgOverwrite"; });
-    RunDialog({Path("taken.txt")}, false, "pw", "pw");
+    // The skipped file is named in the log, and the notice points there.
+    const RunResult result = RunDialog({Path("taken.txt")}, false, "pw", "pw", 1);
+    QCOMPARE(result.messages, QStringList{"Check message log for errors."});
     QCOMPARE(answerer.Answered(), 1);
     QVERIFY2(asked.contains("taken.txt.enc"), qPrintable(asked));
     QCOMPARE(ReadFile(Path("taken.txt.enc")), other);
