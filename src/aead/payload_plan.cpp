@@ -8,9 +8,10 @@
 namespace quillock::aead {
 namespace {
 
-// Large enough that thread hand-overs are rare, small enough to stay in
-// the processor's caches between reading and sealing.
-constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+// Large enough that hand-overs between threads are rare, small enough that
+// the ring of batches stays in the processor's caches between reading and
+// sealing (larger batches measured no faster).
+constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 
 }  // namespace
 
@@ -31,7 +32,7 @@ ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
 
 std::size_t ChunksPerBatch(unsigned chunkLog2) {
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(kBatchBytes >> chunkLog2, 2 * threads);
+  return std::max(kBatchBytes >> chunkLog2, threads);
 }
 
 std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {

@@ -21,8 +21,8 @@ struct ChunkPlan {
 
 ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2);
 
-// Chunks read, sealed and written together: a few MiB, and at least two
-// chunks per processing thread so none waits on the last big one alone.
+// Chunks read, sealed and written together: about 1 MiB, and at least one
+// chunk per processing thread.
 std::size_t ChunksPerBatch(unsigned chunkLog2);
 
 }  // namespace quillock::aead
