@@ -130,24 +130,25 @@ void ChunkWorkers::ProcessClaimed(ChunkCipher& cipher, std::uint64_t index) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::current_exception();
   }
-  const bool batchComplete =
-      done_[number % ring_.size()].fetch_add(1, std::memory_order_acq_rel) + 1 == count;
-  totalDone_.fetch_add(1, std::memory_order_acq_rel);
-  std::lock_guard lock(mutex_);
-  // Under the lock, so the caller cannot test and then sleep past this.
-  if (batchComplete || abandoning_) finished_.notify_all();
+  const bool batchComplete = done_[number % ring_.size()].fetch_add(1) + 1 == count;
+  totalDone_.fetch_add(1);
+  if (batchComplete || abandoning_.load()) {
+    // Under the lock, so the caller cannot test and then sleep past this.
+    std::lock_guard lock(mutex_);
+    finished_.notify_all();
+  }
 }
 
 void ChunkWorkers::Abandon() {
   std::unique_lock lock(mutex_);
-  abandoning_ = true;
+  abandoning_.store(true);
   // Lower the limit to the chunks already taken: nothing more is handed out.
   std::uint64_t claims = claims_.load(std::memory_order_acquire);
   while (!claims_.compare_exchange_weak(claims, NextChunk(claims) << 32 | NextChunk(claims),
                                         std::memory_order_acq_rel)) {
   }
   const std::uint64_t taken = NextChunk(claims);
-  finished_.wait(lock, [&] { return totalDone_.load(std::memory_order_acquire) == taken; });
+  finished_.wait(lock, [&] { return totalDone_.load() == taken; });
 }
 
 void ChunkWorkers::StopHelpers() {

@@ -88,7 +88,9 @@ class ChunkWorkers {
   std::condition_variable published_;  // helpers wait here for chunks
   std::condition_variable finished_;   // the caller waits here for a batch
   bool stopping_ = false;              // guarded by mutex_
-  bool abandoning_ = false;            // guarded by mutex_
+  // Set before the last chunks taken are waited for; every step that pairs
+  // it with the counts above is sequentially consistent.
+  std::atomic<bool> abandoning_{false};
   std::exception_ptr failure_;         // guarded by mutex_
 };
 
