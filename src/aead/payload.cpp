@@ -57,10 +57,8 @@ std::size_t SealedBytesOf(const ChunkPlan& plan, const Batch& batch) {
 // Reports each chunk of a written batch; false when the caller wants to stop.
 bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const Batch& batch) {
   if (!progress) return true;
-  for (std::size_t j = 0; j < batch.count; ++j) {
-    const std::uint64_t index = batch.firstIndex + j;
-    if (!progress(index * plan.plainChunk + plan.PlainSizeOf(index))) return false;
-  }
+  for (std::size_t j = 0; j < batch.count; ++j)
+    if (!progress(plan.PlainDoneAfter(batch.firstIndex + j))) return false;
   return true;
 }
 
@@ -102,7 +100,7 @@ PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink
     for (std::size_t j = 0; j < batch.count; ++j) {
       const std::uint64_t index = batch.firstIndex + j;
       if (!WriteFully(out, batch.Slot(j), plan.PlainSizeOf(index))) return PayloadStatus::WriteFailed;
-      if (progress && !progress(index * plan.plainChunk + plan.PlainSizeOf(index)))
+      if (progress && !progress(plan.PlainDoneAfter(index)))
         return PayloadStatus::Cancelled;
     }
     return PayloadStatus::Ok;

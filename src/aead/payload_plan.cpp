@@ -1,6 +1,8 @@
 #include "aead/payload_plan.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "aead/sealed_format.h"
@@ -13,11 +15,17 @@ namespace {
 // sealing (larger batches measured no faster).
 constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 
+void RequireFormatChunkSize(unsigned chunkLog2) {
+  if (chunkLog2 < kMinChunkLog2 || chunkLog2 > kMaxChunkLog2)
+    throw std::invalid_argument("Chunk size 2^" + std::to_string(chunkLog2) + " is outside the format's.");
+}
+
 }  // namespace
 
 std::size_t ChunkPlan::SealedSlot() const { return plainChunk + kTagSize; }
 
 ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
+  RequireFormatChunkSize(chunkLog2);
   ChunkPlan plan;
   plan.plainChunk = std::size_t(1) << chunkLog2;
   if (plainSize == 0) {
@@ -40,6 +48,7 @@ std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {
 }
 
 std::optional<std::uint64_t> PlainSize(std::uint64_t sealedSize, unsigned chunkLog2) {
+  RequireFormatChunkSize(chunkLog2);
   const std::uint64_t plainChunk = std::uint64_t(1) << chunkLog2;
   const std::uint64_t slot = plainChunk + kTagSize;
   const std::uint64_t wholeChunks = sealedSize / slot;

@@ -225,5 +225,14 @@ TEST(PayloadSizes, SizesNoPlaintextGivesAreDamaged) {
   }
 }
 
+TEST(PayloadSizes, ChunkSizesOutsideTheFormatAreRefused) {
+  EXPECT_THROW(SealedSize(1, 11), std::invalid_argument);
+  EXPECT_THROW(PlainSize(17, 25), std::invalid_argument);
+  const Bytes plain(10);
+  MemorySource source(plain.data(), plain.size());
+  MemorySink sink;
+  EXPECT_THROW(SealPayload(source, plain.size(), sink, TestKey(1), 64), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace quillock::aead::testing
