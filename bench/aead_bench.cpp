@@ -6,10 +6,12 @@
 //
 //   quillock-aead-bench [--mib TOTAL] [--buffer-mib SIZE] [--chunk-log2 N] [--repeat N]
 //
-// The stream is TOTAL MiB (default 1024): a plaintext buffer of SIZE MiB
-// (default 128, larger than the processor's caches) passed through as many
-// times as it takes. Rates are MiB of plaintext per second of wall time,
-// the best of --repeat runs.
+// The stream is TOTAL MiB (default 1024) in one call: the plaintext goes
+// round a buffer of SIZE MiB (default 128, larger than the processor's
+// caches), and the sealed stream is held whole in memory for the opening.
+// Rates are MiB of plaintext per second of wall time, the best of --repeat
+// runs; the processor seconds per GiB (all threads) show the work each side
+// does, which a busy machine does not change as much as the wall time.
 
 #include <openssl/evp.h>
 
@@ -127,12 +129,40 @@ struct Figures {
   Rate oursSeal, oursOpen, opensslSeal, opensslOpen;
 };
 
+// Delivers total bytes by going round a buffer: a long plaintext stream
+// without the memory of one.
+class CyclingSource final : public ByteSource {
+ public:
+  CyclingSource(const std::vector<std::uint8_t>& buffer, std::uint64_t total)
+      : buffer_(buffer), remaining_(total) {}
+  std::size_t Read(void* out, std::size_t count) override {
+    auto* to = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < count && remaining_) {
+      const std::size_t n = std::size_t(
+          std::min<std::uint64_t>({count - done, buffer_.size() - position_, remaining_}));
+      std::memcpy(to + done, buffer_.data() + position_, n);
+      position_ = (position_ + n) % buffer_.size();
+      remaining_ -= n;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& buffer_;
+  std::size_t position_ = 0;
+  std::uint64_t remaining_;
+};
+
+// Each side goes once through the whole stream: ours in one SealPayload or
+// OpenPayload call, OpenSSL chunk by chunk with the same nonces.
 Figures Measure(const Options& options) {
   const std::size_t bufferBytes = options.bufferMiB << 20;
-  const std::size_t rounds = std::max<std::size_t>(1, options.totalMiB / options.bufferMiB);
-  const std::size_t totalBytes = rounds * bufferBytes;
+  const std::uint64_t totalBytes = std::uint64_t(options.totalMiB) << 20;
   const std::size_t chunk = std::size_t(1) << options.chunkLog2;
-  const std::size_t chunks = bufferBytes / chunk;  // whole chunks: the buffer is a multiple
+  const std::size_t slot = chunk + aead::kTagSize;
+  const std::uint64_t chunks = totalBytes / chunk;  // whole chunks: MiB are a multiple
 
   std::vector<std::uint8_t> plain(bufferBytes);
   std::mt19937_64 generator(1);
@@ -140,40 +170,33 @@ Figures Measure(const Options& options) {
   SecretKey key;
   std::memcpy(key.data(), plain.data(), key.size());
 
-  // The buffer sealed once, to be opened again and again.
-  MemorySource plainSource(plain.data(), plain.size());
+  // The whole stream sealed once, in memory, for the opening runs.
   MemorySink sealedSink;
-  sealedSink.bytes.reserve(aead::SealedSize(bufferBytes, options.chunkLog2));
-  Expect(aead::SealPayload(plainSource, plain.size(), sealedSink, key, options.chunkLog2));
+  sealedSink.bytes.reserve(aead::SealedSize(totalBytes, options.chunkLog2));
+  CyclingSource plainStream(plain, totalBytes);
+  Expect(aead::SealPayload(plainStream, totalBytes, sealedSink, key, options.chunkLog2));
   const std::vector<std::uint8_t>& sealed = sealedSink.bytes;
 
   DiscardingSink discard;
   const auto oursSeal = [&] {
-    for (std::size_t r = 0; r < rounds; ++r) {
-      MemorySource source(plain.data(), plain.size());
-      Expect(aead::SealPayload(source, plain.size(), discard, key, options.chunkLog2));
-    }
+    CyclingSource source(plain, totalBytes);
+    Expect(aead::SealPayload(source, totalBytes, discard, key, options.chunkLog2));
   };
   const auto oursOpen = [&] {
-    for (std::size_t r = 0; r < rounds; ++r) {
-      MemorySource source(sealed.data(), sealed.size());
-      Expect(aead::OpenPayload(source, sealed.size(), discard, key, options.chunkLog2));
-    }
+    MemorySource source(sealed.data(), sealed.size());
+    Expect(aead::OpenPayload(source, sealed.size(), discard, key, options.chunkLog2));
   };
 
-  std::vector<std::uint8_t> out(chunk + aead::kTagSize);
-  const std::size_t slot = chunk + aead::kTagSize;
+  std::vector<std::uint8_t> out(slot);
   OneCoreGcm sealer(key, true), opener(key, false);
   const auto opensslSeal = [&] {
-    for (std::size_t r = 0; r < rounds; ++r)
-      for (std::size_t i = 0; i < chunks; ++i)
-        sealer.Seal(plain.data() + i * chunk, chunk, out.data(), i, i + 1 == chunks);
+    for (std::uint64_t i = 0; i < chunks; ++i)
+      sealer.Seal(plain.data() + (i * chunk) % bufferBytes, chunk, out.data(), i, i + 1 == chunks);
   };
   const auto opensslOpen = [&] {
-    for (std::size_t r = 0; r < rounds; ++r)
-      for (std::size_t i = 0; i < chunks; ++i)
-        if (!opener.Open(sealed.data() + i * slot, chunk, out.data(), i, i + 1 == chunks))
-          throw std::runtime_error("OpenSSL refused a chunk we sealed");
+    for (std::uint64_t i = 0; i < chunks; ++i)
+      if (!opener.Open(sealed.data() + i * slot, chunk, out.data(), i, i + 1 == chunks))
+        throw std::runtime_error("OpenSSL refused a chunk we sealed");
   };
   const std::vector<Timing> best = BestTimings(options.repeat, {oursSeal, opensslSeal, oursOpen, opensslOpen});
   const double mib = totalBytes / kMiB;
@@ -209,9 +232,8 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace quillock::bench;
   const Options options = ParseOptions(argc, argv);
-  const std::size_t rounds = std::max<std::size_t>(1, options.totalMiB / options.bufferMiB);
   std::printf("# payload of %zu MiB in %zu KiB chunks, wall time, best of %d, %u hardware threads\n",
-              rounds * options.bufferMiB, (std::size_t(1) << options.chunkLog2) / 1024, options.repeat,
+              options.totalMiB, (std::size_t(1) << options.chunkLog2) / 1024, options.repeat,
               std::thread::hardware_concurrency());
   const Figures figures = Measure(options);
   std::printf("step\tquillock_MiB_s\topenssl_one_core_MiB_s\tratio\tquillock_cpu_s_per_GiB\topenssl_cpu_s_per_GiB\n");

@@ -26,8 +26,9 @@ bool WriteFully(ByteSink& sink, const std::uint8_t* bytes, std::size_t count) {
 }
 
 // Batch buffers in the ring: while the caller writes one out and reads the
-// next, the two published between them keep every core busy.
-constexpr std::size_t kRingSize = 3;
+// next, those published between them keep every core busy, even when a
+// helper is held up for a while.
+constexpr std::size_t kRingSize = 4;
 
 // Runs the payload through the ring of batches: reading, sealing and
 // writing overlap, and memory stays a few batches whatever the file size.

@@ -10,10 +10,10 @@
 namespace quillock::aead {
 namespace {
 
-// Large enough that hand-overs between threads are rare, small enough that
-// the ring of batches stays in the processor's caches between reading and
-// sealing (larger batches measured no faster).
-constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+// Small enough that the ring of batches stays in the processor's own cache
+// between reading and sealing (1 and 4 MiB measured slower), large enough
+// for a few chunks per thread.
+constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 
 void RequireFormatChunkSize(unsigned chunkLog2) {
   if (chunkLog2 < kMinChunkLog2 || chunkLog2 > kMaxChunkLog2)

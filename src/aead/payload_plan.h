@@ -28,7 +28,7 @@ struct ChunkPlan {
 // Raises std::invalid_argument for a chunk size outside the format's.
 ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2);
 
-// Chunks read, sealed and written together: about 1 MiB, and at least one
+// Chunks read, sealed and written together: about 256 KiB, and at least one
 // chunk per processing thread.
 std::size_t ChunksPerBatch(unsigned chunkLog2);
 

@@ -185,8 +185,8 @@ TEST(Payload, ShortSourceIsReadFailed) {
 TEST(Payload, SinkStoringLessIsWriteFailed) {
   const Bytes plain = RandomBytes(kManyBatches);
   MemorySource source(plain.data(), plain.size());
-  FullingSink fullAfterAMiB(1 << 20);
-  EXPECT_EQ(SealPayload(source, plain.size(), fullAfterAMiB, TestKey(1), kLog2), PayloadStatus::WriteFailed);
+  FullingSink fullHalfWay(SealedSize(plain.size(), kLog2) / 2);
+  EXPECT_EQ(SealPayload(source, plain.size(), fullHalfWay, TestKey(1), kLog2), PayloadStatus::WriteFailed);
 
   const Bytes sealed = Seal(plain).out;
   MemorySource sealedSource(sealed.data(), sealed.size());
