@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "aead/payload_plan.h"
 #include "aead/sealed_format.h"
 
 namespace quillock::aead {
@@ -37,8 +38,6 @@ constexpr std::uint32_t kMaxMemoryKiB = 4 * 1024 * 1024;   // 4 GiB
 constexpr std::uint32_t kMinPasses = 1;
 constexpr std::uint32_t kMaxPasses = 64;
 constexpr std::uint8_t kLanes = 1;
-constexpr unsigned kMinChunkLog2 = 12;
-constexpr unsigned kMaxChunkLog2 = 24;
 
 std::uint32_t LoadLittle32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

@@ -19,23 +19,23 @@ std::atomic<std::uint64_t> derivations{0};
 constexpr char kHeaderInfo[] = "quillock header v1";
 constexpr char kPayloadInfo[] = "quillock payload v1";
 
-struct KdfFree {
-  void operator()(EVP_KDF* kdf) const { EVP_KDF_free(kdf); }
+struct KdfContextFree {
   void operator()(EVP_KDF_CTX* context) const { EVP_KDF_CTX_free(context); }
 };
 
-// Fetched once: the lookup costs more than a derivation of 32 bytes.
+// Fetched once and kept for the life of the process: the lookup costs more
+// than a derivation of 32 bytes.
 EVP_KDF* Hkdf() {
-  static const std::unique_ptr<EVP_KDF, KdfFree> hkdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+  static EVP_KDF* const hkdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
   if (!hkdf) throw std::runtime_error("HKDF is not available from libcrypto.");
-  return hkdf.get();
+  return hkdf;
 }
 
 // HKDF-SHA-256 (extract, then expand) of the master into 32 bytes; an empty
 // salt is the format's "no salt", which the extract step pads with zeros.
 SecretKey HkdfSha256(const SecretKey& master, const std::uint8_t* salt, std::size_t saltSize,
                      const char* info, std::size_t infoSize) {
-  std::unique_ptr<EVP_KDF_CTX, KdfFree> context(EVP_KDF_CTX_new(Hkdf()));
+  std::unique_ptr<EVP_KDF_CTX, KdfContextFree> context(EVP_KDF_CTX_new(Hkdf()));
   if (!context) throw std::bad_alloc();
   char digest[] = "SHA256";
   OSSL_PARAM params[5];

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "aead/chunk_pool.h"
+#include "aead/chunk_workers.h"
 #include "aead/payload_plan.h"
 #include "aead/sealed_format.h"
 
@@ -25,51 +25,28 @@ bool WriteFully(ByteSink& sink, const std::uint8_t* bytes, std::size_t count) {
   return sink.Write(bytes, count) == count;
 }
 
-// Runs the payload through two batch buffers: while the pool works on one,
-// the caller writes out the batch before it and reads the next into the
-// other, so reading, sealing and writing overlap and memory stays two
-// batches whatever the file size.
-class BatchRunner {
- public:
-  BatchRunner(const SecretKey& key, ChunkDirection direction, const ChunkPlan& plan, unsigned chunkLog2)
-      : plan_(plan),
-        perBatch_(std::size_t(std::min<std::uint64_t>(ChunksPerBatch(chunkLog2), plan.count))),
-        first_(plan, perBatch_),
-        second_(plan, plan.count > perBatch_ ? perBatch_ : 0),
-        pool_(key, direction, plan) {}
+// Batch buffers in the ring: while the caller writes one out and reads the
+// next, those published between them keep every core busy, even when a
+// helper is held up for a while.
+constexpr std::size_t kRingSize = 4;
 
-  PayloadStatus Run(const BatchStep& fill, const BatchStep& drain) {
-    Batch* running = &first_;
-    Batch* spare = &second_;
-    if (const PayloadStatus filled = FillNext(*running, fill); filled != PayloadStatus::Ok) return filled;
-    pool_.Start(*running);
-    for (;;) {
-      const PayloadStatus filled = FillNext(*spare, fill);
-      pool_.Finish();
-      if (filled == PayloadStatus::Ok && spare->count) pool_.Start(*spare);
-      const PayloadStatus drained = drain(*running);
-      if (drained != PayloadStatus::Ok) return drained;
-      if (filled != PayloadStatus::Ok) return filled;
-      if (!spare->count) return PayloadStatus::Ok;
-      std::swap(running, spare);
+// Runs the payload through the ring of batches: reading, sealing and
+// writing overlap, and memory stays a few batches whatever the file size.
+PayloadStatus RunBatches(const SecretKey& key, ChunkDirection direction, const ChunkPlan& plan,
+                         unsigned chunkLog2, const BatchStep& fill, const BatchStep& drain) {
+  ChunkWorkers workers(key, direction, plan, ChunksPerBatch(chunkLog2), kRingSize);
+  const std::uint64_t batches = workers.BatchCount();
+  std::uint64_t filled = 0;
+  for (std::uint64_t n = 0; n < batches; ++n) {
+    for (; filled < batches && filled < n + workers.RingSize(); ++filled) {
+      if (const PayloadStatus status = fill(workers.BatchFor(filled)); status != PayloadStatus::Ok) return status;
+      workers.Publish(filled);
     }
+    workers.Complete(n);
+    if (const PayloadStatus status = drain(workers.BatchFor(n)); status != PayloadStatus::Ok) return status;
   }
-
- private:
-  PayloadStatus FillNext(Batch& batch, const BatchStep& fill) {
-    batch.firstIndex = nextIndex_;
-    batch.count = std::size_t(std::min<std::uint64_t>(batch.Capacity(), plan_.count - nextIndex_));
-    nextIndex_ += batch.count;
-    return batch.count ? fill(batch) : PayloadStatus::Ok;
-  }
-
-  const ChunkPlan plan_;
-  const std::size_t perBatch_;
-  Batch first_;
-  Batch second_;  // declared before the pool: the pool stops before the buffers go
-  ChunkPool pool_;
-  std::uint64_t nextIndex_ = 0;
-};
+  return PayloadStatus::Ok;
+}
 
 // The sealed bytes of chunks firstIndex.. of a batch: whole slots, the last
 // chunk of the payload possibly shorter.
@@ -81,10 +58,8 @@ std::size_t SealedBytesOf(const ChunkPlan& plan, const Batch& batch) {
 // Reports each chunk of a written batch; false when the caller wants to stop.
 bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const Batch& batch) {
   if (!progress) return true;
-  for (std::size_t j = 0; j < batch.count; ++j) {
-    const std::uint64_t index = batch.firstIndex + j;
-    if (!progress(index * plan.plainChunk + plan.PlainSizeOf(index))) return false;
-  }
+  for (std::size_t j = 0; j < batch.count; ++j)
+    if (!progress(plan.PlainDoneAfter(batch.firstIndex + j))) return false;
   return true;
 }
 
@@ -103,8 +78,7 @@ PayloadStatus SealPayload(ByteSource& plain, std::uint64_t plainSize, ByteSink& 
     if (!WriteFully(out, batch.Slot(0), SealedBytesOf(plan, batch))) return PayloadStatus::WriteFailed;
     return ReportChunks(progress, plan, batch) ? PayloadStatus::Ok : PayloadStatus::Cancelled;
   };
-  BatchRunner runner(payloadKey, ChunkDirection::Seal, plan, chunkLog2);
-  return runner.Run(readChunks, writeChunks);
+  return RunBatches(payloadKey, ChunkDirection::Seal, plan, chunkLog2, readChunks, writeChunks);
 }
 
 PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink& out,
@@ -127,13 +101,12 @@ PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink
     for (std::size_t j = 0; j < batch.count; ++j) {
       const std::uint64_t index = batch.firstIndex + j;
       if (!WriteFully(out, batch.Slot(j), plan.PlainSizeOf(index))) return PayloadStatus::WriteFailed;
-      if (progress && !progress(index * plan.plainChunk + plan.PlainSizeOf(index)))
+      if (progress && !progress(plan.PlainDoneAfter(index)))
         return PayloadStatus::Cancelled;
     }
     return PayloadStatus::Ok;
   };
-  BatchRunner runner(payloadKey, ChunkDirection::Open, plan, chunkLog2);
-  return runner.Run(readChunks, writeChunks);
+  return RunBatches(payloadKey, ChunkDirection::Open, plan, chunkLog2, readChunks, writeChunks);
 }
 
 }  // namespace quillock::aead

@@ -1,6 +1,8 @@
 #include "aead/payload_plan.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "aead/sealed_format.h"
@@ -8,15 +10,22 @@
 namespace quillock::aead {
 namespace {
 
-// Large enough that thread hand-overs are rare, small enough to stay in
-// the processor's caches between reading and sealing.
-constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+// Small enough that the ring of batches stays in the processor's own cache
+// between reading and sealing (1 and 4 MiB measured slower), large enough
+// for a few chunks per thread.
+constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
+
+void RequireFormatChunkSize(unsigned chunkLog2) {
+  if (chunkLog2 < kMinChunkLog2 || chunkLog2 > kMaxChunkLog2)
+    throw std::invalid_argument("Chunk size 2^" + std::to_string(chunkLog2) + " is outside the format's.");
+}
 
 }  // namespace
 
 std::size_t ChunkPlan::SealedSlot() const { return plainChunk + kTagSize; }
 
 ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
+  RequireFormatChunkSize(chunkLog2);
   ChunkPlan plan;
   plan.plainChunk = std::size_t(1) << chunkLog2;
   if (plainSize == 0) {
@@ -31,7 +40,7 @@ ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
 
 std::size_t ChunksPerBatch(unsigned chunkLog2) {
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(kBatchBytes >> chunkLog2, 2 * threads);
+  return std::max(kBatchBytes >> chunkLog2, threads);
 }
 
 std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {
@@ -39,6 +48,7 @@ std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {
 }
 
 std::optional<std::uint64_t> PlainSize(std::uint64_t sealedSize, unsigned chunkLog2) {
+  RequireFormatChunkSize(chunkLog2);
   const std::uint64_t plainChunk = std::uint64_t(1) << chunkLog2;
   const std::uint64_t slot = plainChunk + kTagSize;
   const std::uint64_t wholeChunks = sealedSize / slot;
