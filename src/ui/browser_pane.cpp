@@ -152,7 +152,8 @@ void TBrowserPane::NoteFolder(const QModelIndex& current) {
   const QString path = FilePath(current);
   const QString folder = model_->IsDir(current) ? path : ParentFolder(path);
   if (!navigating_ && (historyPos_ < 0 || history_[historyPos_] != folder)) {
-    history_.erase(history_.begin() + historyPos_ + 1, history_.end());
+    // Forward steps are dropped; on an empty history there is nothing to drop.
+    history_.resize(historyPos_ + 1);
     history_.append(folder);
     historyPos_ = int(history_.size()) - 1;
   }
