@@ -28,6 +28,7 @@
 #include "settings/frm_settings.h"
 #include "shred/ui/frm_shred.h"
 #include "ui/browser_pane.h"
+#include "ui/command_tips.h"
 #include "ui/delete_selection.h"
 #include "ui/error_report.h"
 #include "ui/frm_about.h"
@@ -81,6 +82,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   BuildRightPanel();
   BuildStatusBar();
   BuildMenu();
+  ApplyCommandTips(this);
 
   auto* body = new QWidget(this);
   auto* layout = new QHBoxLayout(body);
@@ -149,12 +151,12 @@ void TfrmMain::BuildToolbar() {
   bExplorer = MakeAction(this, "bExplorer", "Explorer", Icons::ForCommand("explorer"));
   bHelp = MakeAction(this, "bHelp", "Online Help", Icons::ForCommand("help"));
   bUpdate = MakeAction(this, "bUpdate", " Update ", Icons::ForCommand("update"));
-  bUpdate->setToolTip("Open in Windows Explorer");
   bDonate = MakeAction(this, "bDonate", "Donate", QIcon());
   bDonate->setVisible(false);
   bAbout = MakeAction(this, "bAbout", " About ", Icons::ForCommand("about"));
-  bAbout->setToolTip("Decryption Wizard");
   btnExit = MakeAction(this, "btnExit", "Exit", Icons::ForCommand("exit"));
+  bRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+  btnExit->setShortcut(QKeySequence("Ctrl+Q"));
 
   ToolBar1->addAction(bLast);
   ToolBar1->addAction(bNext);
@@ -320,6 +322,10 @@ void TfrmMain::BuildStatusBar() {
   setStatusBar(StatusBar1);
 }
 
+// The menu holds the group bar's own actions: one action per command, so a
+// command's enabled state, shortcut and handler are the same wherever it is
+// offered (group bar, menu, the pane's context menu). The group bar buttons
+// show the action's icon text, the menus its text with the mnemonic.
 void TfrmMain::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("JvMainMenu1");
@@ -328,35 +334,30 @@ void TfrmMain::BuildMenu() {
     menu->setObjectName(name);
     return menu;
   };
-  auto addItem = [this](QMenu* menu, const char* name, QAction* twin, void (TfrmMain::*handler)()) {
-    QAction* item = MakeAction(this, name, twin->text(), twin->icon());
-    menu->addAction(item);
-    Wire(item, handler);
-    return item;
+  auto share = [](QMenu* menu, QAction* command, const QString& menuText,
+                  const QKeySequence& shortcut = {}) {
+    command->setIconText(command->text());
+    command->setText(menuText);
+    command->setShortcut(shortcut);
+    menu->addAction(command);
+    return command;
   };
 
-  Encryption1 = addMenu("Encryption1", "Encryption");
-  mEncryption1 =
-      addItem(Encryption1, "mEncryption1", pEncryptItems[0], &TfrmMain::mEncryption1Click);
-  mDecryption1 =
-      addItem(Encryption1, "mDecryption1", pEncryptItems[1], &TfrmMain::mDecryption1Click);
-  File1 = addMenu("File1", "Tools");
-  mDeleteFile = addItem(File1, "mDeleteFile", gToolsItems[0], &TfrmMain::mDeleteFileClick);
-  mDeleteFile->setText("Delete File");
-  mShredFile = addItem(File1, "mShredFile", gToolsItems[1], &TfrmMain::mShredFileClick);
-  mShredFile->setText("Shred File");
-  mLaunch1 = addItem(File1, "mLaunch1", gToolsItems[2], &TfrmMain::mLaunch1Click);
-  mObjectProperties1 =
-      addItem(File1, "mObjectProperties1", gToolsItems[3], &TfrmMain::mObjectProperties1Click);
-  Settings1 = addMenu("Settings1", "Settings");
-  mEncryptionSettings1 = addItem(Settings1, "mEncryptionSettings1", pSettingsItems[0],
-                                 &TfrmMain::mEncryptionSettings1Click);
-  Help1 = addMenu("Help1", "Help");
-  mOnlinHelp1 = addItem(Help1, "mOnlinHelp1", pHelpItems[0], &TfrmMain::mOnlinHelp1Click);
-  mCheckforupdates1 =
-      addItem(Help1, "mCheckforupdates1", pHelpItems[1], &TfrmMain::mCheckforupdates1Click);
-  mLearnmore1 = addItem(Help1, "mLearnmore1", pHelpItems[3], &TfrmMain::mLearnmore1Click);
-  mAbout1 = addItem(Help1, "mAbout1", pHelpItems[4], &TfrmMain::mAbout1Click);
+  Encryption1 = addMenu("Encryption1", "&Encryption");
+  mEncryption1 = share(Encryption1, pEncryptItems[0], "&Encrypt", QKeySequence("Ctrl+E"));
+  mDecryption1 = share(Encryption1, pEncryptItems[1], "&Decrypt", QKeySequence("Ctrl+D"));
+  File1 = addMenu("File1", "&Tools");
+  mDeleteFile = share(File1, gToolsItems[0], "&Delete File", QKeySequence(Qt::Key_Delete));
+  mShredFile = share(File1, gToolsItems[1], "&Shred File");
+  mLaunch1 = share(File1, gToolsItems[2], "&Launch File");
+  mObjectProperties1 = share(File1, gToolsItems[3], "Object &Properties");
+  Settings1 = addMenu("Settings1", "&Settings");
+  mEncryptionSettings1 = share(Settings1, pSettingsItems[0], "Encryption &Settings");
+  Help1 = addMenu("Help1", "&Help");
+  mOnlinHelp1 = share(Help1, pHelpItems[0], "Online &Help", QKeySequence(Qt::Key_F1));
+  mCheckforupdates1 = share(Help1, pHelpItems[1], "Check for &updates");
+  mLearnmore1 = share(Help1, pHelpItems[3], "&Learn more...");
+  mAbout1 = share(Help1, pHelpItems[4], "&About");
 }
 
 // --- Showing and closing ---------------------------------------------------
@@ -368,6 +369,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
   store_.Restore();
   FormShow();
   TVChange(TV->Model()->index(0, 0));
+  // Nothing is selected yet, so there is no item to show properties of.
   gToolsItems[3]->setEnabled(false);
 }
 
@@ -412,7 +414,6 @@ void TfrmMain::TVChange(const QModelIndex& item) {
   bLast->setEnabled(TV->CanGoBack());
   const int selected = TV->SelectedFileSystemCount();
   gToolsItems[3]->setEnabled(selected < 2);
-  mObjectProperties1->setEnabled(gToolsItems[3]->isEnabled());
   if (!item.isValid()) return;
 
   // Drive roots and links are no place for the file commands.
@@ -420,15 +421,6 @@ void TfrmMain::TVChange(const QModelIndex& item) {
   for (QAction* command : {pEncryptItems[0], pEncryptItems[1], gToolsItems[0], gToolsItems[1]})
     command->setEnabled(!special);
   gToolsItems[2]->setEnabled(!special && !IsDirectoryPath(TV->FilePath(item)) && selected < 2);
-  CopyGroupStatesToMenu();
-}
-
-void TfrmMain::CopyGroupStatesToMenu() {
-  mEncryption1->setEnabled(pEncryptItems[0]->isEnabled());
-  mDecryption1->setEnabled(pEncryptItems[1]->isEnabled());
-  mDeleteFile->setEnabled(gToolsItems[0]->isEnabled());
-  mShredFile->setEnabled(gToolsItems[1]->isEnabled());
-  mLaunch1->setEnabled(gToolsItems[2]->isEnabled());
 }
 
 bool TfrmMain::TVShellExecute(const QModelIndex& item) {

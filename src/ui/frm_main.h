@@ -71,7 +71,7 @@ class TfrmMain : public QMainWindow {
   QStatusBar* StatusBar1;
   QList<QLabel*> StatusPanels;
 
-  // Main menu.
+  // Main menu. Its items are the group bar's actions under the menu's names.
   QMenu* Encryption1;
   QAction* mEncryption1;
   QAction* mDecryption1;
@@ -148,7 +148,6 @@ class TfrmMain : public QMainWindow {
   void BuildMenu();
   void Wire(QAction* action, void (TfrmMain::*handler)());
   void RunJobCommand(bool decrypt);
-  void CopyGroupStatesToMenu();
 
   FormPropertyStore store_;
   bool shown_ = false;

@@ -4,6 +4,7 @@
 // containers, the error report, the stored choices and Esc.
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,16 +17,29 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "ui/frm_message.h"
+#include "ui/help_links.h"
 #include "ui/radio_group.h"
 
 using namespace quillock;
 using namespace test_support;
 
 namespace {
+
+// Receives the addresses the program asks the desktop to open.
+class Opened : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
 
 struct CommandStates {
   bool encrypt, decrypt, remove, shred, launch, properties;
@@ -257,6 +271,19 @@ class MainWindowTest : public QObject {
     QVERIFY(frmMain->TV->PopupMenuMRU->isEmpty());
   }
 
+  // The first folder a pane shows starts its history; nothing lies before
+  // or after it.
+  void aFreshPaneStartsItsHistoryWithTheFirstFolder() {
+    TBrowserPane pane;
+    pane.ShowPath(Path("a.txt"));
+    QCOMPARE(pane.CurrentFolder(), dir_.path());
+    QVERIFY(!pane.CanGoBack());
+    QVERIFY(!pane.CanGoForward());
+    pane.ShowPath(Path("folder/visible.txt"));
+    QCOMPARE(pane.CurrentFolder(), Path("folder"));
+    QVERIFY(pane.CanGoBack());
+  }
+
   void renameInPlace() {
     WriteFile(Path("rename-me.txt"), "r");
     ShowFolder(dir_.path());
@@ -296,6 +323,67 @@ class MainWindowTest : public QObject {
     QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
   }
 
+  // Every shortcut runs its command from the pane, the way a person types it.
+  void eachShortcutRunsItsCommand() {
+    Opened opened;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    QDesktopServices::setUrlHandler("http", &opened, "open");
+    SelectInPane({Path("a.txt")});
+    // Typed into the pane of the active window; the offscreen platform does
+    // not hand the activation back after a dialog by itself.
+    auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      frmMain->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(frmMain));
+      frmMain->TV->setFocus();
+      QTest::qWait(20);
+      QTest::keyClick(frmMain->TV, key, modifiers);
+    };
+
+    bool decryptMode = false;
+    int dialogs = 0;
+    auto cancelPasswordDialog = [&](QWidget* modal) {
+      ++dialogs;
+      decryptMode = frmPass->DecryptMode;
+      static_cast<TfrmPass*>(modal)->btnCancel->click();
+    };
+    WhenModal(cancelPasswordDialog);
+    type(Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE(dialogs, 1);
+    QVERIFY(!decryptMode);
+    WhenModal(cancelPasswordDialog);
+    type(Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(dialogs, 2);
+    QVERIFY(decryptMode);
+
+    QString asked;
+    ClickInNextModal("CancelBtn", &asked);
+    type(Qt::Key_Delete);
+    QVERIFY2(!asked.isEmpty(), "Delete asked nothing");
+    QVERIFY(QFile::exists(Path("a.txt")));
+
+    int reloads = 0;
+    auto counter = connect(frmMain->TV->Model(), &QAbstractItemModel::modelReset,
+                           [&] { ++reloads; });
+    type(Qt::Key_F5);
+    disconnect(counter);
+    QCOMPARE(reloads, 1);
+
+    type(Qt::Key_F1);
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(OnlineHelpAddress())});
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+
+    // The menus show the shortcuts.
+    QCOMPARE(frmMain->mEncryption1->shortcut(), QKeySequence("Ctrl+E"));
+    QVERIFY(frmMain->Encryption1->actions().contains(frmMain->pEncryptItems[0]));
+
+    type(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!frmMain->isVisible());
+    DestroyLongLivedWindows();
+    StartProgram();
+    ShowFolder(dir_.path());
+  }
+
   // Runs last: Esc closes the window, even from an edit in progress, and
   // the stored choices come back in the next start.
   void escClosesAndTheChoicesComeBack() {
@@ -312,6 +400,14 @@ class MainWindowTest : public QObject {
     StartProgram();
     QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 11);
     QCOMPARE(frmMain->rdSource->ItemIndex(), 2);
+    // At start the group bar and the menu offer Object Properties alike.
+    auto* groupButton = frmMain->findChild<QToolButton*>("gToolsItems3Button");
+    QVERIFY(groupButton);
+    QAction* menuEntry = nullptr;
+    for (QAction* entry : frmMain->File1->actions())
+      if (entry->text().remove('&') == "Object Properties") menuEntry = entry;
+    QVERIFY(menuEntry);
+    QCOMPARE(menuEntry->isEnabled(), groupButton->isEnabled());
   }
 };
 
