@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,14 @@ TfrmSettings* frmSettings = nullptr;
 namespace {
 
 const QSize kClientSize(419, 233);
+
+// The key strengths offered, in the order of their stored index.
+constexpr const char* kKeyStrengthCaptions[] = {
+    "Interactive (64 MiB, 2 passes)",
+    "Moderate (256 MiB, 3 passes)",
+    "Sensitive (1 GiB, 4 passes)",
+};
+constexpr int kDefaultKeyStrength = 1;
 
 QCheckBox* NewCheckBox(const char* name, const QString& caption) {
   auto* box = new QCheckBox(caption);
@@ -79,12 +88,27 @@ void TfrmSettings::BuildControls() {
   edPass = NewPasswordEdit("edPass");
   edPass2 = NewPasswordEdit("edPass2");
 
+  cmbKeyStrength = new QComboBox;
+  cmbKeyStrength->setObjectName(QStringLiteral("cmbKeyStrength"));
+  for (const char* caption : kKeyStrengthCaptions) cmbKeyStrength->addItem(QString::fromLatin1(caption));
+  cmbKeyStrength->setCurrentIndex(kDefaultKeyStrength);
+  cmbKeyStrength->setToolTip(QStringLiteral(
+      "How much memory and time turning a password into the key of an AES-256 GCM file takes. "
+      "More makes guessing the password slower; decrypting needs as much again."));
+  labKeyStrength = new QLabel(QStringLiteral("&Key strength"));
+  labKeyStrength->setObjectName(QStringLiteral("labKeyStrength"));
+  labKeyStrength->setBuddy(cmbKeyStrength);
+
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
   auto* mainPage = new QVBoxLayout(TabSheet1);
   mainPage->addWidget(KeepDate);
   mainPage->addWidget(MarkHidden);
   mainPage->addWidget(EncDirs);
+  auto* strengthRow = new QHBoxLayout;
+  strengthRow->addWidget(labKeyStrength);
+  strengthRow->addWidget(cmbKeyStrength, 1);
+  mainPage->addLayout(strengthRow);
   mainPage->addStretch(1);
 
   TabSheet2 = new QWidget;
@@ -142,7 +166,15 @@ void TfrmSettings::RegisterOptions() {
                               [box] { return box->isChecked(); },
                               [box](bool checked) { box->setChecked(checked); });
   }
+  store_.AddIntegerValue(
+      QStringLiteral("KeyStrength"), [this] { return KeyStrengthIndex(); },
+      [this](int index) {
+        const bool known = index >= 0 && index < cmbKeyStrength->count();
+        cmbKeyStrength->setCurrentIndex(known ? index : kDefaultKeyStrength);
+      });
 }
+
+int TfrmSettings::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
   // A window restored from the task bar is not shown anew.
@@ -166,6 +198,7 @@ void TfrmSettings::FormShow() {
   OkPressed = false;
   const std::array<QCheckBox*, 6> options = Options();
   for (std::size_t i = 0; i < options.size(); ++i) ShownState.checks[i] = options[i]->isChecked();
+  ShownState.keyStrength = KeyStrengthIndex();
   ShownState.pass = edPass->text();
   ShownState.pass2 = edPass2->text();
   AskForPasswordClick();
@@ -185,6 +218,7 @@ void TfrmSettings::btnCancelClick() {
   OkPressed = false;
   const std::array<QCheckBox*, 6> options = Options();
   for (std::size_t i = 0; i < options.size(); ++i) options[i]->setChecked(ShownState.checks[i]);
+  cmbKeyStrength->setCurrentIndex(ShownState.keyStrength);
   edPass->setText(ShownState.pass);
   edPass2->setText(ShownState.pass2);
   cancelling_ = true;

@@ -15,6 +15,7 @@
 #include "settings/form_store.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,11 @@ class TfrmSettings : public QDialog {
   QCheckBox* KeepDate;
   QCheckBox* MarkHidden;
   QCheckBox* EncDirs;
+  // How hard the authenticated format's key derivation works: an index of
+  // KeyStrength (0 interactive, 1 moderate, 2 sensitive), stored as "KeyStrength".
+  QLabel* labKeyStrength;
+  QComboBox* cmbKeyStrength;
+  int KeyStrengthIndex() const;
   // Page "Passwords".
   QCheckBox* ShowPasswords;
   QCheckBox* ClearPasswords;
@@ -79,6 +85,7 @@ class TfrmSettings : public QDialog {
  private:
   struct State {
     std::array<bool, 6> checks{};
+    int keyStrength = 1;
     QString pass;
     QString pass2;
   };

@@ -19,6 +19,14 @@ namespace quillock {
 
 namespace {
 
+// The password dialog learns the key strength through its hooks once they
+// offer it; until then the jobs use their own default.
+template <typename Hooks>
+void WireKeyStrength(Hooks& hooks) {
+  if constexpr (requires { hooks.keyStrength; })
+    hooks.keyStrength = [] { return frmSettings->KeyStrengthIndex(); };
+}
+
 void WirePasswordDialog() {
   PassHooks& hooks = frmPass->hooks;
   hooks.algorithmIndex = [] { return frmMain->cmbAlgorithm->ItemIndex(); };
@@ -28,6 +36,7 @@ void WirePasswordDialog() {
   hooks.markHidden = [] { return frmSettings->MarkHidden->isChecked(); };
   hooks.showPasswords = [] { return frmSettings->ShowPasswords->isChecked(); };
   hooks.clearPasswords = [] { return frmSettings->ClearPasswords->isChecked(); };
+  WireKeyStrength(hooks);
   hooks.showMessageBox = ShowMessageBox;
   hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
   hooks.refreshBrowser = [] { frmMain->bRefreshClick(); };

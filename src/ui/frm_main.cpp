@@ -59,6 +59,16 @@ QString WithoutTrailingSeparator(QString path) {
   return path;
 }
 
+// The row of the authenticated format (AES-256 GCM with an Argon2id key).
+constexpr int kRecommendedAlgorithm = 13;
+
+QString LegacyFormatWarning() {
+  return QStringLiteral(
+      "A legacy format: the file carries the password's MD5 digest, from which the password "
+      "can be recovered, and nothing detects a changed file. Use the recommended AES-256 GCM "
+      "format for new files.");
+}
+
 // The year the program was built, for the status bar's notice.
 QString BuildYear() { return QString::fromLatin1(__DATE__).right(4); }
 
@@ -294,12 +304,18 @@ void TfrmMain::BuildRightPanel() {
   QStringList captions;
   for (const AlgorithmEntry& entry : AlgorithmTable())
     captions.append(QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
-  cmbAlgorithm = new TRadioGroup(" Algorithm ", captions, Panel5);
-  cmbAlgorithm->setObjectName("cmbAlgorithm");
-  cmbAlgorithm->SetItemIndex(0);
-  rdSource = new TRadioGroup(" Source File Action ", {"Leave", "Delete", "Shred"}, Panel5);
-  rdSource->setObjectName("rdSource");
+  cmbAlgorithm = new TRadioGroup("cmbAlgorithm", " Algorithm ", captions, Panel5);
+  for (int index = 0; index < cmbAlgorithm->Count(); ++index)
+    if (index != kRecommendedAlgorithm) cmbAlgorithm->SetItemToolTip(index, LegacyFormatWarning());
+  // Without a stored choice new files get the authenticated format.
+  cmbAlgorithm->SetItemIndex(kRecommendedAlgorithm < cmbAlgorithm->Count() ? kRecommendedAlgorithm
+                                                                           : 0);
+  rdSource = new TRadioGroup("rdSource", " Source File Action ", {"Leave", "Delete", "Shred"},
+                             Panel5);
   rdSource->SetItemIndex(1);
+  rdSource->SetItemToolTip(0, "Keep the source file beside the result");
+  rdSource->SetItemToolTip(1, "Delete the source file once the result is written");
+  rdSource->SetItemToolTip(2, ShredLimitsText());
   layout->addWidget(cmbAlgorithm);
   layout->addWidget(rdSource);
   layout->addStretch(1);

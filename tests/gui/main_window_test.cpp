@@ -94,8 +94,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(frmMain->GBar->count(), 4);
     QCOMPARE(frmMain->GBar->itemText(frmMain->GBar->currentIndex()), QString("Encryption"));
-    QCOMPARE(frmMain->cmbAlgorithm->Count(), 13);
+    QCOMPARE(frmMain->cmbAlgorithm->Count(), kAlgorithmCount);
     QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
+    // Nothing is stored yet: the authenticated format, once the table has it.
+    const bool authenticated = kAlgorithmCount > 13;
+    QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), authenticated ? 13 : 0);
+    if (authenticated)
+      QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
+    // Every legacy row warns that its password can be recovered.
+    for (int row = 0; row < 13; ++row) {
+      auto* item = frmMain->cmbAlgorithm->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
+      QVERIFY(item);
+      QVERIFY2(item->toolTip().contains("password can be recovered"), qPrintable(item->toolTip()));
+    }
     QCOMPARE(frmMain->rdSource->ItemText(2), QString("Shred"));
     QCOMPARE(frmMain->LVMessages->headerItem()->text(0), QString("Message"));
     // Every command shows a picture.
