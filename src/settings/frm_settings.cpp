@@ -132,6 +132,7 @@ void TfrmSettings::BuildControls() {
 
   PG = new QTabWidget;
   PG->setObjectName(QStringLiteral("PG"));
+  PG->setAccessibleName(QStringLiteral("Settings pages"));
   PG->addTab(TabSheet1, QStringLiteral("Main"));
   PG->addTab(TabSheet2, QStringLiteral("Passwords"));
 

@@ -53,6 +53,11 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   header()->resizeSection(2, 110);
   header()->setStretchLastSection(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setAccessibleName("Files and folders");
+  setAccessibleDescription(
+      "The drives with their folders and files. Select what Encrypt, Decrypt, Delete and Shred "
+      "work on; drop files here to select them or onto a folder to copy them there.");
+  header()->setAccessibleName("File list columns");
 
   PopupMenuMRU = new QMenu(this);
   PopupMenuMRU->setObjectName("PopupMenuMRU");

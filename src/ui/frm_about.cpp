@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -67,7 +68,33 @@ QLabel* Placed(QLabel* label, const char* name, QWidget* parent, QPoint at) {
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setCursor(Qt::PointingHandCursor);
   setTextFormat(Qt::PlainText);
+  setFocusPolicy(Qt::StrongFocus);
   ApplyColour();
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+      event->key() == Qt::Key_Space) {
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void TLinkLabel::focusInEvent(QFocusEvent* event) {
+  Underline(true);
+  QLabel::focusInEvent(event);
+}
+
+void TLinkLabel::focusOutEvent(QFocusEvent* event) {
+  Underline(false);
+  QLabel::focusOutEvent(event);
+}
+
+void TLinkLabel::Underline(bool on) {
+  QFont underlined = font();
+  underlined.setUnderline(on);
+  setFont(underlined);
 }
 
 void TLinkLabel::SetHot(bool hot) {

@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -225,6 +226,11 @@ void TfrmMain::BuildGroupBar() {
     }
     pageLayout->addStretch(1);
     GBar->addItem(page, caption);
+    // The group bar wraps each page in a scroll area of its own.
+    for (QWidget* holder = page->parentWidget(); holder && holder != GBar;
+         holder = holder->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(holder))
+        area->setAccessibleName(caption + " commands");
     return page;
   };
 
@@ -284,6 +290,9 @@ void TfrmMain::BuildCentre() {
   LVMessages->setUniformRowHeights(true);
   LVMessages->setSelectionMode(QAbstractItemView::SingleSelection);
   LVMessages->setIconSize(QSize(16, 16));
+  LVMessages->setAccessibleName("Message log");
+  LVMessages->setAccessibleDescription("What the last jobs reported, newest last");
+  LVMessages->header()->setAccessibleName("Message log columns");
   JvSplitter1->addWidget(LVMessages);
   JvSplitter1->setStretchFactor(0, 1);
   JvSplitter1->setStretchFactor(1, 0);
@@ -550,8 +559,9 @@ void TfrmMain::bRefreshClick() { TV->Refresh(); }
 
 void TfrmMain::bExplorerClick() {
   QString path = WithoutTrailingSeparator(TV->FirstSelectedPath());
+  if (path.isEmpty()) return;
   if (!QFileInfo(path).isDir()) path = path.left(path.lastIndexOf('/') + 1);
-  platform::ShellOpen(path);
+  OpenOrSay(path);
 }
 
 void TfrmMain::btnExitClick() { close(); }

@@ -19,6 +19,7 @@
 #include <QToolBox>
 #include <QToolButton>
 
+#include "accessibility_check.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "ui/frm_message.h"
@@ -332,6 +333,22 @@ class MainWindowTest : public QObject {
     frmMain->bRefresh->trigger();
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
     QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
+  }
+
+  // The offscreen platform opens nothing, as a machine without a file
+  // manager: Explorer says so and names the folder.
+  void explorerSaysWhenNoFileManagerAnswers() {
+    SelectInPane({Path("folder/visible.txt")});
+    QString seen;
+    ClickInNextModal("OKBtn", &seen);
+    frmMain->bExplorer->trigger();
+    QVERIFY2(seen.contains(Path("folder")), qPrintable(seen));
+  }
+
+  // A screen reader finds a name for every control of the window.
+  void everyControlHasAnAccessibleName() {
+    const QStringList unnamed = accessibility_check::UnnamedControls(frmMain);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
 
   // Every shortcut runs its command from the pane, the way a person types it.
