@@ -226,11 +226,14 @@ void TfrmMain::BuildGroupBar() {
     }
     pageLayout->addStretch(1);
     GBar->addItem(page, caption);
-    // The group bar wraps each page in a scroll area of its own.
+    // The group bar wraps each page in a scroll area of its own, which is
+    // no Tab stop: its buttons are.
     for (QWidget* holder = page->parentWidget(); holder && holder != GBar;
          holder = holder->parentWidget())
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(holder))
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(holder)) {
         area->setAccessibleName(caption + " commands");
+        area->setFocusPolicy(Qt::NoFocus);
+      }
     return page;
   };
 
@@ -252,6 +255,8 @@ void TfrmMain::BuildGroupBar() {
                     {"About", Icons::ForCommand("about")}});
   pHelpItems[2]->setVisible(false);
   GBar->setCurrentIndex(0);
+  // Flat buttons show no focus of their own.
+  GBar->setStyleSheet("QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }");
 
   Wire(pEncryptItems[0], &TfrmMain::pEncryptItems0Click);
   Wire(pEncryptItems[1], &TfrmMain::pEncryptItems1Click);
@@ -290,6 +295,8 @@ void TfrmMain::BuildCentre() {
   LVMessages->setUniformRowHeights(true);
   LVMessages->setSelectionMode(QAbstractItemView::SingleSelection);
   LVMessages->setIconSize(QSize(16, 16));
+  // An empty log has no current line to show the focus on.
+  LVMessages->setStyleSheet("QTreeWidget:focus { border: 1px solid palette(highlight); }");
   LVMessages->setAccessibleName("Message log");
   LVMessages->setAccessibleDescription("What the last jobs reported, newest last");
   LVMessages->header()->setAccessibleName("Message log columns");

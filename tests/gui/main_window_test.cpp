@@ -351,6 +351,29 @@ class MainWindowTest : public QObject {
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
 
+  // Every Tab stop of the window looks different while it has the focus.
+  void everyTabStopShowsItsFocus() {
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    // Styles show focus once the keyboard has moved it, as Tab does.
+    frmMain->TV->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QStringList unseen;
+    for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus))
+        continue;
+      frmMain->LVMessages->setFocus(Qt::TabFocusReason);
+      if (widget == frmMain->LVMessages) frmMain->TV->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      const QImage without = widget->grab().toImage();
+      widget->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      if (widget->grab().toImage() == without)
+        unseen.append(QString("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
+    }
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(", ")));
+  }
+
   // Every shortcut runs its command from the pane, the way a person types it.
   void eachShortcutRunsItsCommand() {
     Opened opened;
