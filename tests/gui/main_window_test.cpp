@@ -351,26 +351,25 @@ class MainWindowTest : public QObject {
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
 
-  // Every Tab stop of the window looks different while it has the focus.
+  // Every Tab stop of the window looks different while it has the focus:
+  // Tab walks the whole chain once, each stop seen with and without it.
   void everyTabStopShowsItsFocus() {
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    // Styles show focus once the keyboard has moved it, as Tab does.
     frmMain->TV->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(frmMain->TV, Qt::Key_Tab);  // styles show focus once the keyboard moves it
     QStringList unseen;
-    for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
-      if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus))
-        continue;
-      frmMain->LVMessages->setFocus(Qt::TabFocusReason);
-      if (widget == frmMain->LVMessages) frmMain->TV->setFocus(Qt::TabFocusReason);
-      QApplication::processEvents();
-      const QImage without = widget->grab().toImage();
-      widget->setFocus(Qt::TabFocusReason);
-      QApplication::processEvents();
-      if (widget->grab().toImage() == without)
-        unseen.append(QString("%1 %2").arg(widget->metaObject()->className(), widget->objectName()));
+    QList<QWidget*> visited;
+    for (QWidget* stop = QApplication::focusWidget(); stop && !visited.contains(stop);) {
+      visited.append(stop);
+      const QImage focused = stop->grab().toImage();
+      QTest::keyClick(stop, Qt::Key_Tab);
+      QWidget* next = QApplication::focusWidget();
+      if (next != stop && stop->grab().toImage() == focused)
+        unseen.append(QString("%1 %2").arg(stop->metaObject()->className(), stop->objectName()));
+      stop = next;
     }
+    QVERIFY(visited.size() > 5);
     QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(", ")));
   }
 
