@@ -75,6 +75,23 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   connect(model_, &DriveModel::directoryLoaded, this, reveal);
   connect(model_, &QAbstractItemModel::layoutChanged, this, reveal, Qt::QueuedConnection);
   connect(model_, &QAbstractItemModel::rowsInserted, this, reveal, Qt::QueuedConnection);
+  connect(model_, &DriveModel::directoryLoaded, this, &TBrowserPane::HoldPlace);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &TBrowserPane::HoldPlace,
+          Qt::QueuedConnection);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &TBrowserPane::HoldPlace,
+          Qt::QueuedConnection);
+  // Once the user scrolls, the place is theirs again.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this] { placeTop_ = QPersistentModelIndex(); });
+}
+
+void TBrowserPane::HoldPlace() {
+  if (!placeTop_.isValid()) return;
+  if (placeClock_.elapsed() > kRevealMs) {
+    placeTop_ = QPersistentModelIndex();
+    return;
+  }
+  scrollTo(placeTop_, QAbstractItemView::PositionAtTop);
 }
 
 QModelIndexList TBrowserPane::SelectedItems() const {
@@ -274,7 +291,8 @@ void TBrowserPane::Refresh() {
     selected.append({model_->DriveOf(item), FilePath(item)});
   const QModelIndex current = currentIndex().siblingAtColumn(0);
   const QPair<int, QString> focused{model_->DriveOf(current), FilePath(current)};
-  const int scroll = verticalScrollBar()->value();
+  const QModelIndex top = indexAt(QPoint(1, 1)).siblingAtColumn(0);
+  const QPair<int, QString> topItem{model_->DriveOf(top), FilePath(top)};
 
   navigating_ = true;
   trimming_ = true;
@@ -290,13 +308,14 @@ void TBrowserPane::Refresh() {
   }
   trimming_ = false;
   navigating_ = false;
-  verticalScrollBar()->setValue(scroll);
 
-  // Folders fill in as they are read; hold the scroll position meanwhile.
-  auto* keeper = new QObject(this);
-  connect(model_, &DriveModel::directoryLoaded, keeper,
-          [this, scroll] { verticalScrollBar()->setValue(scroll); });
-  QTimer::singleShot(1500, keeper, [keeper] { keeper->deleteLater(); });
+  // Folders fill in as they are read, which moves the rows; the item that
+  // was at the top is put back there each time.
+  revealing_ = QPersistentModelIndex();
+  placeTop_ = top.isValid() ? model_->IndexOfPath(topItem.second, topItem.first)
+                            : QModelIndex();
+  placeClock_.start();
+  HoldPlace();
   emit drivesChanged();
 }
 

@@ -93,6 +93,11 @@ class TBrowserPane : public QTreeView {
   QStringList recent_;
   QPersistentModelIndex revealing_;
   QElapsedTimer revealClock_;
+  // After a refresh: the item that was at the top of the view, brought back
+  // there while the folders are read again, until the user scrolls.
+  QPersistentModelIndex placeTop_;
+  QElapsedTimer placeClock_;
+  void HoldPlace();
 };
 
 // The drive buttons above the pane.

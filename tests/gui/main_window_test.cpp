@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QScrollBar>
 
 #include "accessibility_check.h"
 #include "main_modal_driver.h"
@@ -102,6 +103,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), authenticated ? 13 : 0);
     if (authenticated)
       QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
+    // Shred says what its passes cannot reach, on the command and on the source action.
+    const QString shredRow =
+        frmMain->rdSource->findChild<QWidget*>("rdSource_2")->toolTip();
+    for (const QString& tip : {frmMain->gToolsItems[1]->toolTip(), shredRow})
+      for (const char* limit : {"SSD", "copy-on-write", "journaling", "snapshots", "backups",
+                                "never stored in plain text"})
+        QVERIFY2(tip.contains(limit), qPrintable(tip));
+    QVERIFY(!frmMain->bUpdate->toolTip().contains("Explorer"));
+    QVERIFY(!frmMain->bAbout->toolTip().contains("Wizard"));
     // Every legacy row warns that its password can be recovered.
     for (int row = 0; row < 13; ++row) {
       auto* item = frmMain->cmbAlgorithm->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
@@ -333,6 +343,33 @@ class MainWindowTest : public QObject {
     frmMain->bRefresh->trigger();
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
     QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
+  }
+
+  // A long folder scrolled half way: Refresh keeps the folder, the selection
+  // and the scroll position, and shows a size changed outside the program.
+  void refreshKeepsThePlaceAndShowsNewSizes() {
+    QTemporaryDir long_;
+    for (int i = 0; i < 120; ++i) WriteFile(long_.filePath(QString("row%1.txt").arg(i, 3, 10, QChar('0'))), "x");
+    frmMain->resize(900, 560);
+    ShowFolder(long_.path());
+    const QString chosen = long_.filePath("row060.txt");
+    SelectInPane({chosen});
+    TBrowserPane* pane = frmMain->TV;
+    QScrollBar* bar = pane->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2 + 3);
+    const int scroll = bar->value();
+    auto sizeText = [&] {
+      return pane->Model()->IndexOfPath(chosen).siblingAtColumn(1).data().toString();
+    };
+    const QString before = sizeText();
+    WriteFile(chosen, QByteArray(5000, 'y'));
+    frmMain->bRefresh->trigger();
+    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
+    QTest::qWait(300);  // folders are read again in the background
+    QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
+    QCOMPARE(pane->CurrentFolder(), long_.path());
+    QCOMPARE(bar->value(), scroll);
   }
 
   // The offscreen platform opens nothing, as a machine without a file
