@@ -53,6 +53,8 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   header()->resizeSection(2, 110);
   header()->setStretchLastSection(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // The focused line can lie outside the view; the frame shows the focus then.
+  setStyleSheet("QTreeView:focus { border: 1px solid palette(highlight); }");
   setAccessibleName("Files and folders");
   setAccessibleDescription(
       "The drives with their folders and files. Select what Encrypt, Decrypt, Delete and Shred "

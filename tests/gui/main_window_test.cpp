@@ -394,7 +394,9 @@ class MainWindowTest : public QObject {
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
     frmMain->TV->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), frmMain->TV);
     QTest::keyClick(frmMain->TV, Qt::Key_Tab);  // styles show focus once the keyboard moves it
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != frmMain->TV);
     QStringList unseen;
     QList<QWidget*> visited;
     for (QWidget* stop = QApplication::focusWidget(); stop && !visited.contains(stop);) {
