@@ -1,6 +1,8 @@
 #include "ui/app_windows.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -45,6 +47,15 @@ void WirePasswordDialog() {
 }
 
 }  // namespace
+
+QStringList CommandLinePaths(int argc, const char* const* argv) {
+  QStringList paths;
+  for (int i = 1; i < argc; ++i) {
+    const QString path = QFile::decodeName(argv[i]);
+    if (!path.isEmpty()) paths.append(QFileInfo(path).absoluteFilePath());
+  }
+  return paths;
+}
 
 void CreateLongLivedWindows() {
   // A damaged or unreadable store is shown like any other failure; the

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -273,6 +277,86 @@ void TBrowserPane::PopupMenuMRUPopup() {
   PopupMenuMRU->addSeparator();
   QAction* clear = PopupMenuMRU->addAction("Clear List...");
   connect(clear, &QAction::triggered, this, [this] { ClearRecentFolders(); });
+}
+
+bool TBrowserPane::SelectPaths(const QStringList& paths) {
+  QModelIndex first;
+  for (const QString& path : paths) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) continue;
+    first = model_->IndexOfPath(QFileInfo(path).absoluteFilePath());
+    if (first.isValid()) break;
+  }
+  if (!first.isValid()) return false;
+  ShowPath(FilePath(first));
+  for (const QString& path : paths) {
+    const QModelIndex item = model_->IndexOfPath(QFileInfo(path).absoluteFilePath());
+    if (item.isValid() && item != first && item.parent() == first.parent())
+      selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  return true;
+}
+
+Qt::DropAction TBrowserPane::DropActionFor(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier) ? Qt::MoveAction
+                                                                                : Qt::CopyAction;
+}
+
+QStringList TBrowserPane::DroppedPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  return paths;
+}
+
+QModelIndex TBrowserPane::DropFolderAt(const QPoint& point) const {
+  const QModelIndex item = indexAt(point).siblingAtColumn(0);
+  return item.isValid() && model_->IsDir(item) ? item : QModelIndex();
+}
+
+void TBrowserPane::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedPaths(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(DropActionFor(event->modifiers()));
+  event->accept();
+}
+
+void TBrowserPane::dragMoveEvent(QDragMoveEvent* event) {
+  QTreeView::dragMoveEvent(event);  // scrolling and the drop indicator
+  if (DroppedPaths(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  // Onto a folder the drag shows copy or move; elsewhere it only selects,
+  // which must not let the source delete its files.
+  const bool intoFolder = DropFolderAt(event->position().toPoint()).isValid();
+  event->setDropAction(intoFolder ? DropActionFor(event->modifiers()) : Qt::CopyAction);
+  event->accept();
+}
+
+void TBrowserPane::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  const QModelIndex folder = DropFolderAt(event->position().toPoint());
+  if (!folder.isValid()) {
+    SelectPaths(paths);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  const Qt::DropAction action = DropActionFor(event->modifiers());
+  const bool done = model_->dropMimeData(event->mimeData(), action, -1, -1, folder);
+  event->setDropAction(action);
+  event->accept();
+  if (!done && dropFailed) dropFailed(FilePath(folder));
+  stopAutoScroll();
+  setState(NoState);
+  viewport()->update();
 }
 
 void TBrowserPane::CollectExpanded(const QModelIndex& parent,

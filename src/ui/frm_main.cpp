@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,6 +130,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   TV->deleteAction = gToolsItems[0];
   TV->shredAction = gToolsItems[1];
   TV->propertiesAction = gToolsItems[3];
+  TV->dropFailed = [](const QString& folder) {
+    ShowMessageBox(QString("Some of the dropped items could not be put into %1.")
+                       .arg(QDir::toNativeSeparators(folder)),
+                   mkWarning, mbOKOnly);
+  };
+  setAcceptDrops(true);
 
   resize(884, 530);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -432,6 +440,32 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       RunReported([this] { StatusBar1Click(); });
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// Files dropped anywhere on the window outside the pane's folders become the
+// selection; nothing is copied, so the source must not delete them.
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  const QStringList paths = TBrowserPane::DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) return event->ignore();
+  SelectItems(paths);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::SelectItems(const QStringList& paths) {
+  if (TV->SelectPaths(paths)) TV->setFocus();
 }
 
 void TfrmMain::FormKeyDown(int key) {

@@ -133,11 +133,17 @@ class TfrmMain : public QMainWindow {
   void AddMessage(const QString& text, int picture);
   // The paths the Encrypt and Decrypt commands hand to the password dialog.
   QStringList CollectJobFiles() const;
+  // Makes the items the selection to act on (files dropped on the window,
+  // paths given on the command line).
+  void SelectItems(const QStringList& paths);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildToolbar();

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,6 +338,92 @@ class MainWindowTest : public QObject {
     std::unique_ptr<QMimeData> dragged(model->mimeData({model->IndexOfPath(Path("a.txt"))}));
     QVERIFY(dragged);
     QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(Path("a.txt"))});
+  }
+
+  // Files dragged in from another program, as the pane receives them:
+  // onto a folder they are copied (Ctrl or no key) or moved (Shift), and the
+  // drag shows which; anywhere else in the pane or on the window they
+  // become the selection and stay where they are.
+  void dropsFromOutside_data() {
+    QTest::addColumn<QString>("target");  // a folder of the pane, "file", "pane" or "window"
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("shownAction");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("sourceKept");
+    QTest::newRow("folder, no key") << "folder" << int(Qt::NoModifier) << int(Qt::CopyAction) << true << true;
+    QTest::newRow("folder, Ctrl") << "folder" << int(Qt::ControlModifier) << int(Qt::CopyAction) << true << true;
+    QTest::newRow("folder, Shift") << "folder" << int(Qt::ShiftModifier) << int(Qt::MoveAction) << true << false;
+    QTest::newRow("a file of the pane") << "file" << int(Qt::ShiftModifier) << int(Qt::CopyAction) << false << true;
+    QTest::newRow("the window") << "window" << int(Qt::ShiftModifier) << int(Qt::CopyAction) << false << true;
+  }
+  void dropsFromOutside() {
+    QFETCH(QString, target);
+    QFETCH(int, modifiers);
+    QFETCH(int, shownAction);
+    QFETCH(bool, copied);
+    QFETCH(bool, sourceKept);
+    QTemporaryDir elsewhere;
+    const QStringList sources{elsewhere.filePath("one.txt"), elsewhere.filePath("two.txt")};
+    for (const QString& source : sources) WriteFile(source, QFileInfo(source).fileName().toUtf8());
+    QVERIFY(QDir(dir_.path()).mkpath("inbox"));
+    ShowFolder(dir_.path());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(sources[0]), QUrl::fromLocalFile(sources[1])});
+
+    TBrowserPane* pane = frmMain->TV;
+    QWidget* receiver = pane->viewport();
+    QPoint at(2, pane->viewport()->height() - 2);
+    if (target == "window") {
+      receiver = frmMain;
+      at = QPoint(frmMain->width() / 2, frmMain->height() - 5);
+    } else {
+      const QModelIndex item =
+          pane->Model()->IndexOfPath(Path(target == "folder" ? "inbox" : "c.txt"));
+      pane->scrollTo(item);
+      at = pane->visualRect(item).center();
+    }
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(int(move.dropAction()), shownAction);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(int(drop.dropAction()), shownAction);
+
+    for (const QString& source : sources) {
+      const QString name = QFileInfo(source).fileName();
+      QCOMPARE(QFile::exists(Path("inbox/" + name)), copied);
+      QCOMPARE(QFile::exists(source), sourceKept);
+      if (copied) QCOMPARE(ReadFile(Path("inbox/" + name)), name.toUtf8());
+      QFile::remove(Path("inbox/" + name));
+    }
+    if (!copied) {
+      QStringList selected = pane->SelectedPaths();
+      selected.sort();
+      QCOMPARE(selected, sources);
+    }
+  }
+
+  // "quillock PATH..." selects the paths; nothing in them is an option.
+  void pathsOnTheCommandLineAreSelected() {
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    const QByteArray absolute = QFile::encodeName(Path("c.txt"));
+    const char* const argv[] = {"quillock", "a.txt", "-platform", absolute.constData()};
+    const QStringList paths = CommandLinePaths(4, argv);
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(paths, (QStringList{Path("a.txt"), Path("-platform"), Path("c.txt")}));
+    frmMain->SelectItems(paths);
+    QCOMPARE(frmMain->TV->SelectedPaths().size(), 2);
+    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("a.txt")));
+    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("c.txt")));
+    QCOMPARE(frmMain->TV->CurrentFolder(), dir_.path());
   }
 
   void refreshKeepsSelectionAndOpenFolders() {
