@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -22,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -46,6 +49,9 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
+constexpr QSize kDesignedSize(884, 530);
+// What a window manager's frame and title bar may take around the window.
+constexpr QSize kFrameAllowance(16, 48);
 constexpr int kGroupBarWidth = 161;
 constexpr int kRightPanelWidth = 148;
 constexpr int kLogHeight = 77;
@@ -105,7 +111,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   JvNetscapeSplitter1 = new QSplitter(Qt::Horizontal, body);
   JvNetscapeSplitter1->setObjectName("JvNetscapeSplitter1");
   JvNetscapeSplitter1->addWidget(panFolders);
-  JvNetscapeSplitter1->addWidget(Panel5);
+  JvNetscapeSplitter1->addWidget(rightScroller_);
   JvNetscapeSplitter1->setCollapsible(0, false);
   JvNetscapeSplitter1->setCollapsible(1, true);
   JvNetscapeSplitter1->setStretchFactor(0, 1);
@@ -137,9 +143,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   };
   setAcceptDrops(true);
 
-  resize(884, 530);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  FitIntoScreen();
   // The window sees key presses before the control that has the focus.
   qApp->installEventFilter(this);
 }
@@ -153,6 +157,22 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::Wire(QAction* action, void (TfrmMain::*handler)()) {
   connect(action, &QAction::triggered, this,
           [this, handler] { RunReported([&] { (this->*handler)(); }); });
+}
+
+// The designed size where the screen has room for it; on a small or
+// scaled screen as much as there is, leaving room for the window frame.
+void TfrmMain::FitIntoScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(kDesignedSize);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  const QSize room = available.size() - kFrameAllowance;
+  resize(kDesignedSize.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+  const QSize outer = size() + kFrameAllowance;
+  move(available.topLeft() + QPoint(std::max(0, (available.width() - outer.width()) / 2),
+                                    std::max(0, (available.height() - outer.height()) / 2)));
 }
 
 void TfrmMain::BuildToolbar() {
@@ -263,6 +283,11 @@ void TfrmMain::BuildGroupBar() {
                     {"About", Icons::ForCommand("about")}});
   pHelpItems[2]->setVisible(false);
   GBar->setCurrentIndex(0);
+  // As wide as the longest item needs with the desktop's font.
+  int widest = kGroupBarWidth;
+  for (QToolButton* button : GBar->findChildren<QToolButton*>())
+    widest = std::max(widest, button->sizeHint().width() + 12);
+  Panel3->setFixedWidth(widest);
   // Flat buttons show no focus of their own.
   GBar->setStyleSheet("QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }");
 
@@ -320,8 +345,15 @@ void TfrmMain::BuildCentre() {
 void TfrmMain::BuildRightPanel() {
   Panel5 = new QWidget(this);
   Panel5->setObjectName("Panel5");
-  Panel5->setMinimumWidth(kRightPanelWidth);
-  Panel5->setMaximumWidth(kRightPanelWidth * 2);
+  // The choices scroll when the window is lower than the lists are long.
+  rightScroller_ = new QScrollArea(this);
+  rightScroller_->setObjectName("Panel5Scroller");
+  rightScroller_->setWidgetResizable(true);
+  rightScroller_->setFrameShape(QFrame::NoFrame);
+  rightScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rightScroller_->setFocusPolicy(Qt::NoFocus);
+  rightScroller_->setAccessibleName("Algorithm and source file action");
+  rightScroller_->setMaximumWidth(kRightPanelWidth * 2);
   auto* layout = new QVBoxLayout(Panel5);
   layout->setContentsMargins(2, 0, 2, 0);
 
@@ -343,6 +375,10 @@ void TfrmMain::BuildRightPanel() {
   layout->addWidget(cmbAlgorithm);
   layout->addWidget(rdSource);
   layout->addStretch(1);
+  rightScroller_->setWidget(Panel5);
+  rightScroller_->setMinimumWidth(
+      std::max(kRightPanelWidth, Panel5->sizeHint().width() +
+                                     rightScroller_->verticalScrollBar()->sizeHint().width()));
 }
 
 void TfrmMain::BuildStatusBar() {

@@ -14,6 +14,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
@@ -146,6 +147,7 @@ class TfrmMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void FitIntoScreen();
   void BuildToolbar();
   void BuildGroupBar();
   void BuildCentre();
@@ -155,6 +157,7 @@ class TfrmMain : public QMainWindow {
   void Wire(QAction* action, void (TfrmMain::*handler)());
   void RunJobCommand(bool decrypt);
 
+  QScrollArea* rightScroller_ = nullptr;  // holds Panel5
   FormPropertyStore store_;
   bool shown_ = false;
 };
