@@ -34,7 +34,7 @@ constexpr const char* kKeyStrengthCaptions[] = {
     "Moderate (256 MiB, 3 passes)",
     "Sensitive (1 GiB, 4 passes)",
 };
-constexpr int kDefaultKeyStrength = 1;
+constexpr int kDefaultKeyStrength = ProgramOptions().keyStrength;
 
 QCheckBox* NewCheckBox(const char* name, const QString& caption) {
   auto* box = new QCheckBox(caption);
@@ -157,22 +157,32 @@ void TfrmSettings::BuildControls() {
   connect(PG, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
-std::array<QCheckBox*, 6> TfrmSettings::Options() const {
-  return {KeepDate, MarkHidden, EncDirs, ShowPasswords, ClearPasswords, AskForPassword};
+ProgramOptions TfrmSettings::Options() const {
+  ProgramOptions options;
+  options.keepDate = KeepDate->isChecked();
+  options.markHidden = MarkHidden->isChecked();
+  options.encDirs = EncDirs->isChecked();
+  options.showPasswords = ShowPasswords->isChecked();
+  options.clearPasswords = ClearPasswords->isChecked();
+  options.askForPassword = AskForPassword->isChecked();
+  options.keyStrength = KeyStrengthIndex();
+  return options;
+}
+
+void TfrmSettings::ShowOptions(const ProgramOptions& options) {
+  KeepDate->setChecked(options.keepDate);
+  MarkHidden->setChecked(options.markHidden);
+  EncDirs->setChecked(options.encDirs);
+  ShowPasswords->setChecked(options.showPasswords);
+  ClearPasswords->setChecked(options.clearPasswords);
+  AskForPassword->setChecked(options.askForPassword);
+  cmbKeyStrength->setCurrentIndex(options.keyStrength);
 }
 
 void TfrmSettings::RegisterOptions() {
-  for (QCheckBox* box : Options()) {
-    store_.AddBooleanProperty(box->objectName(), QStringLiteral("Checked"),
-                              [box] { return box->isChecked(); },
-                              [box](bool checked) { box->setChecked(checked); });
-  }
-  store_.AddIntegerValue(
-      QStringLiteral("KeyStrength"), [this] { return KeyStrengthIndex(); },
-      [this](int index) {
-        const bool known = index >= 0 && index < cmbKeyStrength->count();
-        cmbKeyStrength->setCurrentIndex(known ? index : kDefaultKeyStrength);
-      });
+  RegisterProgramOptions(
+      store_, [this] { return Options(); },
+      [this](const ProgramOptions& options) { ShowOptions(options); });
 }
 
 int TfrmSettings::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
@@ -197,9 +207,7 @@ void TfrmSettings::FormShow() {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }
   OkPressed = false;
-  const std::array<QCheckBox*, 6> options = Options();
-  for (std::size_t i = 0; i < options.size(); ++i) ShownState.checks[i] = options[i]->isChecked();
-  ShownState.keyStrength = KeyStrengthIndex();
+  ShownState.options = Options();
   ShownState.pass = edPass->text();
   ShownState.pass2 = edPass2->text();
   AskForPasswordClick();
@@ -217,9 +225,7 @@ void TfrmSettings::btnOKClick() {
 
 void TfrmSettings::btnCancelClick() {
   OkPressed = false;
-  const std::array<QCheckBox*, 6> options = Options();
-  for (std::size_t i = 0; i < options.size(); ++i) options[i]->setChecked(ShownState.checks[i]);
-  cmbKeyStrength->setCurrentIndex(ShownState.keyStrength);
+  ShowOptions(ShownState.options);
   edPass->setText(ShownState.pass);
   edPass2->setText(ShownState.pass2);
   cancelling_ = true;

@@ -13,6 +13,7 @@
 
 #include "crypto/md5.h"
 #include "settings/form_store.h"
+#include "settings/program_options.h"
 
 class QCheckBox;
 class QComboBox;
@@ -40,6 +41,10 @@ class TfrmSettings : public QDialog {
   QLabel* labKeyStrength;
   QComboBox* cmbKeyStrength;
   int KeyStrengthIndex() const;
+
+  // The options as the dialog's controls hold them now, and the reverse.
+  ProgramOptions Options() const;
+  void ShowOptions(const ProgramOptions& options);
   // Page "Passwords".
   QCheckBox* ShowPasswords;
   QCheckBox* ClearPasswords;
@@ -84,15 +89,13 @@ class TfrmSettings : public QDialog {
 
  private:
   struct State {
-    std::array<bool, 6> checks{};
-    int keyStrength = 1;
+    ProgramOptions options;
     QString pass;
     QString pass2;
   };
 
   void BuildControls();
   void RegisterOptions();
-  std::array<QCheckBox*, 6> Options() const;
   void FormShow();
   bool FormCloseQuery();
   void FormClose();

@@ -26,7 +26,7 @@ namespace {
 template <typename Hooks>
 void WireKeyStrength(Hooks& hooks) {
   if constexpr (requires { hooks.keyStrength; })
-    hooks.keyStrength = [] { return frmSettings->KeyStrengthIndex(); };
+    hooks.keyStrength = [] { return frmSettings->Options().keyStrength; };
 }
 
 void WirePasswordDialog() {
@@ -34,10 +34,10 @@ void WirePasswordDialog() {
   hooks.algorithmIndex = [] { return frmMain->cmbAlgorithm->ItemIndex(); };
   hooks.algorithmCaption = [] { return frmMain->cmbAlgorithm->SelectedText(); };
   hooks.sourceAction = [] { return frmMain->rdSource->ItemIndex(); };
-  hooks.keepDate = [] { return frmSettings->KeepDate->isChecked(); };
-  hooks.markHidden = [] { return frmSettings->MarkHidden->isChecked(); };
-  hooks.showPasswords = [] { return frmSettings->ShowPasswords->isChecked(); };
-  hooks.clearPasswords = [] { return frmSettings->ClearPasswords->isChecked(); };
+  hooks.keepDate = [] { return frmSettings->Options().keepDate; };
+  hooks.markHidden = [] { return frmSettings->Options().markHidden; };
+  hooks.showPasswords = [] { return frmSettings->Options().showPasswords; };
+  hooks.clearPasswords = [] { return frmSettings->Options().clearPasswords; };
   WireKeyStrength(hooks);
   hooks.showMessageBox = ShowMessageBox;
   hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
@@ -71,6 +71,7 @@ void CreateLongLivedWindows() {
   frmMessage = new TfrmMessage(frmMain);
 
   frmSettings->showMessageBox = ShowMessageBox;
+  frmMain->options = [] { return frmSettings->Options(); };
   WirePasswordDialog();
 }
 

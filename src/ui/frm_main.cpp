@@ -537,7 +537,7 @@ bool TfrmMain::TVShellExecute(const QModelIndex& item) {
 QStringList TfrmMain::CollectJobFiles() const {
   QStringList files;
   const QStringList selection = TV->SelectedPaths();
-  const bool wholeFolders = frmSettings && frmSettings->EncDirs->isChecked();
+  const bool wholeFolders = options && options().encDirs;
   for (auto path = selection.crbegin(); path != selection.crend(); ++path) {
     if (!IsDirectoryPath(*path)) {
       files.append(*path);

@@ -9,7 +9,10 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 #include "settings/form_store.h"
+#include "settings/program_options.h"
 
 class QAction;
 class QLabel;
@@ -132,6 +135,9 @@ class TfrmMain : public QMainWindow {
 
   // A line of the message log with picture 0 (information) or 1 (warning).
   void AddMessage(const QString& text, int picture);
+  // The options in force, given by the program entry (the settings dialog's).
+  std::function<ProgramOptions()> options;
+
   // The paths the Encrypt and Decrypt commands hand to the password dialog.
   QStringList CollectJobFiles() const;
   // Makes the items the selection to act on (files dropped on the window,
