@@ -24,6 +24,7 @@ constexpr int kRecentFolderLimit = 16;
 constexpr int kRecentNameWidth = 320;
 // How long a shown item is kept in view while the folders around it are read.
 constexpr int kRevealMs = 2500;
+constexpr int kPlaceCheckMs = 40;
 
 QString ParentFolder(const QString& path) {
   const QFileInfo info(path);
@@ -81,23 +82,26 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   connect(model_, &DriveModel::directoryLoaded, this, reveal);
   connect(model_, &QAbstractItemModel::layoutChanged, this, reveal, Qt::QueuedConnection);
   connect(model_, &QAbstractItemModel::rowsInserted, this, reveal, Qt::QueuedConnection);
-  connect(model_, &DriveModel::directoryLoaded, this, &TBrowserPane::HoldPlace);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, &TBrowserPane::HoldPlace,
-          Qt::QueuedConnection);
-  connect(model_, &QAbstractItemModel::rowsInserted, this, &TBrowserPane::HoldPlace,
-          Qt::QueuedConnection);
+  // Rows arrive, move and get sorted in many small steps while folders are
+  // read again; a short timer puts the place back after each of them.
+  placeTimer_ = new QTimer(this);
+  placeTimer_->setInterval(kPlaceCheckMs);
+  connect(placeTimer_, &QTimer::timeout, this, &TBrowserPane::HoldPlace);
   // Once the user scrolls, the place is theirs again.
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-          [this] { placeTop_ = QPersistentModelIndex(); });
+          [this] { placeTop_.clear(); });
 }
 
+// The place is kept by path: the items of the folders read again are new.
 void TBrowserPane::HoldPlace() {
-  if (!placeTop_.isValid()) return;
-  if (placeClock_.elapsed() > kRevealMs) {
-    placeTop_ = QPersistentModelIndex();
+  const QModelIndex top =
+      placeTop_.isEmpty() ? QModelIndex() : model_->IndexOfPath(placeTop_, placeDrive_);
+  if (!top.isValid() || placeClock_.elapsed() > kRevealMs) {
+    placeTop_.clear();
+    placeTimer_->stop();
     return;
   }
-  scrollTo(placeTop_, QAbstractItemView::PositionAtTop);
+  scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 QModelIndexList TBrowserPane::SelectedItems() const {
@@ -398,9 +402,10 @@ void TBrowserPane::Refresh() {
   // Folders fill in as they are read, which moves the rows; the item that
   // was at the top is put back there each time.
   revealing_ = QPersistentModelIndex();
-  placeTop_ = top.isValid() ? model_->IndexOfPath(topItem.second, topItem.first)
-                            : QModelIndex();
+  placeTop_ = top.isValid() ? topItem.second : QString();
+  placeDrive_ = topItem.first;
   placeClock_.start();
+  placeTimer_->start();
   HoldPlace();
   emit drivesChanged();
 }

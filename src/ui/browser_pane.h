@@ -14,6 +14,7 @@
 
 class QMenu;
 class QMimeData;
+class QTimer;
 
 namespace quillock {
 
@@ -116,8 +117,10 @@ class TBrowserPane : public QTreeView {
   QElapsedTimer revealClock_;
   // After a refresh: the item that was at the top of the view, brought back
   // there while the folders are read again, until the user scrolls.
-  QPersistentModelIndex placeTop_;
+  QString placeTop_;
+  int placeDrive_ = -1;
   QElapsedTimer placeClock_;
+  QTimer* placeTimer_ = nullptr;
   void HoldPlace();
 };
 

@@ -37,6 +37,39 @@ class TfrmMain : public QMainWindow {
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
+  // What other windows use: the pane, the message log and its pictures,
+  // the two choices that feed the jobs, and the refresh after a job.
+  TBrowserPane* TV;
+  QTreeWidget* LVMessages;
+  QList<QIcon> IL2;  // pictures of the log: 0 information, 1 warning
+  TRadioGroup* cmbAlgorithm;
+  TRadioGroup* rdSource;
+  void bRefreshClick();
+
+  // Whether a double-clicked item may be opened with its application.
+  bool TVShellExecute(const QModelIndex& item);
+
+  // A line of the message log with picture 0 (information) or 1 (warning).
+  void AddMessage(const QString& text, int picture);
+  // The options in force, given by the program entry (the settings dialog's).
+  std::function<ProgramOptions()> options;
+
+  // The paths the Encrypt and Decrypt commands hand to the password dialog.
+  QStringList CollectJobFiles() const;
+  // Makes the items the selection to act on (files dropped on the window,
+  // paths given on the command line).
+  void SelectItems(const QStringList& paths);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // The window's own parts; tests find them by their object names.
   // Toolbar.
   QToolBar* ToolBar1;
   QAction* bLast;
@@ -64,14 +97,9 @@ class TfrmMain : public QMainWindow {
   // Centre and right.
   QWidget* panFolders;
   TDriveToolbar* VirtualDriveToolbar1;
-  TBrowserPane* TV;
   QSplitter* JvSplitter1;
-  QTreeWidget* LVMessages;
-  QList<QIcon> IL2;  // pictures of the log: 0 information, 1 warning
   QSplitter* JvNetscapeSplitter1;
   QWidget* Panel5;
-  TRadioGroup* cmbAlgorithm;
-  TRadioGroup* rdSource;
   QStatusBar* StatusBar1;
   QList<QLabel*> StatusPanels;
 
@@ -117,7 +145,6 @@ class TfrmMain : public QMainWindow {
   void mAbout1Click();
   void bLastClick();
   void bNextClick();
-  void bRefreshClick();
   void bExplorerClick();
   void bHelpClick();
   void bUpdateClick();
@@ -130,29 +157,6 @@ class TfrmMain : public QMainWindow {
   void FormKeyDown(int key);
   // Enabled states of the commands; an invalid item means "no item".
   void TVChange(const QModelIndex& item);
-  // Whether a double-clicked item may be opened with its application.
-  bool TVShellExecute(const QModelIndex& item);
-
-  // A line of the message log with picture 0 (information) or 1 (warning).
-  void AddMessage(const QString& text, int picture);
-  // The options in force, given by the program entry (the settings dialog's).
-  std::function<ProgramOptions()> options;
-
-  // The paths the Encrypt and Decrypt commands hand to the password dialog.
-  QStringList CollectJobFiles() const;
-  // Makes the items the selection to act on (files dropped on the window,
-  // paths given on the command line).
-  void SelectItems(const QStringList& paths);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
   void FitIntoScreen();
   void BuildToolbar();
   void BuildGroupBar();

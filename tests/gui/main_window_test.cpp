@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -34,6 +35,23 @@ using namespace test_support;
 
 namespace {
 
+// The window's parts, found by their object names.
+template <typename Widget>
+Widget* Part(const char* name) {
+  auto* part = frmMain->findChild<Widget*>(name);
+  if (!part) qFatal("no part named %s", name);
+  return part;
+}
+
+QAction* Command(const char* name) { return Part<QAction>(name); }
+
+// The menu's entry at the position, as a person finds it in the menu.
+QAction* MenuEntry(const char* menu, int position) {
+  const QList<QAction*> entries = Part<QMenu>(menu)->actions();
+  if (position >= entries.size()) qFatal("menu %s has no entry %d", menu, position);
+  return entries[position];
+}
+
 // Receives the addresses the program asks the desktop to open.
 class Opened : public QObject {
   Q_OBJECT
@@ -50,15 +68,15 @@ struct CommandStates {
 };
 
 CommandStates GroupStates() {
-  return {frmMain->pEncryptItems[0]->isEnabled(), frmMain->pEncryptItems[1]->isEnabled(),
-          frmMain->gToolsItems[0]->isEnabled(),   frmMain->gToolsItems[1]->isEnabled(),
-          frmMain->gToolsItems[2]->isEnabled(),   frmMain->gToolsItems[3]->isEnabled()};
+  return {Command("pEncryptItems0")->isEnabled(), Command("pEncryptItems1")->isEnabled(),
+          Command("gToolsItems0")->isEnabled(),   Command("gToolsItems1")->isEnabled(),
+          Command("gToolsItems2")->isEnabled(),   Command("gToolsItems3")->isEnabled()};
 }
 
 CommandStates MenuStates() {
-  return {frmMain->mEncryption1->isEnabled(), frmMain->mDecryption1->isEnabled(),
-          frmMain->mDeleteFile->isEnabled(),  frmMain->mShredFile->isEnabled(),
-          frmMain->mLaunch1->isEnabled(),     frmMain->mObjectProperties1->isEnabled()};
+  return {MenuEntry("Encryption1", 0)->isEnabled(), MenuEntry("Encryption1", 1)->isEnabled(),
+          MenuEntry("File1", 0)->isEnabled(),  MenuEntry("File1", 1)->isEnabled(),
+          MenuEntry("File1", 2)->isEnabled(),     MenuEntry("File1", 3)->isEnabled()};
 }
 
 }  // namespace
@@ -95,9 +113,9 @@ class MainWindowTest : public QObject {
          {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
           "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
       QVERIFY2(frmMain->findChild<QWidget*>(name), name);
-    QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(frmMain->GBar->count(), 4);
-    QCOMPARE(frmMain->GBar->itemText(frmMain->GBar->currentIndex()), QString("Encryption"));
+    QCOMPARE(Part<QToolBar>("ToolBar1")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(Part<QToolBox>("GBar")->count(), 4);
+    QCOMPARE(Part<QToolBox>("GBar")->itemText(Part<QToolBox>("GBar")->currentIndex()), QString("Encryption"));
     QCOMPARE(frmMain->cmbAlgorithm->Count(), kAlgorithmCount);
     QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
     // Nothing is stored yet: the authenticated format, once the table has it.
@@ -108,12 +126,12 @@ class MainWindowTest : public QObject {
     // Shred says what its passes cannot reach, on the command and on the source action.
     const QString shredRow =
         frmMain->rdSource->findChild<QWidget*>("rdSource_2")->toolTip();
-    for (const QString& tip : {frmMain->gToolsItems[1]->toolTip(), shredRow})
+    for (const QString& tip : {Command("gToolsItems1")->toolTip(), shredRow})
       for (const char* limit : {"SSD", "copy-on-write", "journaling", "snapshots", "backups",
                                 "never stored in plain text"})
         QVERIFY2(tip.contains(limit), qPrintable(tip));
-    QVERIFY(!frmMain->bUpdate->toolTip().contains("Explorer"));
-    QVERIFY(!frmMain->bAbout->toolTip().contains("Wizard"));
+    QVERIFY(!Command("bUpdate")->toolTip().contains("Explorer"));
+    QVERIFY(!Command("bAbout")->toolTip().contains("Wizard"));
     // Every legacy row warns that its password can be recovered.
     for (int row = 0; row < 13; ++row) {
       auto* item = frmMain->cmbAlgorithm->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
@@ -186,7 +204,7 @@ class MainWindowTest : public QObject {
       seen = frmPass->FileList;
       static_cast<TfrmPass*>(modal)->btnCancel->click();
     });
-    frmMain->pEncryptItems[0]->trigger();
+    Command("pEncryptItems0")->trigger();
     QStringList names;
     for (const QString& path : seen) names.append(QFileInfo(path).fileName());
     QCOMPARE(names, expected);
@@ -214,10 +232,10 @@ class MainWindowTest : public QObject {
     SelectInPane({Path("folder")});
     QString seen;
     ClickInNextModal("OKBtn", &seen);
-    frmMain->mEncryption1->trigger();
+    MenuEntry("Encryption1", 0)->trigger();
     QCOMPARE(seen, QString("No files selected to encrypt."));
     ClickInNextModal("OKBtn", &seen);
-    frmMain->mDecryption1->trigger();
+    MenuEntry("Encryption1", 1)->trigger();
     QCOMPARE(seen, QString("No files selected to decrypt."));
 
     frmSettings->EncDirs->setChecked(true);
@@ -241,7 +259,7 @@ class MainWindowTest : public QObject {
       QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
       QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
     });
-    frmMain->pEncryptItems[0]->trigger();
+    Command("pEncryptItems0")->trigger();
     QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$00"));
 
     DriveModel* model = frmMain->TV->Model();
@@ -268,7 +286,7 @@ class MainWindowTest : public QObject {
         box->close();
       });
     });
-    frmMain->gToolsItems[0]->trigger();
+    Command("gToolsItems0")->trigger();
     QTRY_VERIFY(!reported.isEmpty());
     QVERIFY(frmMain->isVisible());
   }
@@ -276,13 +294,13 @@ class MainWindowTest : public QObject {
   void backAndNextWalkTheFolderHistory() {
     frmMain->TV->ShowPath(Path("folder"));
     frmMain->TV->ShowPath(Path("folder/inner"));
-    QVERIFY(frmMain->bLast->isEnabled());
-    frmMain->bLast->trigger();
+    QVERIFY(Command("bLast")->isEnabled());
+    Command("bLast")->trigger();
     QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder"));
-    QVERIFY(frmMain->bNext->isEnabled());
-    frmMain->bNext->trigger();
+    QVERIFY(Command("bNext")->isEnabled());
+    Command("bNext")->trigger();
     QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder/inner"));
-    QVERIFY(!frmMain->bNext->isEnabled());
+    QVERIFY(!Command("bNext")->isEnabled());
 
     frmMain->TV->PopupMenuMRUPopup();
     QStringList entries;
@@ -428,7 +446,7 @@ class MainWindowTest : public QObject {
 
   void refreshKeepsSelectionAndOpenFolders() {
     SelectInPane({Path("b.txt")});
-    frmMain->bRefresh->trigger();
+    Command("bRefresh")->trigger();
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
     QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
   }
@@ -446,18 +464,22 @@ class MainWindowTest : public QObject {
     QScrollBar* bar = pane->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum() / 2 + 3);
-    const int scroll = bar->value();
+    // The place is the line at the top of the view: other folders above it
+    // (the system's temporary folder) may change meanwhile.
+    auto topLine = [&] { return pane->FilePath(pane->indexAt(QPoint(1, 1)).siblingAtColumn(0)); };
+    const QString top = topLine();
+    QVERIFY(top.startsWith(long_.path()));
     auto sizeText = [&] {
       return pane->Model()->IndexOfPath(chosen).siblingAtColumn(1).data().toString();
     };
     const QString before = sizeText();
     WriteFile(chosen, QByteArray(5000, 'y'));
-    frmMain->bRefresh->trigger();
+    Command("bRefresh")->trigger();
     QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
     QTest::qWait(300);  // folders are read again in the background
     QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
     QCOMPARE(pane->CurrentFolder(), long_.path());
-    QCOMPARE(bar->value(), scroll);
+    QCOMPARE(topLine(), top);
   }
 
   // The offscreen platform opens nothing, as a machine without a file
@@ -466,7 +488,7 @@ class MainWindowTest : public QObject {
     SelectInPane({Path("folder/visible.txt")});
     QString seen;
     ClickInNextModal("OKBtn", &seen);
-    frmMain->bExplorer->trigger();
+    Command("bExplorer")->trigger();
     QVERIFY2(seen.contains(Path("folder")), qPrintable(seen));
   }
 
@@ -551,8 +573,8 @@ class MainWindowTest : public QObject {
     QDesktopServices::unsetUrlHandler("http");
 
     // The menus show the shortcuts.
-    QCOMPARE(frmMain->mEncryption1->shortcut(), QKeySequence("Ctrl+E"));
-    QVERIFY(frmMain->Encryption1->actions().contains(frmMain->pEncryptItems[0]));
+    QCOMPARE(MenuEntry("Encryption1", 0)->shortcut(), QKeySequence("Ctrl+E"));
+    QVERIFY(Part<QMenu>("Encryption1")->actions().contains(Command("pEncryptItems0")));
 
     type(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!frmMain->isVisible());
@@ -581,7 +603,7 @@ class MainWindowTest : public QObject {
     auto* groupButton = frmMain->findChild<QToolButton*>("gToolsItems3Button");
     QVERIFY(groupButton);
     QAction* menuEntry = nullptr;
-    for (QAction* entry : frmMain->File1->actions())
+    for (QAction* entry : Part<QMenu>("File1")->actions())
       if (entry->text().remove('&') == "Object Properties") menuEntry = entry;
     QVERIFY(menuEntry);
     QCOMPARE(menuEntry->isEnabled(), groupButton->isEnabled());
