@@ -136,6 +136,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   TV->deleteAction = gToolsItems[0];
   TV->shredAction = gToolsItems[1];
   TV->propertiesAction = gToolsItems[3];
+  // The Delete key deletes files only where files are chosen: in the pane
+  // (and on the command's own button), not in the message log.
+  gToolsItems[0]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  TV->addAction(gToolsItems[0]);
   TV->dropFailed = [](const QString& folder) {
     ShowMessageBox(QString("Some of the dropped items could not be put into %1.")
                        .arg(QDir::toNativeSeparators(folder)),

@@ -15,7 +15,9 @@
 
 #include "settings/frm_password_dlg.h"
 #include "settings/frm_settings.h"
+#include "ui/app_windows.h"
 #include "ui/frm_about.h"
+#include "ui/frm_main.h"
 #include "ui/frm_message.h"
 #include "widgets/properties_dialog.h"
 #include "windows_test_support.h"
@@ -103,6 +105,19 @@ class DialogLayoutTest : public QObject {
     const QRect available = dialog->screen()->availableGeometry();
     QVERIFY(dialog->width() <= available.width() && dialog->height() <= available.height());
     dialog->hide();
+  }
+
+  // The main window with the large font: nothing overlaps, no caption is
+  // cut, the group bar's items included.
+  void largeFontFitsTheMainWindow() {
+    quillock::frmMessage = nullptr;
+    quillock::CreateLongLivedWindows();
+    quillock::frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(quillock::frmMain));
+    const QStringList crowded = Crowded(quillock::frmMain);
+    quillock::DestroyLongLivedWindows();
+    quillock::frmMessage = frmMessageOwner_.get();
+    QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
   }
 
   // The message box grows with the font, its text never hidden behind the buttons.

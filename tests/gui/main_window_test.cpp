@@ -559,6 +559,15 @@ class MainWindowTest : public QObject {
     type(Qt::Key_Delete);
     QVERIFY2(!asked.isEmpty(), "Delete asked nothing");
     QVERIFY(QFile::exists(Path("a.txt")));
+    // In the message log the key deletes nothing.
+    int deleteRuns = 0;
+    auto deleteCounter = connect(Command("gToolsItems0"), &QAction::triggered, [&] { ++deleteRuns; });
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    frmMain->LVMessages->setFocus();
+    QTest::keyClick(frmMain->LVMessages, Qt::Key_Delete);
+    disconnect(deleteCounter);
+    QCOMPARE(deleteRuns, 0);
 
     int reloads = 0;
     auto counter = connect(frmMain->TV->Model(), &QAbstractItemModel::modelReset,
