@@ -18,6 +18,7 @@
 #include <memory>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -565,6 +566,10 @@ class MainWindowTest : public QObject {
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
     frmMain->LVMessages->setFocus();
+    QTest::qWait(20);
+    QTimer::singleShot(500, [] {  // a confirmation that should not be there
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
     QTest::keyClick(frmMain->LVMessages, Qt::Key_Delete);
     disconnect(deleteCounter);
     QCOMPARE(deleteRuns, 0);
