@@ -38,17 +38,17 @@ namespace {
 
 // The window's parts, found by their object names.
 template <typename Widget>
-Widget* Part(const char* name) {
+Widget* Find(const char* name) {
   auto* part = frmMain->findChild<Widget*>(name);
   if (!part) qFatal("no part named %s", name);
   return part;
 }
 
-QAction* Command(const char* name) { return Part<QAction>(name); }
+QAction* Command(const char* name) { return Find<QAction>(name); }
 
 // The menu's entry at the position, as a person finds it in the menu.
 QAction* MenuEntry(const char* menu, int position) {
-  const QList<QAction*> entries = Part<QMenu>(menu)->actions();
+  const QList<QAction*> entries = Find<QMenu>(menu)->actions();
   if (position >= entries.size()) qFatal("menu %s has no entry %d", menu, position);
   return entries[position];
 }
@@ -114,9 +114,9 @@ class MainWindowTest : public QObject {
          {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
           "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
       QVERIFY2(frmMain->findChild<QWidget*>(name), name);
-    QCOMPARE(Part<QToolBar>("ToolBar1")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(Part<QToolBox>("GBar")->count(), 4);
-    QCOMPARE(Part<QToolBox>("GBar")->itemText(Part<QToolBox>("GBar")->currentIndex()), QString("Encryption"));
+    QCOMPARE(Find<QToolBar>("ToolBar1")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(Find<QToolBox>("GBar")->count(), 4);
+    QCOMPARE(Find<QToolBox>("GBar")->itemText(Find<QToolBox>("GBar")->currentIndex()), QString("Encryption"));
     QCOMPARE(frmMain->cmbAlgorithm->Count(), kAlgorithmCount);
     QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
     // Nothing is stored yet: the authenticated format, once the table has it.
@@ -588,7 +588,7 @@ class MainWindowTest : public QObject {
 
     // The menus show the shortcuts.
     QCOMPARE(MenuEntry("Encryption1", 0)->shortcut(), QKeySequence("Ctrl+E"));
-    QVERIFY(Part<QMenu>("Encryption1")->actions().contains(Command("pEncryptItems0")));
+    QVERIFY(Find<QMenu>("Encryption1")->actions().contains(Command("pEncryptItems0")));
 
     type(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!frmMain->isVisible());
@@ -617,7 +617,7 @@ class MainWindowTest : public QObject {
     auto* groupButton = frmMain->findChild<QToolButton*>("gToolsItems3Button");
     QVERIFY(groupButton);
     QAction* menuEntry = nullptr;
-    for (QAction* entry : Part<QMenu>("File1")->actions())
+    for (QAction* entry : Find<QMenu>("File1")->actions())
       if (entry->text().remove('&') == "Object Properties") menuEntry = entry;
     QVERIFY(menuEntry);
     QCOMPARE(menuEntry->isEnabled(), groupButton->isEnabled());
