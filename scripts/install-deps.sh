@@ -8,9 +8,10 @@ packages=(
   g++ cmake ninja-build pkg-config libsodium-dev libssl-dev
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
-  # tests: GoogleTest, a real X server for the start-up check and screenshots,
+  # tests: GoogleTest, a real X server for the start-up check and screenshots
+  # (xdotool drags files into the window from a second program),
   # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
-  libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev
+  libgtest-dev xvfb xauth x11-apps x11-utils openbox xdotool imagemagick util-linux libcrypto++-dev libbotan-2-dev
   # benchmarks
   openssl gnupg age gnuplot-nox time
   # packaging: the .deb (dpkg-shlibdeps, file) and the checks of what it installs; the

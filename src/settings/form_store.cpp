@@ -36,8 +36,12 @@ FormPropertyStore::FormPropertyStore(const QString& keyName, const QString& sect
 
 void FormPropertyStore::AddIntegerProperty(const QString& control, const QString& property,
                                            std::function<int()> get, std::function<void(int)> set) {
-  properties_.push_back({control + u'_' + property,
-                         [get] { return QString::number(get()); },
+  AddIntegerValue(control + u'_' + property, std::move(get), std::move(set));
+}
+
+void FormPropertyStore::AddIntegerValue(const QString& valueName, std::function<int()> get,
+                                        std::function<void(int)> set) {
+  properties_.push_back({valueName, [get] { return QString::number(get()); },
                          [set](const QString& text) { set(IntegerFrom(text)); }});
 }
 

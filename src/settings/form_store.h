@@ -20,6 +20,9 @@ class FormPropertyStore {
 
   void AddIntegerProperty(const QString& control, const QString& property, std::function<int()> get,
                           std::function<void(int)> set);
+  // A value under a name of its own, kept in decimal like the integer properties.
+  void AddIntegerValue(const QString& valueName, std::function<int()> get,
+                       std::function<void(int)> set);
   void AddBooleanProperty(const QString& control, const QString& property, std::function<bool()> get,
                           std::function<void(bool)> set);
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,14 @@ TfrmSettings* frmSettings = nullptr;
 namespace {
 
 const QSize kClientSize(419, 233);
+
+// The key strengths offered, in the order of their stored index.
+constexpr const char* kKeyStrengthCaptions[] = {
+    "Interactive (64 MiB, 2 passes)",
+    "Moderate (256 MiB, 3 passes)",
+    "Sensitive (1 GiB, 4 passes)",
+};
+constexpr int kDefaultKeyStrength = ProgramOptions().keyStrength;
 
 QCheckBox* NewCheckBox(const char* name, const QString& caption) {
   auto* box = new QCheckBox(caption);
@@ -79,12 +88,27 @@ void TfrmSettings::BuildControls() {
   edPass = NewPasswordEdit("edPass");
   edPass2 = NewPasswordEdit("edPass2");
 
+  cmbKeyStrength = new QComboBox;
+  cmbKeyStrength->setObjectName(QStringLiteral("cmbKeyStrength"));
+  for (const char* caption : kKeyStrengthCaptions) cmbKeyStrength->addItem(QString::fromLatin1(caption));
+  cmbKeyStrength->setCurrentIndex(kDefaultKeyStrength);
+  cmbKeyStrength->setToolTip(QStringLiteral(
+      "How much memory and time turning a password into the key of an AES-256 GCM file takes. "
+      "More makes guessing the password slower; decrypting needs as much again."));
+  labKeyStrength = new QLabel(QStringLiteral("&Key strength"));
+  labKeyStrength->setObjectName(QStringLiteral("labKeyStrength"));
+  labKeyStrength->setBuddy(cmbKeyStrength);
+
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
   auto* mainPage = new QVBoxLayout(TabSheet1);
   mainPage->addWidget(KeepDate);
   mainPage->addWidget(MarkHidden);
   mainPage->addWidget(EncDirs);
+  auto* strengthRow = new QHBoxLayout;
+  strengthRow->addWidget(labKeyStrength);
+  strengthRow->addWidget(cmbKeyStrength, 1);
+  mainPage->addLayout(strengthRow);
   mainPage->addStretch(1);
 
   TabSheet2 = new QWidget;
@@ -108,6 +132,7 @@ void TfrmSettings::BuildControls() {
 
   PG = new QTabWidget;
   PG->setObjectName(QStringLiteral("PG"));
+  PG->setAccessibleName(QStringLiteral("Settings pages"));
   PG->addTab(TabSheet1, QStringLiteral("Main"));
   PG->addTab(TabSheet2, QStringLiteral("Passwords"));
 
@@ -132,17 +157,35 @@ void TfrmSettings::BuildControls() {
   connect(PG, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
-std::array<QCheckBox*, 6> TfrmSettings::Options() const {
-  return {KeepDate, MarkHidden, EncDirs, ShowPasswords, ClearPasswords, AskForPassword};
+ProgramOptions TfrmSettings::Options() const {
+  ProgramOptions options;
+  options.keepDate = KeepDate->isChecked();
+  options.markHidden = MarkHidden->isChecked();
+  options.encDirs = EncDirs->isChecked();
+  options.showPasswords = ShowPasswords->isChecked();
+  options.clearPasswords = ClearPasswords->isChecked();
+  options.askForPassword = AskForPassword->isChecked();
+  options.keyStrength = KeyStrengthIndex();
+  return options;
+}
+
+void TfrmSettings::ShowOptions(const ProgramOptions& options) {
+  KeepDate->setChecked(options.keepDate);
+  MarkHidden->setChecked(options.markHidden);
+  EncDirs->setChecked(options.encDirs);
+  ShowPasswords->setChecked(options.showPasswords);
+  ClearPasswords->setChecked(options.clearPasswords);
+  AskForPassword->setChecked(options.askForPassword);
+  cmbKeyStrength->setCurrentIndex(options.keyStrength);
 }
 
 void TfrmSettings::RegisterOptions() {
-  for (QCheckBox* box : Options()) {
-    store_.AddBooleanProperty(box->objectName(), QStringLiteral("Checked"),
-                              [box] { return box->isChecked(); },
-                              [box](bool checked) { box->setChecked(checked); });
-  }
+  RegisterProgramOptions(
+      store_, [this] { return Options(); },
+      [this](const ProgramOptions& options) { ShowOptions(options); });
 }
+
+int TfrmSettings::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
   // A window restored from the task bar is not shown anew.
@@ -164,8 +207,7 @@ void TfrmSettings::FormShow() {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }
   OkPressed = false;
-  const std::array<QCheckBox*, 6> options = Options();
-  for (std::size_t i = 0; i < options.size(); ++i) ShownState.checks[i] = options[i]->isChecked();
+  ShownState.options = Options();
   ShownState.pass = edPass->text();
   ShownState.pass2 = edPass2->text();
   AskForPasswordClick();
@@ -183,8 +225,7 @@ void TfrmSettings::btnOKClick() {
 
 void TfrmSettings::btnCancelClick() {
   OkPressed = false;
-  const std::array<QCheckBox*, 6> options = Options();
-  for (std::size_t i = 0; i < options.size(); ++i) options[i]->setChecked(ShownState.checks[i]);
+  ShowOptions(ShownState.options);
   edPass->setText(ShownState.pass);
   edPass2->setText(ShownState.pass2);
   cancelling_ = true;

@@ -13,8 +13,10 @@
 
 #include "crypto/md5.h"
 #include "settings/form_store.h"
+#include "settings/program_options.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +36,15 @@ class TfrmSettings : public QDialog {
   QCheckBox* KeepDate;
   QCheckBox* MarkHidden;
   QCheckBox* EncDirs;
+  // How hard the authenticated format's key derivation works: an index of
+  // KeyStrength (0 interactive, 1 moderate, 2 sensitive), stored as "KeyStrength".
+  QLabel* labKeyStrength;
+  QComboBox* cmbKeyStrength;
+  int KeyStrengthIndex() const;
+
+  // The options as the dialog's controls hold them now, and the reverse.
+  ProgramOptions Options() const;
+  void ShowOptions(const ProgramOptions& options);
   // Page "Passwords".
   QCheckBox* ShowPasswords;
   QCheckBox* ClearPasswords;
@@ -78,14 +89,13 @@ class TfrmSettings : public QDialog {
 
  private:
   struct State {
-    std::array<bool, 6> checks{};
+    ProgramOptions options;
     QString pass;
     QString pass2;
   };
 
   void BuildControls();
   void RegisterOptions();
-  std::array<QCheckBox*, 6> Options() const;
   void FormShow();
   bool FormCloseQuery();
   void FormClose();

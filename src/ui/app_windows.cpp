@@ -1,6 +1,8 @@
 #include "ui/app_windows.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -24,10 +26,11 @@ void WirePasswordDialog() {
   hooks.algorithmIndex = [] { return frmMain->cmbAlgorithm->ItemIndex(); };
   hooks.algorithmCaption = [] { return frmMain->cmbAlgorithm->SelectedText(); };
   hooks.sourceAction = [] { return frmMain->rdSource->ItemIndex(); };
-  hooks.keepDate = [] { return frmSettings->KeepDate->isChecked(); };
-  hooks.markHidden = [] { return frmSettings->MarkHidden->isChecked(); };
-  hooks.showPasswords = [] { return frmSettings->ShowPasswords->isChecked(); };
-  hooks.clearPasswords = [] { return frmSettings->ClearPasswords->isChecked(); };
+  hooks.keepDate = [] { return frmSettings->Options().keepDate; };
+  hooks.markHidden = [] { return frmSettings->Options().markHidden; };
+  hooks.showPasswords = [] { return frmSettings->Options().showPasswords; };
+  hooks.clearPasswords = [] { return frmSettings->Options().clearPasswords; };
+  hooks.keyStrength = [] { return frmSettings->Options().keyStrength; };
   hooks.showMessageBox = ShowMessageBox;
   hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
   hooks.refreshBrowser = [] { frmMain->bRefreshClick(); };
@@ -36,6 +39,15 @@ void WirePasswordDialog() {
 }
 
 }  // namespace
+
+QStringList CommandLinePaths(int argc, const char* const* argv) {
+  QStringList paths;
+  for (int i = 1; i < argc; ++i) {
+    const QString path = QFile::decodeName(argv[i]);
+    if (!path.isEmpty()) paths.append(QFileInfo(path).absoluteFilePath());
+  }
+  return paths;
+}
 
 void CreateLongLivedWindows() {
   // A damaged or unreadable store is shown like any other failure; the
@@ -51,6 +63,7 @@ void CreateLongLivedWindows() {
   frmMessage = new TfrmMessage(frmMain);
 
   frmSettings->showMessageBox = ShowMessageBox;
+  frmMain->options = [] { return frmSettings->Options(); };
   WirePasswordDialog();
 }
 

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -20,6 +24,7 @@ constexpr int kRecentFolderLimit = 16;
 constexpr int kRecentNameWidth = 320;
 // How long a shown item is kept in view while the folders around it are read.
 constexpr int kRevealMs = 2500;
+constexpr int kPlaceCheckMs = 40;
 
 QString ParentFolder(const QString& path) {
   const QFileInfo info(path);
@@ -53,6 +58,13 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   header()->resizeSection(2, 110);
   header()->setStretchLastSection(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // The focused line can lie outside the view; the frame shows the focus then.
+  setStyleSheet("QTreeView:focus { border: 1px solid palette(highlight); }");
+  setAccessibleName("Files and folders");
+  setAccessibleDescription(
+      "The drives with their folders and files. Select what Encrypt, Decrypt, Delete and Shred "
+      "work on; drop files here to select them or onto a folder to copy them there.");
+  header()->setAccessibleName("File list columns");
 
   PopupMenuMRU = new QMenu(this);
   PopupMenuMRU->setObjectName("PopupMenuMRU");
@@ -70,6 +82,26 @@ TBrowserPane::TBrowserPane(QWidget* parent) : QTreeView(parent), model_(new Driv
   connect(model_, &DriveModel::directoryLoaded, this, reveal);
   connect(model_, &QAbstractItemModel::layoutChanged, this, reveal, Qt::QueuedConnection);
   connect(model_, &QAbstractItemModel::rowsInserted, this, reveal, Qt::QueuedConnection);
+  // Rows arrive, move and get sorted in many small steps while folders are
+  // read again; a short timer puts the place back after each of them.
+  placeTimer_ = new QTimer(this);
+  placeTimer_->setInterval(kPlaceCheckMs);
+  connect(placeTimer_, &QTimer::timeout, this, &TBrowserPane::HoldPlace);
+  // Once the user scrolls, the place is theirs again.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this] { placeTop_.clear(); });
+}
+
+// The place is kept by path: the items of the folders read again are new.
+void TBrowserPane::HoldPlace() {
+  const QModelIndex top =
+      placeTop_.isEmpty() ? QModelIndex() : model_->IndexOfPath(placeTop_, placeDrive_);
+  if (!top.isValid() || placeClock_.elapsed() > kRevealMs) {
+    placeTop_.clear();
+    placeTimer_->stop();
+    return;
+  }
+  scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 QModelIndexList TBrowserPane::SelectedItems() const {
@@ -152,7 +184,8 @@ void TBrowserPane::NoteFolder(const QModelIndex& current) {
   const QString path = FilePath(current);
   const QString folder = model_->IsDir(current) ? path : ParentFolder(path);
   if (!navigating_ && (historyPos_ < 0 || history_[historyPos_] != folder)) {
-    history_.erase(history_.begin() + historyPos_ + 1, history_.end());
+    // Forward steps are dropped; on an empty history there is nothing to drop.
+    history_.resize(historyPos_ + 1);
     history_.append(folder);
     historyPos_ = int(history_.size()) - 1;
   }
@@ -250,6 +283,86 @@ void TBrowserPane::PopupMenuMRUPopup() {
   connect(clear, &QAction::triggered, this, [this] { ClearRecentFolders(); });
 }
 
+bool TBrowserPane::SelectPaths(const QStringList& paths) {
+  QModelIndex first;
+  for (const QString& path : paths) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) continue;
+    first = model_->IndexOfPath(QFileInfo(path).absoluteFilePath());
+    if (first.isValid()) break;
+  }
+  if (!first.isValid()) return false;
+  ShowPath(FilePath(first));
+  for (const QString& path : paths) {
+    const QModelIndex item = model_->IndexOfPath(QFileInfo(path).absoluteFilePath());
+    if (item.isValid() && item != first && item.parent() == first.parent())
+      selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  return true;
+}
+
+Qt::DropAction TBrowserPane::DropActionFor(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier) ? Qt::MoveAction
+                                                                                : Qt::CopyAction;
+}
+
+QStringList TBrowserPane::DroppedPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  return paths;
+}
+
+QModelIndex TBrowserPane::DropFolderAt(const QPoint& point) const {
+  const QModelIndex item = indexAt(point).siblingAtColumn(0);
+  return item.isValid() && model_->IsDir(item) ? item : QModelIndex();
+}
+
+void TBrowserPane::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedPaths(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(DropActionFor(event->modifiers()));
+  event->accept();
+}
+
+void TBrowserPane::dragMoveEvent(QDragMoveEvent* event) {
+  QTreeView::dragMoveEvent(event);  // scrolling and the drop indicator
+  if (DroppedPaths(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  // Onto a folder the drag shows copy or move; elsewhere it only selects,
+  // which must not let the source delete its files.
+  const bool intoFolder = DropFolderAt(event->position().toPoint()).isValid();
+  event->setDropAction(intoFolder ? DropActionFor(event->modifiers()) : Qt::CopyAction);
+  event->accept();
+}
+
+void TBrowserPane::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  const QModelIndex folder = DropFolderAt(event->position().toPoint());
+  if (!folder.isValid()) {
+    SelectPaths(paths);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  const Qt::DropAction action = DropActionFor(event->modifiers());
+  const bool done = model_->dropMimeData(event->mimeData(), action, -1, -1, folder);
+  event->setDropAction(action);
+  event->accept();
+  if (!done && dropFailed) dropFailed(FilePath(folder));
+  stopAutoScroll();
+  setState(NoState);
+  viewport()->update();
+}
+
 void TBrowserPane::CollectExpanded(const QModelIndex& parent,
                                    QList<QPair<int, QString>>& expanded) const {
   for (int row = 0; row < model_->rowCount(parent); ++row) {
@@ -268,7 +381,8 @@ void TBrowserPane::Refresh() {
     selected.append({model_->DriveOf(item), FilePath(item)});
   const QModelIndex current = currentIndex().siblingAtColumn(0);
   const QPair<int, QString> focused{model_->DriveOf(current), FilePath(current)};
-  const int scroll = verticalScrollBar()->value();
+  const QModelIndex top = indexAt(QPoint(1, 1)).siblingAtColumn(0);
+  const QPair<int, QString> topItem{model_->DriveOf(top), FilePath(top)};
 
   navigating_ = true;
   trimming_ = true;
@@ -284,13 +398,15 @@ void TBrowserPane::Refresh() {
   }
   trimming_ = false;
   navigating_ = false;
-  verticalScrollBar()->setValue(scroll);
 
-  // Folders fill in as they are read; hold the scroll position meanwhile.
-  auto* keeper = new QObject(this);
-  connect(model_, &DriveModel::directoryLoaded, keeper,
-          [this, scroll] { verticalScrollBar()->setValue(scroll); });
-  QTimer::singleShot(1500, keeper, [keeper] { keeper->deleteLater(); });
+  // Folders fill in as they are read, which moves the rows; the item that
+  // was at the top is put back there each time.
+  revealing_ = QPersistentModelIndex();
+  placeTop_ = top.isValid() ? topItem.second : QString();
+  placeDrive_ = topItem.first;
+  placeClock_.start();
+  placeTimer_->start();
+  HoldPlace();
   emit drivesChanged();
 }
 

@@ -13,6 +13,8 @@
 #include "ui/drive_model.h"
 
 class QMenu;
+class QMimeData;
+class QTimer;
 
 namespace quillock {
 
@@ -54,6 +56,17 @@ class TBrowserPane : public QTreeView {
   // Reads everything again, keeping expanded folders, selection and scroll position.
   void Refresh();
 
+  // Shows the folder of the first path and selects the paths that lie in
+  // it (only items of one folder can be selected together). Paths that name
+  // nothing are passed over. False when nothing could be selected.
+  bool SelectPaths(const QStringList& paths);
+
+  // What a drop does with the modifier keys held: Shift moves, anything else
+  // (Ctrl, or no key) copies.
+  static Qt::DropAction DropActionFor(Qt::KeyboardModifiers modifiers);
+  // The local files a drag carries.
+  static QStringList DroppedPaths(const QMimeData* data);
+
   QStringList RecentFolders() const { return recent_; }
   void ClearRecentFolders() { recent_.clear(); }
   QMenu* PopupMenuMRU;
@@ -63,6 +76,8 @@ class TBrowserPane : public QTreeView {
   std::function<void(const QModelIndex& changedItem)> onChange;  // invalid: no item
   std::function<bool(const QModelIndex& item)> allowOpen;
   std::function<void(const QString& path)> openItem;
+  // Some dropped files could not be copied or moved into the folder.
+  std::function<void(const QString& folder)> dropFailed;
   // Commands of the main window offered on the items' context menu.
   QAction* encryptAction = nullptr;
   QAction* decryptAction = nullptr;
@@ -76,6 +91,11 @@ class TBrowserPane : public QTreeView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  // Files dropped onto a folder are copied or moved into it; dropped
+  // anywhere else in the pane they become the selection.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void KeepSiblingsOnly();
@@ -83,6 +103,8 @@ class TBrowserPane : public QTreeView {
   void RememberFolder(const QString& folder);
   void ShowContextMenu(const QPoint& position);
   void OnDoubleClicked(const QModelIndex& index);
+  // The folder a drop at the point goes into, or an invalid index.
+  QModelIndex DropFolderAt(const QPoint& point) const;
   void CollectExpanded(const QModelIndex& parent, QList<QPair<int, QString>>& expanded) const;
 
   DriveModel* model_;
@@ -93,6 +115,13 @@ class TBrowserPane : public QTreeView {
   QStringList recent_;
   QPersistentModelIndex revealing_;
   QElapsedTimer revealClock_;
+  // After a refresh: the item that was at the top of the view, brought back
+  // there while the folders are read again, until the user scrolls.
+  QString placeTop_;
+  int placeDrive_ = -1;
+  QElapsedTimer placeClock_;
+  QTimer* placeTimer_ = nullptr;
+  void HoldPlace();
 };
 
 // The drive buttons above the pane.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QStyle>
 
 #include "ui/help_links.h"
+#include "widgets/font_growth.h"
 
 namespace quillock {
 
@@ -67,7 +69,33 @@ QLabel* Placed(QLabel* label, const char* name, QWidget* parent, QPoint at) {
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setCursor(Qt::PointingHandCursor);
   setTextFormat(Qt::PlainText);
+  setFocusPolicy(Qt::StrongFocus);
   ApplyColour();
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+      event->key() == Qt::Key_Space) {
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void TLinkLabel::focusInEvent(QFocusEvent* event) {
+  Underline(true);
+  QLabel::focusInEvent(event);
+}
+
+void TLinkLabel::focusOutEvent(QFocusEvent* event) {
+  Underline(false);
+  QLabel::focusOutEvent(event);
+}
+
+void TLinkLabel::Underline(bool on) {
+  QFont underlined = font();
+  underlined.setUnderline(on);
+  setFont(underlined);
 }
 
 void TLinkLabel::SetHot(bool hot) {
@@ -110,52 +138,55 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("      About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  const FontGrowth grow(*this);
+  const QSize client = grow(kClientSize);
+  const int pictureWidth = grow(kPictureWidth);
   Image1 = Placed(new QLabel, "Image1", this, QPoint(0, 0));
-  Image1->setFixedSize(kPictureWidth, kClientSize.height());
+  Image1->setFixedSize(pictureWidth, client.height());
   Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
 
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::VLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(kPictureWidth + 4, 8, 2, kClientSize.height() - 16);
+  Bevel1->setGeometry(pictureWidth + 4, 8, 2, client.height() - 16);
 
-  Label1 = Placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, QPoint(172, 25));
+  Label1 = Placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, grow(QPoint(172, 25)));
   QFont title(QStringLiteral("Arial"));
-  title.setPixelSize(19);
+  title.setPixelSize(grow(19));
   title.setBold(true);
   Label1->setFont(title);
   Label1->adjustSize();
-  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(Label1->geometry().right() + 2, 25));
+  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(Label1->geometry().right() + 2, grow(25)));
 
-  Label4 = Placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, QPoint(165, 128));
-  Label6 = Placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, QPoint(165, 148));
+  Label4 = Placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, grow(QPoint(165, 128)));
+  Label6 = Placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, grow(QPoint(165, 148)));
   const int linkLeft = std::max(Label4->geometry().right(), Label6->geometry().right()) + 6;
   Label5 = new TLinkLabel(WebSiteName());
-  Placed(Label5, "Label5", this, QPoint(linkLeft, 128));
+  Placed(Label5, "Label5", this, QPoint(linkLeft, grow(128)));
   Label7 = new TLinkLabel(ContactAddress());
-  Placed(Label7, "Label7", this, QPoint(linkLeft, 148));
+  Placed(Label7, "Label7", this, QPoint(linkLeft, grow(148)));
 
   // The box widens when the desktop's font or the address needs more room.
   const int widest = std::max({Label8->geometry().right(), Label5->geometry().right(), Label7->geometry().right()});
-  const int width = std::max(kClientSize.width(), widest + 12);
-  setFixedSize(width, kClientSize.height());
-  const int columnLeft = kPictureWidth + 13;
+  const int width = std::max(client.width(), widest + 12);
+  setFixedSize(width, client.height());
+  const int columnLeft = pictureWidth + 13;
   const int columnWidth = width - columnLeft - 8;
 
-  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, 55));
+  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, grow(55)));
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label2->setFixedWidth(columnWidth);
 
   Label3 = Placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
-                  "Label3", this, QPoint(columnLeft, 90));
+                  "Label3", this, QPoint(columnLeft, grow(90)));
   Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label3->setWordWrap(true);
-  Label3->setGeometry(columnLeft, 90, columnWidth, 2 * fontMetrics().lineSpacing() + 4);
+  Label3->setGeometry(columnLeft, grow(90), columnWidth, 2 * fontMetrics().lineSpacing() + 4);
 
   btnOk = new QPushButton(QStringLiteral("OK"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnOk->setGeometry(columnLeft + (columnWidth - 88) / 2, 175, 88, 26);
+  btnOk->setGeometry(columnLeft + (columnWidth - grow(88)) / 2, grow(175), grow(88), grow(26));
   btnOk->setDefault(true);
 
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -10,7 +10,9 @@ class QPushButton;
 
 namespace quillock {
 
-// A label that acts as a link: hand cursor, link colour, clicked().
+// A label that acts as a link: hand cursor, link colour, clicked(). It is a
+// Tab stop too: Enter or Space follow it, and it is underlined while it has
+// the focus.
 class TLinkLabel : public QLabel {
   Q_OBJECT
 
@@ -26,12 +28,16 @@ class TLinkLabel : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void ApplyColour();
+  void Underline(bool on);
   bool hot_ = false;
 };
 

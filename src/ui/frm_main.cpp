@@ -1,10 +1,13 @@
 #include "ui/frm_main.h"
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +15,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -28,6 +34,7 @@
 #include "settings/frm_settings.h"
 #include "shred/ui/frm_shred.h"
 #include "ui/browser_pane.h"
+#include "ui/command_tips.h"
 #include "ui/delete_selection.h"
 #include "ui/error_report.h"
 #include "ui/frm_about.h"
@@ -42,6 +49,9 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
+constexpr QSize kDesignedSize(884, 530);
+// What a window manager's frame and title bar may take around the window.
+constexpr QSize kFrameAllowance(16, 48);
 constexpr int kGroupBarWidth = 161;
 constexpr int kRightPanelWidth = 148;
 constexpr int kLogHeight = 77;
@@ -56,6 +66,13 @@ std::vector<std::filesystem::path> ToPaths(const QStringList& paths) {
 QString WithoutTrailingSeparator(QString path) {
   if (path.size() > 1 && path.endsWith('/')) path.chop(1);
   return path;
+}
+
+QString LegacyFormatWarning() {
+  return QStringLiteral(
+      "A legacy format: the file carries the password's MD5 digest, from which the password "
+      "can be recovered, and nothing detects a changed file. Use the recommended AES-256 GCM "
+      "format for new files.");
 }
 
 // The year the program was built, for the status bar's notice.
@@ -81,6 +98,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   BuildRightPanel();
   BuildStatusBar();
   BuildMenu();
+  ApplyCommandTips(this);
 
   auto* body = new QWidget(this);
   auto* layout = new QHBoxLayout(body);
@@ -90,7 +108,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   JvNetscapeSplitter1 = new QSplitter(Qt::Horizontal, body);
   JvNetscapeSplitter1->setObjectName("JvNetscapeSplitter1");
   JvNetscapeSplitter1->addWidget(panFolders);
-  JvNetscapeSplitter1->addWidget(Panel5);
+  JvNetscapeSplitter1->addWidget(rightScroller_);
   JvNetscapeSplitter1->setCollapsible(0, false);
   JvNetscapeSplitter1->setCollapsible(1, true);
   JvNetscapeSplitter1->setStretchFactor(0, 1);
@@ -115,10 +133,18 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   TV->deleteAction = gToolsItems[0];
   TV->shredAction = gToolsItems[1];
   TV->propertiesAction = gToolsItems[3];
+  // The Delete key deletes files only where files are chosen: in the pane
+  // (and on the command's own button), not in the message log.
+  gToolsItems[0]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  TV->addAction(gToolsItems[0]);
+  TV->dropFailed = [](const QString& folder) {
+    ShowMessageBox(QString("Some of the dropped items could not be put into %1.")
+                       .arg(QDir::toNativeSeparators(folder)),
+                   mkWarning, mbOKOnly);
+  };
+  setAcceptDrops(true);
 
-  resize(884, 530);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  FitIntoScreen();
   // The window sees key presses before the control that has the focus.
   qApp->installEventFilter(this);
 }
@@ -132,6 +158,22 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::Wire(QAction* action, void (TfrmMain::*handler)()) {
   connect(action, &QAction::triggered, this,
           [this, handler] { RunReported([&] { (this->*handler)(); }); });
+}
+
+// The designed size where the screen has room for it; on a small or
+// scaled screen as much as there is, leaving room for the window frame.
+void TfrmMain::FitIntoScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(kDesignedSize);
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  const QSize room = available.size() - kFrameAllowance;
+  resize(kDesignedSize.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+  const QSize outer = size() + kFrameAllowance;
+  move(available.topLeft() + QPoint(std::max(0, (available.width() - outer.width()) / 2),
+                                    std::max(0, (available.height() - outer.height()) / 2)));
 }
 
 void TfrmMain::BuildToolbar() {
@@ -149,12 +191,12 @@ void TfrmMain::BuildToolbar() {
   bExplorer = MakeAction(this, "bExplorer", "Explorer", Icons::ForCommand("explorer"));
   bHelp = MakeAction(this, "bHelp", "Online Help", Icons::ForCommand("help"));
   bUpdate = MakeAction(this, "bUpdate", " Update ", Icons::ForCommand("update"));
-  bUpdate->setToolTip("Open in Windows Explorer");
   bDonate = MakeAction(this, "bDonate", "Donate", QIcon());
   bDonate->setVisible(false);
   bAbout = MakeAction(this, "bAbout", " About ", Icons::ForCommand("about"));
-  bAbout->setToolTip("Decryption Wizard");
   btnExit = MakeAction(this, "btnExit", "Exit", Icons::ForCommand("exit"));
+  bRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+  btnExit->setShortcut(QKeySequence("Ctrl+Q"));
 
   ToolBar1->addAction(bLast);
   ToolBar1->addAction(bNext);
@@ -213,6 +255,14 @@ void TfrmMain::BuildGroupBar() {
     }
     pageLayout->addStretch(1);
     GBar->addItem(page, caption);
+    // The group bar wraps each page in a scroll area of its own, which is
+    // no Tab stop: its buttons are.
+    for (QWidget* holder = page->parentWidget(); holder && holder != GBar;
+         holder = holder->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(holder)) {
+        area->setAccessibleName(caption + " commands");
+        area->setFocusPolicy(Qt::NoFocus);
+      }
     return page;
   };
 
@@ -234,6 +284,13 @@ void TfrmMain::BuildGroupBar() {
                     {"About", Icons::ForCommand("about")}});
   pHelpItems[2]->setVisible(false);
   GBar->setCurrentIndex(0);
+  // As wide as the longest item needs with the desktop's font.
+  int widest = kGroupBarWidth;
+  for (QToolButton* button : GBar->findChildren<QToolButton*>())
+    widest = std::max(widest, button->sizeHint().width() + 12);
+  Panel3->setFixedWidth(widest);
+  // Flat buttons show no focus of their own.
+  GBar->setStyleSheet("QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }");
 
   Wire(pEncryptItems[0], &TfrmMain::pEncryptItems0Click);
   Wire(pEncryptItems[1], &TfrmMain::pEncryptItems1Click);
@@ -272,6 +329,11 @@ void TfrmMain::BuildCentre() {
   LVMessages->setUniformRowHeights(true);
   LVMessages->setSelectionMode(QAbstractItemView::SingleSelection);
   LVMessages->setIconSize(QSize(16, 16));
+  // An empty log has no current line to show the focus on.
+  LVMessages->setStyleSheet("QTreeWidget:focus { border: 1px solid palette(highlight); }");
+  LVMessages->setAccessibleName("Message log");
+  LVMessages->setAccessibleDescription("What the last jobs reported, newest last");
+  LVMessages->header()->setAccessibleName("Message log columns");
   JvSplitter1->addWidget(LVMessages);
   JvSplitter1->setStretchFactor(0, 1);
   JvSplitter1->setStretchFactor(1, 0);
@@ -284,23 +346,39 @@ void TfrmMain::BuildCentre() {
 void TfrmMain::BuildRightPanel() {
   Panel5 = new QWidget(this);
   Panel5->setObjectName("Panel5");
-  Panel5->setMinimumWidth(kRightPanelWidth);
-  Panel5->setMaximumWidth(kRightPanelWidth * 2);
+  // The choices scroll when the window is lower than the lists are long.
+  rightScroller_ = new QScrollArea(this);
+  rightScroller_->setObjectName("Panel5Scroller");
+  rightScroller_->setWidgetResizable(true);
+  rightScroller_->setFrameShape(QFrame::NoFrame);
+  rightScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rightScroller_->setFocusPolicy(Qt::NoFocus);
+  rightScroller_->setAccessibleName("Algorithm and source file action");
+  rightScroller_->setMaximumWidth(kRightPanelWidth * 2);
   auto* layout = new QVBoxLayout(Panel5);
   layout->setContentsMargins(2, 0, 2, 0);
 
   QStringList captions;
   for (const AlgorithmEntry& entry : AlgorithmTable())
     captions.append(QString::fromUtf8(entry.caption.data(), qsizetype(entry.caption.size())));
-  cmbAlgorithm = new TRadioGroup(" Algorithm ", captions, Panel5);
-  cmbAlgorithm->setObjectName("cmbAlgorithm");
-  cmbAlgorithm->SetItemIndex(0);
-  rdSource = new TRadioGroup(" Source File Action ", {"Leave", "Delete", "Shred"}, Panel5);
-  rdSource->setObjectName("rdSource");
+  cmbAlgorithm = new TRadioGroup("cmbAlgorithm", " Algorithm ", captions, Panel5);
+  for (int index = 0; index < cmbAlgorithm->Count(); ++index)
+    if (IsLegacyIndex(index)) cmbAlgorithm->SetItemToolTip(index, LegacyFormatWarning());
+  // Without a stored choice new files get the authenticated format.
+  cmbAlgorithm->SetItemIndex(kAuthenticatedIndex);
+  rdSource = new TRadioGroup("rdSource", " Source File Action ", {"Leave", "Delete", "Shred"},
+                             Panel5);
   rdSource->SetItemIndex(1);
+  rdSource->SetItemToolTip(0, "Keep the source file beside the result");
+  rdSource->SetItemToolTip(1, "Delete the source file once the result is written");
+  rdSource->SetItemToolTip(2, ShredLimitsText());
   layout->addWidget(cmbAlgorithm);
   layout->addWidget(rdSource);
   layout->addStretch(1);
+  rightScroller_->setWidget(Panel5);
+  rightScroller_->setMinimumWidth(
+      std::max(kRightPanelWidth, Panel5->sizeHint().width() +
+                                     rightScroller_->verticalScrollBar()->sizeHint().width()));
 }
 
 void TfrmMain::BuildStatusBar() {
@@ -320,6 +398,10 @@ void TfrmMain::BuildStatusBar() {
   setStatusBar(StatusBar1);
 }
 
+// The menu holds the group bar's own actions: one action per command, so a
+// command's enabled state, shortcut and handler are the same wherever it is
+// offered (group bar, menu, the pane's context menu). The group bar buttons
+// show the action's icon text, the menus its text with the mnemonic.
 void TfrmMain::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("JvMainMenu1");
@@ -328,35 +410,30 @@ void TfrmMain::BuildMenu() {
     menu->setObjectName(name);
     return menu;
   };
-  auto addItem = [this](QMenu* menu, const char* name, QAction* twin, void (TfrmMain::*handler)()) {
-    QAction* item = MakeAction(this, name, twin->text(), twin->icon());
-    menu->addAction(item);
-    Wire(item, handler);
-    return item;
+  auto share = [](QMenu* menu, QAction* command, const QString& menuText,
+                  const QKeySequence& shortcut = {}) {
+    command->setIconText(command->text());
+    command->setText(menuText);
+    command->setShortcut(shortcut);
+    menu->addAction(command);
+    return command;
   };
 
-  Encryption1 = addMenu("Encryption1", "Encryption");
-  mEncryption1 =
-      addItem(Encryption1, "mEncryption1", pEncryptItems[0], &TfrmMain::mEncryption1Click);
-  mDecryption1 =
-      addItem(Encryption1, "mDecryption1", pEncryptItems[1], &TfrmMain::mDecryption1Click);
-  File1 = addMenu("File1", "Tools");
-  mDeleteFile = addItem(File1, "mDeleteFile", gToolsItems[0], &TfrmMain::mDeleteFileClick);
-  mDeleteFile->setText("Delete File");
-  mShredFile = addItem(File1, "mShredFile", gToolsItems[1], &TfrmMain::mShredFileClick);
-  mShredFile->setText("Shred File");
-  mLaunch1 = addItem(File1, "mLaunch1", gToolsItems[2], &TfrmMain::mLaunch1Click);
-  mObjectProperties1 =
-      addItem(File1, "mObjectProperties1", gToolsItems[3], &TfrmMain::mObjectProperties1Click);
-  Settings1 = addMenu("Settings1", "Settings");
-  mEncryptionSettings1 = addItem(Settings1, "mEncryptionSettings1", pSettingsItems[0],
-                                 &TfrmMain::mEncryptionSettings1Click);
-  Help1 = addMenu("Help1", "Help");
-  mOnlinHelp1 = addItem(Help1, "mOnlinHelp1", pHelpItems[0], &TfrmMain::mOnlinHelp1Click);
-  mCheckforupdates1 =
-      addItem(Help1, "mCheckforupdates1", pHelpItems[1], &TfrmMain::mCheckforupdates1Click);
-  mLearnmore1 = addItem(Help1, "mLearnmore1", pHelpItems[3], &TfrmMain::mLearnmore1Click);
-  mAbout1 = addItem(Help1, "mAbout1", pHelpItems[4], &TfrmMain::mAbout1Click);
+  Encryption1 = addMenu("Encryption1", "&Encryption");
+  mEncryption1 = share(Encryption1, pEncryptItems[0], "&Encrypt", QKeySequence("Ctrl+E"));
+  mDecryption1 = share(Encryption1, pEncryptItems[1], "&Decrypt", QKeySequence("Ctrl+D"));
+  File1 = addMenu("File1", "&Tools");
+  mDeleteFile = share(File1, gToolsItems[0], "&Delete File", QKeySequence(Qt::Key_Delete));
+  mShredFile = share(File1, gToolsItems[1], "&Shred File");
+  mLaunch1 = share(File1, gToolsItems[2], "&Launch File");
+  mObjectProperties1 = share(File1, gToolsItems[3], "Object &Properties");
+  Settings1 = addMenu("Settings1", "&Settings");
+  mEncryptionSettings1 = share(Settings1, pSettingsItems[0], "Encryption &Settings");
+  Help1 = addMenu("Help1", "&Help");
+  mOnlinHelp1 = share(Help1, pHelpItems[0], "Online &Help", QKeySequence(Qt::Key_F1));
+  mCheckforupdates1 = share(Help1, pHelpItems[1], "Check for &updates");
+  mLearnmore1 = share(Help1, pHelpItems[3], "&Learn more...");
+  mAbout1 = share(Help1, pHelpItems[4], "&About");
 }
 
 // --- Showing and closing ---------------------------------------------------
@@ -368,6 +445,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
   store_.Restore();
   FormShow();
   TVChange(TV->Model()->index(0, 0));
+  // Nothing is selected yet, so there is no item to show properties of.
   gToolsItems[3]->setEnabled(false);
 }
 
@@ -400,6 +478,32 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+// Files dropped anywhere on the window outside the pane's folders become the
+// selection; nothing is copied, so the source must not delete them.
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  const QStringList paths = TBrowserPane::DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) return event->ignore();
+  SelectItems(paths);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TfrmMain::SelectItems(const QStringList& paths) {
+  if (TV->SelectPaths(paths)) TV->setFocus();
+}
+
 void TfrmMain::FormKeyDown(int key) {
   if (key == Qt::Key_Escape) btnExitClick();
 }
@@ -412,7 +516,6 @@ void TfrmMain::TVChange(const QModelIndex& item) {
   bLast->setEnabled(TV->CanGoBack());
   const int selected = TV->SelectedFileSystemCount();
   gToolsItems[3]->setEnabled(selected < 2);
-  mObjectProperties1->setEnabled(gToolsItems[3]->isEnabled());
   if (!item.isValid()) return;
 
   // Drive roots and links are no place for the file commands.
@@ -420,15 +523,6 @@ void TfrmMain::TVChange(const QModelIndex& item) {
   for (QAction* command : {pEncryptItems[0], pEncryptItems[1], gToolsItems[0], gToolsItems[1]})
     command->setEnabled(!special);
   gToolsItems[2]->setEnabled(!special && !IsDirectoryPath(TV->FilePath(item)) && selected < 2);
-  CopyGroupStatesToMenu();
-}
-
-void TfrmMain::CopyGroupStatesToMenu() {
-  mEncryption1->setEnabled(pEncryptItems[0]->isEnabled());
-  mDecryption1->setEnabled(pEncryptItems[1]->isEnabled());
-  mDeleteFile->setEnabled(gToolsItems[0]->isEnabled());
-  mShredFile->setEnabled(gToolsItems[1]->isEnabled());
-  mLaunch1->setEnabled(gToolsItems[2]->isEnabled());
 }
 
 bool TfrmMain::TVShellExecute(const QModelIndex& item) {
@@ -443,7 +537,7 @@ bool TfrmMain::TVShellExecute(const QModelIndex& item) {
 QStringList TfrmMain::CollectJobFiles() const {
   QStringList files;
   const QStringList selection = TV->SelectedPaths();
-  const bool wholeFolders = frmSettings && frmSettings->EncDirs->isChecked();
+  const bool wholeFolders = options && options().encDirs;
   for (auto path = selection.crbegin(); path != selection.crend(); ++path) {
     if (!IsDirectoryPath(*path)) {
       files.append(*path);
@@ -542,8 +636,9 @@ void TfrmMain::bRefreshClick() { TV->Refresh(); }
 
 void TfrmMain::bExplorerClick() {
   QString path = WithoutTrailingSeparator(TV->FirstSelectedPath());
+  if (path.isEmpty()) return;
   if (!QFileInfo(path).isDir()) path = path.left(path.lastIndexOf('/') + 1);
-  platform::ShellOpen(path);
+  OpenOrSay(path);
 }
 
 void TfrmMain::btnExitClick() { close(); }

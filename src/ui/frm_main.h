@@ -9,11 +9,15 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 #include "settings/form_store.h"
+#include "settings/program_options.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
@@ -33,6 +37,39 @@ class TfrmMain : public QMainWindow {
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
 
+  // What other windows use: the pane, the message log and its pictures,
+  // the two choices that feed the jobs, and the refresh after a job.
+  TBrowserPane* TV;
+  QTreeWidget* LVMessages;
+  QList<QIcon> IL2;  // pictures of the log: 0 information, 1 warning
+  TRadioGroup* cmbAlgorithm;
+  TRadioGroup* rdSource;
+  void bRefreshClick();
+
+  // Whether a double-clicked item may be opened with its application.
+  bool TVShellExecute(const QModelIndex& item);
+
+  // A line of the message log with picture 0 (information) or 1 (warning).
+  void AddMessage(const QString& text, int picture);
+  // The options in force, given by the program entry (the settings dialog's).
+  std::function<ProgramOptions()> options;
+
+  // The paths the Encrypt and Decrypt commands hand to the password dialog.
+  QStringList CollectJobFiles() const;
+  // Makes the items the selection to act on (files dropped on the window,
+  // paths given on the command line).
+  void SelectItems(const QStringList& paths);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // The window's own parts; tests find them by their object names.
   // Toolbar.
   QToolBar* ToolBar1;
   QAction* bLast;
@@ -60,18 +97,13 @@ class TfrmMain : public QMainWindow {
   // Centre and right.
   QWidget* panFolders;
   TDriveToolbar* VirtualDriveToolbar1;
-  TBrowserPane* TV;
   QSplitter* JvSplitter1;
-  QTreeWidget* LVMessages;
-  QList<QIcon> IL2;  // pictures of the log: 0 information, 1 warning
   QSplitter* JvNetscapeSplitter1;
   QWidget* Panel5;
-  TRadioGroup* cmbAlgorithm;
-  TRadioGroup* rdSource;
   QStatusBar* StatusBar1;
   QList<QLabel*> StatusPanels;
 
-  // Main menu.
+  // Main menu. Its items are the group bar's actions under the menu's names.
   QMenu* Encryption1;
   QAction* mEncryption1;
   QAction* mDecryption1;
@@ -113,7 +145,6 @@ class TfrmMain : public QMainWindow {
   void mAbout1Click();
   void bLastClick();
   void bNextClick();
-  void bRefreshClick();
   void bExplorerClick();
   void bHelpClick();
   void bUpdateClick();
@@ -126,20 +157,7 @@ class TfrmMain : public QMainWindow {
   void FormKeyDown(int key);
   // Enabled states of the commands; an invalid item means "no item".
   void TVChange(const QModelIndex& item);
-  // Whether a double-clicked item may be opened with its application.
-  bool TVShellExecute(const QModelIndex& item);
-
-  // A line of the message log with picture 0 (information) or 1 (warning).
-  void AddMessage(const QString& text, int picture);
-  // The paths the Encrypt and Decrypt commands hand to the password dialog.
-  QStringList CollectJobFiles() const;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
+  void FitIntoScreen();
   void BuildToolbar();
   void BuildGroupBar();
   void BuildCentre();
@@ -148,8 +166,8 @@ class TfrmMain : public QMainWindow {
   void BuildMenu();
   void Wire(QAction* action, void (TfrmMain::*handler)());
   void RunJobCommand(bool decrypt);
-  void CopyGroupStatesToMenu();
 
+  QScrollArea* rightScroller_ = nullptr;  // holds Panel5
   FormPropertyStore store_;
   bool shown_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "ui/icons.h"
+#include "widgets/font_growth.h"
 
 namespace quillock {
 
@@ -35,7 +36,8 @@ TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
   setObjectName("frmMessage");
   setWindowTitle("Information");
   setModal(true);
-  setFixedSize(313, 120);
+  const FontGrowth grow(*this);
+  setFixedSize(grow(QSize(313, 120)));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
 
@@ -43,31 +45,31 @@ TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameShape(QFrame::StyledPanel);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 8, 297, 68);
+  Bevel1->setGeometry(grow(QRect(8, 8, 297, 68)));
 
   imgConfirm = makePictureSource(this, "imgConfirm", Icons::ConfirmPicture());
   ImgInfo = makePictureSource(this, "ImgInfo", Icons::InformationPicture());
 
   imagMain = new QLabel(this);
   imagMain->setObjectName("imagMain");
-  imagMain->move(25, 25);
+  imagMain->move(grow(QPoint(25, 25)));
   ShowPicture(ImgInfo);
 
   labMsg = new QLabel(this);
   labMsg->setObjectName("labMsg");
-  labMsg->setGeometry(80, 25, 211, 41);
+  labMsg->setGeometry(grow(QRect(80, 25, 211, 41)));
   labMsg->setWordWrap(true);
   labMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   OKBtn = new QPushButton("OK", this);
   OKBtn->setObjectName("OKBtn");
-  OKBtn->setGeometry(kLeftButtonX, kButtonY, 75, 25);
+  OKBtn->setGeometry(grow(QRect(kLeftButtonX, kButtonY, 75, 25)));
   OKBtn->setDefault(true);
   OKBtn->setAutoDefault(true);
 
   CancelBtn = new QPushButton("Cancel", this);
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(kRightButtonX, kButtonY, 75, 25);
+  CancelBtn->setGeometry(grow(QRect(kRightButtonX, kButtonY, 75, 25)));
   CancelBtn->setAutoDefault(false);
 
   connect(OKBtn, &QPushButton::clicked, this, &TfrmMessage::OKBtnClick);
@@ -99,6 +101,7 @@ void TfrmMessage::ShowPicture(const QLabel* source) {
 
 int ShowMessageBox(const QString& text, int kind, int buttons) {
   TfrmMessage* box = frmMessage;
+  const FontGrowth grow(*box);
   switch (kind) {
     case mkWarning:
       box->setWindowTitle("    Warning");
@@ -125,8 +128,8 @@ int ShowMessageBox(const QString& text, int kind, int buttons) {
     case mbOKCancel:
       box->OKBtn->setText(buttons == mbYesCancel ? "Yes" : "OK");
       box->CancelBtn->setText("Cancel");
-      box->OKBtn->move(kLeftButtonX, kButtonY);
-      box->CancelBtn->move(kRightButtonX, kButtonY);
+      box->OKBtn->move(grow(QPoint(kLeftButtonX, kButtonY)));
+      box->CancelBtn->move(grow(QPoint(kRightButtonX, kButtonY)));
       box->OKBtn->setVisible(true);
       box->CancelBtn->setVisible(true);
       break;
@@ -134,7 +137,7 @@ int ShowMessageBox(const QString& text, int kind, int buttons) {
       box->OKBtn->setText("OK");
       box->CancelBtn->setText("Cancel");
       box->CancelBtn->setVisible(false);
-      box->OKBtn->move(kCentredButtonX, kButtonY);
+      box->OKBtn->move(grow(QPoint(kCentredButtonX, kButtonY)));
       box->OKBtn->setVisible(true);
       break;
     default:

@@ -1,6 +1,10 @@
 #include "ui/help_links.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QUrl>
+
+#include "ui/frm_message.h"
 
 #include "widgets/shell.h"
 
@@ -28,10 +32,21 @@ QString UpdateAddress(const QString& version) {
 }
 QString ContactMailAddress() { return QStringLiteral("mailto:") + ContactAddress(); }
 
-void OpenOnlineHelp() { platform::ShellOpen(OnlineHelpAddress()); }
-void OpenLearnMore() { platform::ShellOpen(LearnMoreAddress()); }
-void CheckForUpdates() { platform::ShellOpen(UpdateAddress(FileVersionText())); }
-void OpenWebSite() { platform::ShellOpen(WebSiteRoot()); }
-void OpenContactMail() { platform::ShellOpen(ContactMailAddress()); }
+bool OpenOrSay(const QString& pathOrAddress) {
+  if (platform::ShellOpen(pathOrAddress)) return true;
+  const QString text = platform::UnopenedText(pathOrAddress);
+  if (frmMessage) {
+    ShowMessageBox(text, mkWarning, mbOKOnly);
+  } else {
+    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quillock"), text);
+  }
+  return false;
+}
+
+void OpenOnlineHelp() { OpenOrSay(OnlineHelpAddress()); }
+void OpenLearnMore() { OpenOrSay(LearnMoreAddress()); }
+void CheckForUpdates() { OpenOrSay(UpdateAddress(FileVersionText())); }
+void OpenWebSite() { OpenOrSay(WebSiteRoot()); }
+void OpenContactMail() { OpenOrSay(ContactMailAddress()); }
 
 }  // namespace quillock

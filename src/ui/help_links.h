@@ -23,6 +23,10 @@ QString LearnMoreAddress();
 QString UpdateAddress(const QString& version);
 QString ContactMailAddress();
 
+// Each opener below says so in a message box, naming the address, when no
+// program could be asked to open it.
+bool OpenOrSay(const QString& pathOrAddress);
+
 void OpenOnlineHelp();
 void OpenLearnMore();
 // Opens the update page with the file version; the site compares versions.

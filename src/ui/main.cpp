@@ -1,5 +1,6 @@
 // The program entry: the application object, the long-lived windows, and the
-// event loop until the main window closes. No command-line arguments are read.
+// event loop until the main window closes. The arguments are paths to select
+// in the pane (what "Open with" passes); nothing else is read from them.
 
 #include <QStyleFactory>
 
@@ -9,8 +10,8 @@
 #include "ui/icons.h"
 
 int main(int argc, char** argv) {
-  // Only the program's own name reaches the application object, so not even
-  // the toolkit's options are taken from the command line.
+  // Only the program's own name reaches the application object, so the
+  // toolkit takes no options (-platform, -style, ...) out of the user's paths.
   int programNameOnly = argc > 0 ? 1 : 0;
   quillock::QuillockApplication application(programNameOnly, argv);
   QApplication::setApplicationName("Quillock");
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
 
   quillock::CreateLongLivedWindows();
   quillock::frmMain->show();
+  const QStringList paths = quillock::CommandLinePaths(argc, argv);
+  if (!paths.isEmpty()) quillock::frmMain->SelectItems(paths);
   const int result = application.exec();
   quillock::DestroyLongLivedWindows();
   return result;

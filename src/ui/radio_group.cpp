@@ -7,8 +7,10 @@
 
 namespace quillock {
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStringList& items,
+                         QWidget* parent)
     : QGroupBox(caption, parent), items_(items), buttons_(new QButtonGroup(this)) {
+  setObjectName(name);
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(2);
   layout->setContentsMargins(8, 4, 4, 6);
@@ -19,6 +21,13 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     layout->addWidget(button);
   }
   layout->addStretch(1);
+}
+
+void TRadioGroup::SetItemToolTip(int index, const QString& text) {
+  if (QAbstractButton* button = buttons_->button(index)) {
+    button->setToolTip(text);
+    button->setAccessibleDescription(text);
+  }
 }
 
 int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }

@@ -13,7 +13,9 @@ class TRadioGroup : public QGroupBox {
   Q_OBJECT
 
  public:
-  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+  // The items are named after the group: "<name>_<index>".
+  TRadioGroup(const QString& name, const QString& caption, const QStringList& items,
+              QWidget* parent = nullptr);
 
   // -1 when nothing is chosen.
   int ItemIndex() const;
@@ -21,6 +23,8 @@ class TRadioGroup : public QGroupBox {
   int Count() const { return int(items_.size()); }
   QString ItemText(int index) const { return items_.value(index); }
   QString SelectedText() const { return ItemText(ItemIndex()); }
+  // The item's own tooltip, which a screen reader also reads as its description.
+  void SetItemToolTip(int index, const QString& text);
 
  private:
   QStringList items_;

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -46,9 +47,19 @@ bool AskFileManagerForProperties(const QString& path) {
 
 }  // namespace
 
-void ShellOpen(const QString& pathOrAddress) {
-  if (pathOrAddress.isEmpty()) return;
-  QDesktopServices::openUrl(UrlOf(pathOrAddress));
+bool ShellOpen(const QString& pathOrAddress) {
+  if (pathOrAddress.isEmpty()) return false;
+  return QDesktopServices::openUrl(UrlOf(pathOrAddress));
+}
+
+QString UnopenedText(const QString& pathOrAddress) {
+  const QUrl url = UrlOf(pathOrAddress);
+  if (url.isLocalFile())
+    return QStringLiteral("Could not open %1: no file manager or application answered.")
+        .arg(QDir::toNativeSeparators(url.toLocalFile()));
+  return QStringLiteral("Could not open %1: no web browser or mail program answered. "
+                        "You can copy the address into one yourself.")
+      .arg(url.toString());
 }
 
 void ShowProperties(QWidget* parent, const QString& path) {

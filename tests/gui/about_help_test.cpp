@@ -73,6 +73,32 @@ class AboutHelpTest : public QObject {
     QCOMPARE(opened_.urls, QList<QUrl>({QUrl(address)}));
   }
 
+  // With nothing to open an address (no browser, no mail program) each
+  // command says so and names the address.
+  void commandsSayWhenNothingOpensTheirAddress() {
+    for (const char* scheme : {"http", "https", "mailto"})
+      QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    const std::function<void()> commands[] = {quillock::OpenOnlineHelp, quillock::OpenLearnMore,
+                                              quillock::CheckForUpdates, quillock::OpenWebSite,
+                                              quillock::OpenContactMail};
+    const QString addresses[] = {root_ + "/help.php", root_ + "/about_encryption.php",
+                                 root_ + "/updates.php?ver=2.1.0.104", root_,
+                                 "mailto:" QUILLOCK_CONTACT_ADDRESS};
+    ModalAnswerer answerer;
+    for (int i = 0; i < 5; ++i) {
+      QString said;
+      answerer.Next([&](QWidget* modal) {
+        said = modal->property("text").toString();
+        modal->close();
+      });
+      commands[i]();
+      QVERIFY2(said.contains(addresses[i]), qPrintable(said));
+    }
+    for (const char* scheme : {"http", "https", "mailto"})
+      QDesktopServices::setUrlHandler(QLatin1String(scheme), &opened_, "open");
+    QVERIFY(opened_.urls.isEmpty());
+  }
+
   // A path is opened as a file whatever its name looks like.
   void pathsStayFiles() {
     QTemporaryDir dir;

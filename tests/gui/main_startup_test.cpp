@@ -1,78 +1,230 @@
-// The real program on a real X server: build/quillock starts on Xvfb and
-// shows its main window under its title.
+// The real program on a real X server with a window manager: build/quillock
+// starts on Xvfb under openbox, shows its main window under its title, fits
+// the screen at 1x and 2x on small screens, and takes a file dragged in from
+// a second program.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+
+namespace {
+
+QString BuildFile(const QString& relative) {
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(relative);
+}
+
+void Stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(2000);
+  }
+}
+
+// An X server of the given size with a window manager, for one test.
+class XSession {
+ public:
+  ~XSession() {
+    for (auto it = clients_.rbegin(); it != clients_.rend(); ++it) Stop(**it);
+    Stop(windowManager_);
+    Stop(server_);
+  }
+
+  // The server picks a free display itself and names it on its output.
+  bool Start(const QString& screen) {
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen + "x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted()) return false;
+    QByteArray number;
+    for (QDeadlineTimer deadline(20000); !number.endsWith('\n') && !deadline.hasExpired() &&
+                                         server_.state() == QProcess::Running;) {
+      server_.waitForReadyRead(500);
+      number += server_.readAllStandardOutput();
+    }
+    if (!number.endsWith('\n')) return false;
+    display_ = ":" + QString::fromLatin1(number.trimmed());
+    windowManager_.setProcessEnvironment(Environment());
+    windowManager_.start("openbox", {"--sm-disable"});
+    if (!windowManager_.waitForStarted()) return false;
+    QTest::qWait(500);  // openbox takes the screen over
+    return true;
+  }
+
+  QProcessEnvironment Environment(const QStringList& extra = {}) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display_);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("QT_SCALE_FACTOR");
+    for (const QString& pair : extra)
+      environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    return environment;
+  }
+
+  // Starts a program on this server; it is stopped with the session.
+  QProcess* Run(const QString& program, const QStringList& arguments,
+                const QStringList& environment = {}) {
+    clients_.push_back(std::make_unique<QProcess>());
+    QProcess* process = clients_.back().get();
+    process->setProcessEnvironment(Environment(environment));
+    process->start(program, arguments);
+    process->waitForStarted();
+    return process;
+  }
+
+  // Output of a tool run on this server (xwininfo, xdotool).
+  QString Tool(const QString& program, const QStringList& arguments) const {
+    QProcess tool;
+    tool.setProcessEnvironment(Environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(5000)) {
+      tool.kill();
+      tool.waitForFinished(1000);
+      return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+  }
+
+  bool WaitForWindow(const QString& title, int timeoutMs = 30000) const {
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QTest::qWait(200))
+      if (Tool("xwininfo", {"-root", "-tree"}).contains("\"" + title + "\"")) return true;
+    return false;
+  }
+
+  // The window's client area on the screen and its frame's top-left corner.
+  struct Placement {
+    QRect client;
+    QPoint frameTopLeft;
+  };
+  Placement PlacementOf(const QString& title) const {
+    const QString info = Tool("xwininfo", {"-name", title});
+    auto number = [&](const char* label) {
+      const QRegularExpression pattern(QString("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+      return pattern.match(info).captured(1).toInt();
+    };
+    const QRect client(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                       number("Width"), number("Height"));
+    const QPoint frame = client.topLeft() - QPoint(number("Relative upper-left X"),
+                                                   number("Relative upper-left Y"));
+    return {client, frame};
+  }
+
+ private:
+  QProcess server_;
+  QProcess windowManager_;
+  std::vector<std::unique_ptr<QProcess>> clients_;
+  QString display_;
+};
+
+bool HaveXTools() {
+  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xdotool"})
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) return false;
+  return true;
+}
+
+const QString kTitle = QStringLiteral("Quillock v2.1");
+
+}  // namespace
 
 class StartupTest : public QObject {
   Q_OBJECT
 
-  static QString WindowTree(const QString& display) {
-    QProcess tree;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    tree.setProcessEnvironment(environment);
-    tree.start("xwininfo", {"-root", "-tree"});
-    if (!tree.waitForFinished(3000)) {
-      tree.kill();
-      tree.waitForFinished(1000);
-      return {};
-    }
-    return QString::fromLocal8Bit(tree.readAllStandardOutput());
+  const QString program_ = BuildFile("../../quillock");
+  QTemporaryDir home_;
+
+  QStringList ProgramEnvironment(const QString& scale = "1") const {
+    return {"XDG_CONFIG_HOME=" + home_.filePath("config"), "HOME=" + home_.path(),
+            "QT_SCALE_FACTOR=" + scale};
   }
 
  private slots:
+  void initTestCase() {
+    QVERIFY2(QFileInfo(program_).isExecutable(), qPrintable(program_));
+    if (!HaveXTools())
+      QSKIP("needs Xvfb, openbox, xwininfo and xdotool (scripts/install-deps.sh installs them)");
+  }
+
+  // Options of the toolkit in the arguments are taken as paths: the window
+  // still appears on the X server.
   void showsTheMainWindowOnAnXServer() {
-    const QString program =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../../quillock");
-    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-        QStandardPaths::findExecutable("xwininfo").isEmpty())
-      QSKIP("needs Xvfb and xwininfo (packages xvfb, x11-utils)");
+    XSession x;
+    QVERIFY(x.Start("1024x768"));
+    QProcess* quillock =
+        x.Run(program_, {"-platform", "offscreen", home_.path()}, ProgramEnvironment());
+    QVERIFY2(x.WaitForWindow(kTitle), "no window titled \"Quillock v2.1\" appeared");
+    QCOMPARE(quillock->state(), QProcess::Running);
+  }
 
-    // The server picks a free display itself and names it on its output.
-    QProcess server;
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    QVERIFY(server.waitForStarted());
-    QDeadlineTimer serverDeadline(20000);
-    QByteArray number;
-    while (!number.endsWith('\n') && !serverDeadline.hasExpired() &&
-           server.state() == QProcess::Running) {
-      server.waitForReadyRead(500);
-      number += server.readAllStandardOutput();
+  void theMainWindowFitsTheScreen_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1366x768 at 2x") << "1366x768" << "2";
+    QTest::newRow("1024x600") << "1024x600" << "1";
+    QTest::newRow("1366x768") << "1366x768" << "1";
+  }
+  void theMainWindowFitsTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(QString, scale);
+    XSession x;
+    QVERIFY(x.Start(screen));
+    x.Run(program_, {}, ProgramEnvironment(scale));
+    QVERIFY(x.WaitForWindow(kTitle));
+    QTest::qWait(500);  // the window manager places the frame
+    const XSession::Placement placement = x.PlacementOf(kTitle);
+    const QRect screenArea(QPoint(0, 0), QSize(screen.section('x', 0, 0).toInt(),
+                                               screen.section('x', 1, 1).toInt()));
+    const QString seen = QString("client %1,%2 %3x%4, frame at %5,%6")
+                             .arg(placement.client.x()).arg(placement.client.y())
+                             .arg(placement.client.width()).arg(placement.client.height())
+                             .arg(placement.frameTopLeft.x()).arg(placement.frameTopLeft.y());
+    QVERIFY2(placement.client.width() > 0, qPrintable(seen));
+    QVERIFY2(screenArea.contains(placement.client), qPrintable(seen));
+    QVERIFY2(screenArea.contains(placement.frameTopLeft), qPrintable(seen));
+  }
+
+  // A second program drags a file onto the pane; the pane takes it (it
+  // becomes the selection), which the dragging program hears as a copy.
+  void aDragFromAnotherProgramIsAccepted() {
+    XSession x;
+    QVERIFY(x.Start("1366x768"));
+    const QString file = home_.filePath("dragged.txt");
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("dragged");
     }
-    QVERIFY2(number.endsWith('\n'), "Xvfb named no display");
-    const QString display = ":" + QString::fromLatin1(number.trimmed());
+    x.Run(program_, {}, ProgramEnvironment());
+    QVERIFY(x.WaitForWindow(kTitle));
+    QProcess* source = x.Run(BuildFile("drag_source"), {file});
+    QVERIFY(x.WaitForWindow("Quillock drag source"));
+    QTest::qWait(1500);  // both windows mapped and placed
 
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    QProcess quillock;
-    quillock.setProcessEnvironment(environment);
-    quillock.start(program, {});
-    QVERIFY(quillock.waitForStarted());
-
-    bool shown = false;
-    for (QDeadlineTimer deadline(30000); !shown && !deadline.hasExpired();) {
-      shown = WindowTree(display).contains("\"Quillock v2.1\"");
-      if (!shown) QTest::qWait(200);
-    }
-    const bool stillRunning = quillock.state() == QProcess::Running;
-
-    quillock.terminate();
-    if (!quillock.waitForFinished(5000)) quillock.kill();
-    server.terminate();
-    if (!server.waitForFinished(5000)) server.kill();
-    QVERIFY2(shown, "no window titled \"Quillock v2.1\" appeared");
-    QVERIFY(stillRunning);
+    const QRect from = x.PlacementOf("Quillock drag source").client;
+    const QRect window = x.PlacementOf(kTitle).client;
+    // Below the drives, in the pane's empty part: no folder takes the file.
+    const QPoint to(window.left() + window.width() * 45 / 100,
+                    window.top() + window.height() * 60 / 100);
+    // One xdotool run presses, moves in steps and releases; the toolkits
+    // need a moment between the steps to follow the drag.
+    auto xy = [](QPoint at) { return QStringList{QString::number(at.x()), QString::number(at.y())}; };
+    QStringList steps = QStringList{"mousemove"} + xy(from.center()) +
+                        QStringList{"sleep", "0.2", "mousedown", "1", "sleep", "0.4"};
+    for (int step = 1; step <= 12; ++step)
+      steps << "mousemove" << xy(from.center() + (to - from.center()) * step / 12) << "sleep" << "0.15";
+    steps << "mousemove" << xy(to + QPoint(3, 3)) << "sleep" << "0.2" << "mouseup" << "1";
+    x.Tool("xdotool", steps);
+    const bool ended = source->waitForFinished(10000);
+    QVERIFY2(ended, source->readAllStandardError().constData());
+    const QString answer = QString::fromLocal8Bit(source->readAllStandardOutput()).trimmed();
+    QCOMPARE(answer, QString("drop %1").arg(int(Qt::CopyAction)));
+    QVERIFY(QFile::exists(file));
   }
 };
 

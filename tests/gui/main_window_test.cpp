@@ -4,9 +4,13 @@
 // containers, the error report, the stored choices and Esc.
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -14,12 +18,17 @@
 #include <memory>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
+#include <QScrollBar>
 
+#include "accessibility_check.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "ui/frm_message.h"
+#include "ui/help_links.h"
 #include "ui/radio_group.h"
 
 using namespace quillock;
@@ -27,20 +36,48 @@ using namespace test_support;
 
 namespace {
 
+// The window's parts, found by their object names.
+template <typename Widget>
+Widget* Find(const char* name) {
+  auto* part = frmMain->findChild<Widget*>(name);
+  if (!part) qFatal("no part named %s", name);
+  return part;
+}
+
+QAction* Command(const char* name) { return Find<QAction>(name); }
+
+// The menu's entry at the position, as a person finds it in the menu.
+QAction* MenuEntry(const char* menu, int position) {
+  const QList<QAction*> entries = Find<QMenu>(menu)->actions();
+  if (position >= entries.size()) qFatal("menu %s has no entry %d", menu, position);
+  return entries[position];
+}
+
+// Receives the addresses the program asks the desktop to open.
+class Opened : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
 struct CommandStates {
   bool encrypt, decrypt, remove, shred, launch, properties;
 };
 
 CommandStates GroupStates() {
-  return {frmMain->pEncryptItems[0]->isEnabled(), frmMain->pEncryptItems[1]->isEnabled(),
-          frmMain->gToolsItems[0]->isEnabled(),   frmMain->gToolsItems[1]->isEnabled(),
-          frmMain->gToolsItems[2]->isEnabled(),   frmMain->gToolsItems[3]->isEnabled()};
+  return {Command("pEncryptItems0")->isEnabled(), Command("pEncryptItems1")->isEnabled(),
+          Command("gToolsItems0")->isEnabled(),   Command("gToolsItems1")->isEnabled(),
+          Command("gToolsItems2")->isEnabled(),   Command("gToolsItems3")->isEnabled()};
 }
 
 CommandStates MenuStates() {
-  return {frmMain->mEncryption1->isEnabled(), frmMain->mDecryption1->isEnabled(),
-          frmMain->mDeleteFile->isEnabled(),  frmMain->mShredFile->isEnabled(),
-          frmMain->mLaunch1->isEnabled(),     frmMain->mObjectProperties1->isEnabled()};
+  return {MenuEntry("Encryption1", 0)->isEnabled(), MenuEntry("Encryption1", 1)->isEnabled(),
+          MenuEntry("File1", 0)->isEnabled(),  MenuEntry("File1", 1)->isEnabled(),
+          MenuEntry("File1", 2)->isEnabled(),     MenuEntry("File1", 3)->isEnabled()};
 }
 
 }  // namespace
@@ -77,12 +114,29 @@ class MainWindowTest : public QObject {
          {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
           "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
       QVERIFY2(frmMain->findChild<QWidget*>(name), name);
-    QCOMPARE(frmMain->ToolBar1->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(frmMain->GBar->count(), 4);
-    QCOMPARE(frmMain->GBar->itemText(frmMain->GBar->currentIndex()), QString("Encryption"));
+    QCOMPARE(Find<QToolBar>("ToolBar1")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(Find<QToolBox>("GBar")->count(), 4);
+    QCOMPARE(Find<QToolBox>("GBar")->itemText(Find<QToolBox>("GBar")->currentIndex()), QString("Encryption"));
     QCOMPARE(frmMain->cmbAlgorithm->Count(), 14);
-    QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
     QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
+    // Nothing is stored yet: the authenticated format.
+    QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 13);
+    QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
+    // Shred says what its passes cannot reach, on the command and on the source action.
+    const QString shredRow =
+        frmMain->rdSource->findChild<QWidget*>("rdSource_2")->toolTip();
+    for (const QString& tip : {Command("gToolsItems1")->toolTip(), shredRow})
+      for (const char* limit : {"SSD", "copy-on-write", "journaling", "snapshots", "backups",
+                                "never stored in plain text"})
+        QVERIFY2(tip.contains(limit), qPrintable(tip));
+    QVERIFY(!Command("bUpdate")->toolTip().contains("Explorer"));
+    QVERIFY(!Command("bAbout")->toolTip().contains("Wizard"));
+    // Every legacy row warns that its password can be recovered.
+    for (int row = 0; row < 13; ++row) {
+      auto* item = frmMain->cmbAlgorithm->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
+      QVERIFY(item);
+      QVERIFY2(item->toolTip().contains("password can be recovered"), qPrintable(item->toolTip()));
+    }
     QCOMPARE(frmMain->rdSource->ItemText(2), QString("Shred"));
     QCOMPARE(frmMain->LVMessages->headerItem()->text(0), QString("Message"));
     // Every command shows a picture.
@@ -149,7 +203,7 @@ class MainWindowTest : public QObject {
       seen = frmPass->FileList;
       static_cast<TfrmPass*>(modal)->btnCancel->click();
     });
-    frmMain->pEncryptItems[0]->trigger();
+    Command("pEncryptItems0")->trigger();
     QStringList names;
     for (const QString& path : seen) names.append(QFileInfo(path).fileName());
     QCOMPARE(names, expected);
@@ -177,10 +231,10 @@ class MainWindowTest : public QObject {
     SelectInPane({Path("folder")});
     QString seen;
     ClickInNextModal("OKBtn", &seen);
-    frmMain->mEncryption1->trigger();
+    MenuEntry("Encryption1", 0)->trigger();
     QCOMPARE(seen, QString("No files selected to encrypt."));
     ClickInNextModal("OKBtn", &seen);
-    frmMain->mDecryption1->trigger();
+    MenuEntry("Encryption1", 1)->trigger();
     QCOMPARE(seen, QString("No files selected to decrypt."));
 
     frmSettings->EncDirs->setChecked(true);
@@ -204,7 +258,7 @@ class MainWindowTest : public QObject {
       QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
       QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
     });
-    frmMain->pEncryptItems[0]->trigger();
+    Command("pEncryptItems0")->trigger();
     QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$00"));
 
     DriveModel* model = frmMain->TV->Model();
@@ -231,7 +285,7 @@ class MainWindowTest : public QObject {
         box->close();
       });
     });
-    frmMain->gToolsItems[0]->trigger();
+    Command("gToolsItems0")->trigger();
     QTRY_VERIFY(!reported.isEmpty());
     QVERIFY(frmMain->isVisible());
   }
@@ -239,13 +293,13 @@ class MainWindowTest : public QObject {
   void backAndNextWalkTheFolderHistory() {
     frmMain->TV->ShowPath(Path("folder"));
     frmMain->TV->ShowPath(Path("folder/inner"));
-    QVERIFY(frmMain->bLast->isEnabled());
-    frmMain->bLast->trigger();
+    QVERIFY(Command("bLast")->isEnabled());
+    Command("bLast")->trigger();
     QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder"));
-    QVERIFY(frmMain->bNext->isEnabled());
-    frmMain->bNext->trigger();
+    QVERIFY(Command("bNext")->isEnabled());
+    Command("bNext")->trigger();
     QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder/inner"));
-    QVERIFY(!frmMain->bNext->isEnabled());
+    QVERIFY(!Command("bNext")->isEnabled());
 
     frmMain->TV->PopupMenuMRUPopup();
     QStringList entries;
@@ -256,6 +310,19 @@ class MainWindowTest : public QObject {
     frmMain->TV->PopupMenuMRU->actions().last()->trigger();
     frmMain->TV->PopupMenuMRUPopup();
     QVERIFY(frmMain->TV->PopupMenuMRU->isEmpty());
+  }
+
+  // The first folder a pane shows starts its history; nothing lies before
+  // or after it.
+  void aFreshPaneStartsItsHistoryWithTheFirstFolder() {
+    TBrowserPane pane;
+    pane.ShowPath(Path("a.txt"));
+    QCOMPARE(pane.CurrentFolder(), dir_.path());
+    QVERIFY(!pane.CanGoBack());
+    QVERIFY(!pane.CanGoForward());
+    pane.ShowPath(Path("folder/visible.txt"));
+    QCOMPARE(pane.CurrentFolder(), Path("folder"));
+    QVERIFY(pane.CanGoBack());
   }
 
   void renameInPlace() {
@@ -290,11 +357,242 @@ class MainWindowTest : public QObject {
     QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(Path("a.txt"))});
   }
 
+  // Files dragged in from another program, as the pane receives them:
+  // onto a folder they are copied (Ctrl or no key) or moved (Shift), and the
+  // drag shows which; anywhere else in the pane or on the window they
+  // become the selection and stay where they are.
+  void dropsFromOutside_data() {
+    QTest::addColumn<QString>("target");  // a folder of the pane, "file", "pane" or "window"
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("shownAction");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("sourceKept");
+    QTest::newRow("folder, no key") << "folder" << int(Qt::NoModifier) << int(Qt::CopyAction) << true << true;
+    QTest::newRow("folder, Ctrl") << "folder" << int(Qt::ControlModifier) << int(Qt::CopyAction) << true << true;
+    QTest::newRow("folder, Shift") << "folder" << int(Qt::ShiftModifier) << int(Qt::MoveAction) << true << false;
+    QTest::newRow("a file of the pane") << "file" << int(Qt::ShiftModifier) << int(Qt::CopyAction) << false << true;
+    QTest::newRow("the window") << "window" << int(Qt::ShiftModifier) << int(Qt::CopyAction) << false << true;
+  }
+  void dropsFromOutside() {
+    QFETCH(QString, target);
+    QFETCH(int, modifiers);
+    QFETCH(int, shownAction);
+    QFETCH(bool, copied);
+    QFETCH(bool, sourceKept);
+    QTemporaryDir elsewhere;
+    const QStringList sources{elsewhere.filePath("one.txt"), elsewhere.filePath("two.txt")};
+    for (const QString& source : sources) WriteFile(source, QFileInfo(source).fileName().toUtf8());
+    QVERIFY(QDir(dir_.path()).mkpath("inbox"));
+    ShowFolder(dir_.path());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(sources[0]), QUrl::fromLocalFile(sources[1])});
+
+    TBrowserPane* pane = frmMain->TV;
+    QWidget* receiver = pane->viewport();
+    QPoint at(2, pane->viewport()->height() - 2);
+    if (target == "window") {
+      receiver = frmMain;
+      at = QPoint(frmMain->width() / 2, frmMain->height() - 5);
+    } else {
+      const QModelIndex item =
+          pane->Model()->IndexOfPath(Path(target == "folder" ? "inbox" : "c.txt"));
+      pane->scrollTo(item);
+      at = pane->visualRect(item).center();
+    }
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(int(move.dropAction()), shownAction);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(receiver, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(int(drop.dropAction()), shownAction);
+
+    for (const QString& source : sources) {
+      const QString name = QFileInfo(source).fileName();
+      QCOMPARE(QFile::exists(Path("inbox/" + name)), copied);
+      QCOMPARE(QFile::exists(source), sourceKept);
+      if (copied) QCOMPARE(ReadFile(Path("inbox/" + name)), name.toUtf8());
+      QFile::remove(Path("inbox/" + name));
+    }
+    if (!copied) {
+      QStringList selected = pane->SelectedPaths();
+      selected.sort();
+      QCOMPARE(selected, sources);
+    }
+  }
+
+  // "quillock PATH..." selects the paths; nothing in them is an option.
+  void pathsOnTheCommandLineAreSelected() {
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    const QByteArray absolute = QFile::encodeName(Path("c.txt"));
+    const char* const argv[] = {"quillock", "a.txt", "-platform", absolute.constData()};
+    const QStringList paths = CommandLinePaths(4, argv);
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(paths, (QStringList{Path("a.txt"), Path("-platform"), Path("c.txt")}));
+    frmMain->SelectItems(paths);
+    QCOMPARE(frmMain->TV->SelectedPaths().size(), 2);
+    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("a.txt")));
+    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("c.txt")));
+    QCOMPARE(frmMain->TV->CurrentFolder(), dir_.path());
+  }
+
   void refreshKeepsSelectionAndOpenFolders() {
     SelectInPane({Path("b.txt")});
-    frmMain->bRefresh->trigger();
+    Command("bRefresh")->trigger();
     QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
     QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
+  }
+
+  // A long folder scrolled half way: Refresh keeps the folder, the selection
+  // and the scroll position, and shows a size changed outside the program.
+  void refreshKeepsThePlaceAndShowsNewSizes() {
+    QTemporaryDir long_;
+    for (int i = 0; i < 120; ++i) WriteFile(long_.filePath(QString("row%1.txt").arg(i, 3, 10, QChar('0'))), "x");
+    frmMain->resize(900, 560);
+    ShowFolder(long_.path());
+    const QString chosen = long_.filePath("row060.txt");
+    SelectInPane({chosen});
+    TBrowserPane* pane = frmMain->TV;
+    QScrollBar* bar = pane->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2 + 3);
+    // The place is the line at the top of the view: other folders above it
+    // (the system's temporary folder) may change meanwhile.
+    auto topLine = [&] { return pane->FilePath(pane->indexAt(QPoint(1, 1)).siblingAtColumn(0)); };
+    const QString top = topLine();
+    QVERIFY(top.startsWith(long_.path()));
+    auto sizeText = [&] {
+      return pane->Model()->IndexOfPath(chosen).siblingAtColumn(1).data().toString();
+    };
+    const QString before = sizeText();
+    WriteFile(chosen, QByteArray(5000, 'y'));
+    Command("bRefresh")->trigger();
+    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
+    QTest::qWait(300);  // folders are read again in the background
+    QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
+    QCOMPARE(pane->CurrentFolder(), long_.path());
+    QCOMPARE(topLine(), top);
+  }
+
+  // The offscreen platform opens nothing, as a machine without a file
+  // manager: Explorer says so and names the folder.
+  void explorerSaysWhenNoFileManagerAnswers() {
+    SelectInPane({Path("folder/visible.txt")});
+    QString seen;
+    ClickInNextModal("OKBtn", &seen);
+    Command("bExplorer")->trigger();
+    QVERIFY2(seen.contains(Path("folder")), qPrintable(seen));
+  }
+
+  // A screen reader finds a name for every control of the window.
+  void everyControlHasAnAccessibleName() {
+    const QStringList unnamed = accessibility_check::UnnamedControls(frmMain);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+  }
+
+  // Every Tab stop of the window looks different while it has the focus:
+  // Tab walks the whole chain once, each stop seen with and without it.
+  void everyTabStopShowsItsFocus() {
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    frmMain->TV->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), frmMain->TV);
+    QTest::keyClick(frmMain->TV, Qt::Key_Tab);  // styles show focus once the keyboard moves it
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != frmMain->TV);
+    QStringList unseen;
+    QList<QWidget*> visited;
+    for (QWidget* stop = QApplication::focusWidget(); stop && !visited.contains(stop);) {
+      visited.append(stop);
+      const QImage focused = stop->grab().toImage();
+      QTest::keyClick(stop, Qt::Key_Tab);
+      QWidget* next = QApplication::focusWidget();
+      if (next != stop && stop->grab().toImage() == focused)
+        unseen.append(QString("%1 %2").arg(stop->metaObject()->className(), stop->objectName()));
+      stop = next;
+    }
+    QVERIFY(visited.size() > 5);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(", ")));
+  }
+
+  // Every shortcut runs its command from the pane, the way a person types it.
+  void eachShortcutRunsItsCommand() {
+    Opened opened;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    QDesktopServices::setUrlHandler("http", &opened, "open");
+    SelectInPane({Path("a.txt")});
+    // Typed into the pane of the active window; the offscreen platform does
+    // not hand the activation back after a dialog by itself.
+    auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      frmMain->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(frmMain));
+      frmMain->TV->setFocus();
+      QTest::qWait(20);
+      QTest::keyClick(frmMain->TV, key, modifiers);
+    };
+
+    bool decryptMode = false;
+    int dialogs = 0;
+    auto cancelPasswordDialog = [&](QWidget* modal) {
+      ++dialogs;
+      decryptMode = frmPass->DecryptMode;
+      static_cast<TfrmPass*>(modal)->btnCancel->click();
+    };
+    WhenModal(cancelPasswordDialog);
+    type(Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE(dialogs, 1);
+    QVERIFY(!decryptMode);
+    WhenModal(cancelPasswordDialog);
+    type(Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(dialogs, 2);
+    QVERIFY(decryptMode);
+
+    QString asked;
+    ClickInNextModal("CancelBtn", &asked);
+    type(Qt::Key_Delete);
+    QVERIFY2(!asked.isEmpty(), "Delete asked nothing");
+    QVERIFY(QFile::exists(Path("a.txt")));
+    // In the message log the key deletes nothing.
+    int deleteRuns = 0;
+    auto deleteCounter = connect(Command("gToolsItems0"), &QAction::triggered, [&] { ++deleteRuns; });
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    frmMain->LVMessages->setFocus();
+    QTest::qWait(20);
+    QTimer::singleShot(500, [] {  // a confirmation that should not be there
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    QTest::keyClick(frmMain->LVMessages, Qt::Key_Delete);
+    disconnect(deleteCounter);
+    QCOMPARE(deleteRuns, 0);
+
+    int reloads = 0;
+    auto counter = connect(frmMain->TV->Model(), &QAbstractItemModel::modelReset,
+                           [&] { ++reloads; });
+    type(Qt::Key_F5);
+    disconnect(counter);
+    QCOMPARE(reloads, 1);
+
+    type(Qt::Key_F1);
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(OnlineHelpAddress())});
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+
+    // The menus show the shortcuts.
+    QCOMPARE(MenuEntry("Encryption1", 0)->shortcut(), QKeySequence("Ctrl+E"));
+    QVERIFY(Find<QMenu>("Encryption1")->actions().contains(Command("pEncryptItems0")));
+
+    type(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!frmMain->isVisible());
+    DestroyLongLivedWindows();
+    StartProgram();
+    ShowFolder(dir_.path());
   }
 
   // Runs last: Esc closes the window, even from an edit in progress, and
@@ -313,6 +611,14 @@ class MainWindowTest : public QObject {
     StartProgram();
     QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 11);
     QCOMPARE(frmMain->rdSource->ItemIndex(), 2);
+    // At start the group bar and the menu offer Object Properties alike.
+    auto* groupButton = frmMain->findChild<QToolButton*>("gToolsItems3Button");
+    QVERIFY(groupButton);
+    QAction* menuEntry = nullptr;
+    for (QAction* entry : Find<QMenu>("File1")->actions())
+      if (entry->text().remove('&') == "Object Properties") menuEntry = entry;
+    QVERIFY(menuEntry);
+    QCOMPARE(menuEntry->isEnabled(), groupButton->isEnabled());
   }
 };
 

@@ -2,6 +2,7 @@
 // password checks on every way out but Cancel, and the "<entered>" placeholder.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -98,6 +99,31 @@ class SettingsDialogTest : public QObject {
                                                     QStringLiteral("MarkHidden_Checked"), QStringLiteral("True"));
     f.Show();
     QVERIFY(f.dialog->MarkHidden->isChecked());
+  }
+
+  // The key strength sits beside the options: moderate until chosen, kept
+  // under "KeyStrength", put back by Cancel, and an unknown stored value
+  // reads as moderate.
+  void keyStrengthIsKeptBesideTheOptions() {
+    Fixture f;
+    QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
+    QCOMPARE(f.dialog->cmbKeyStrength->count(), 3);
+    f.Show();
+    f.dialog->cmbKeyStrength->setCurrentIndex(2);
+    f.dialog->btnOK->click();
+    QVERIFY(f.home.RegistryText().contains("AskForPassword_Checked=False\nKeyStrength=2\n"));
+    f.Recreate();
+    QCOMPARE(f.dialog->KeyStrengthIndex(), 2);
+
+    f.Show();
+    f.dialog->cmbKeyStrength->setCurrentIndex(0);
+    f.dialog->btnCancel->click();
+    QCOMPARE(f.dialog->KeyStrengthIndex(), 2);
+
+    quillock::platform::RegistryStore().WriteString(QStringLiteral("Software\\settings_dialog_test\\Settings"),
+                                                    QStringLiteral("KeyStrength"), QStringLiteral("7"));
+    f.Recreate();
+    QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
   }
 
   void showStartsOnMainWithEditsFollowingTheOption() {

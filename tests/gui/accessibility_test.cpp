@@ -1,0 +1,93 @@
+// The program's dialogs as a screen reader meets them: every control has a
+// name, every field is tied to its label, and the keyboard reaches the links.
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "accessibility_check.h"
+#include "settings/frm_password_dlg.h"
+#include "settings/frm_settings.h"
+#include "ui/frm_about.h"
+#include "ui/frm_message.h"
+#include "widgets/properties_dialog.h"
+#include "windows_test_support.h"
+
+using windows_test::TempConfigHome;
+
+namespace {
+
+// Each field of the window is named by a label whose buddy it is.
+QStringList FieldsWithoutLabel(QWidget* window) {
+  QStringList loose;
+  const QList<QLabel*> labels = window->findChildren<QLabel*>();
+  for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+    if (!field->isVisibleTo(window) || field->parentWidget()->inherits("QComboBox")) continue;
+    const bool labelled = std::any_of(labels.begin(), labels.end(),
+                                      [field](QLabel* label) { return label->buddy() == field; });
+    if (!labelled) loose.append(field->objectName());
+  }
+  return loose;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<QDialog*()>)
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+  TempConfigHome home_;
+  QTemporaryDir files_;
+
+ private slots:
+  void everyControlIsNamedAndEveryFieldLabelled_data() {
+    QTest::addColumn<std::function<QDialog*()>>("make");
+    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::TfrmSettings; });
+    QTest::newRow("program password")
+        << std::function<QDialog*()>([] { return new quillock::TfrmPasswordDlg; });
+    QTest::newRow("message box") << std::function<QDialog*()>([] { return new quillock::TfrmMessage; });
+    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::TfrmAbout; });
+    QTest::newRow("properties") << std::function<QDialog*()>([this] {
+      const QString file = files_.filePath("report.txt");
+      windows_test::WriteFile(file, "r");
+      QDialog* dialog = quillock::platform::ShowOwnPropertiesDialog(nullptr, file);
+      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+      return dialog;
+    });
+  }
+  void everyControlIsNamedAndEveryFieldLabelled() {
+    QFETCH(std::function<QDialog*()>, make);
+    std::unique_ptr<QDialog> dialog(make());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QStringList unnamed = accessibility_check::UnnamedControls(dialog.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    const QStringList loose = FieldsWithoutLabel(dialog.get());
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join(", ")));
+    dialog->hide();
+  }
+
+  // The about box's links are Tab stops that Enter follows.
+  void aboutLinksAreReachedByTheKeyboard() {
+    quillock::TfrmAbout about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(about.Label5->focusPolicy() & Qt::TabFocus);
+    QVERIFY(about.Label7->focusPolicy() & Qt::TabFocus);
+    int clicks = 0;
+    connect(about.Label5, &quillock::TLinkLabel::clicked, [&] { ++clicks; });
+    disconnect(about.Label5, &quillock::TLinkLabel::clicked, &about, nullptr);
+    about.Label5->setFocus();
+    QTest::keyClick(about.Label5, Qt::Key_Return);
+    QCOMPARE(clicks, 1);
+    QVERIFY(about.Label5->font().underline());  // the focus shows
+  }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

@@ -1,0 +1,142 @@
+// The dialogs with a large desktop font (14 points): nothing overlaps,
+// no text is cut, and each dialog fits the screen's free area.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "settings/frm_password_dlg.h"
+#include "settings/frm_settings.h"
+#include "ui/app_windows.h"
+#include "ui/frm_about.h"
+#include "ui/frm_main.h"
+#include "ui/frm_message.h"
+#include "widgets/properties_dialog.h"
+#include "windows_test_support.h"
+
+using windows_test::TempConfigHome;
+
+namespace {
+
+bool IsTextControl(const QWidget* widget) {
+  return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
+         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget);
+}
+
+QString Named(const QWidget* widget) {
+  return QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
+}
+
+// Text controls that overlap a sibling or are smaller than their text needs.
+QStringList Crowded(QWidget* window) {
+  QStringList found;
+  QList<QWidget*> controls;
+  for (QWidget* widget : window->findChildren<QWidget*>())
+    if (widget->isVisible() && IsTextControl(widget) && !widget->parentWidget()->inherits("QComboBox"))
+      controls.append(widget);
+  for (QWidget* control : controls) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    const bool picture = label && !label->pixmap().isNull();
+    if (!picture) {
+      const QSize needed = label && label->wordWrap()
+                               ? QSize(0, label->heightForWidth(label->width()))
+                               : control->minimumSizeHint();
+      if (control->width() < needed.width() || control->height() < needed.height())
+        found.append(Named(control) + " is cut");
+    }
+    for (QWidget* other : controls) {
+      if (other <= control || other->parentWidget() != control->parentWidget()) continue;
+      if (control->geometry().intersects(other->geometry()))
+        found.append(Named(control) + " overlaps " + Named(other));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<QDialog*()>)
+
+class DialogLayoutTest : public QObject {
+  Q_OBJECT
+
+  TempConfigHome home_;
+  QTemporaryDir files_;
+
+ private slots:
+  void initTestCase() {
+    QFont large = QApplication::font();
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    frmMessageOwner_ = std::make_unique<quillock::TfrmMessage>();
+    quillock::frmMessage = frmMessageOwner_.get();
+  }
+  void cleanupTestCase() { quillock::frmMessage = nullptr; }
+
+  void largeFontFitsEveryDialog_data() {
+    QTest::addColumn<std::function<QDialog*()>>("make");
+    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::TfrmSettings; });
+    QTest::newRow("program password")
+        << std::function<QDialog*()>([] { return new quillock::TfrmPasswordDlg; });
+    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::TfrmAbout; });
+    QTest::newRow("properties") << std::function<QDialog*()>([this] {
+      const QString file = files_.filePath("a report with a long name.txt");
+      windows_test::WriteFile(file, "r");
+      QDialog* dialog = quillock::platform::ShowOwnPropertiesDialog(nullptr, file);
+      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+      return dialog;
+    });
+  }
+  void largeFontFitsEveryDialog() {
+    QFETCH(std::function<QDialog*()>, make);
+    std::unique_ptr<QDialog> dialog(make());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QStringList crowded = Crowded(dialog.get());
+    QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
+    const QRect available = dialog->screen()->availableGeometry();
+    QVERIFY(dialog->width() <= available.width() && dialog->height() <= available.height());
+    dialog->hide();
+  }
+
+  // The main window with the large font: nothing overlaps, no caption is
+  // cut, the group bar's items included.
+  void largeFontFitsTheMainWindow() {
+    quillock::frmMessage = nullptr;
+    quillock::CreateLongLivedWindows();
+    quillock::frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(quillock::frmMain));
+    const QStringList crowded = Crowded(quillock::frmMain);
+    quillock::DestroyLongLivedWindows();
+    quillock::frmMessage = frmMessageOwner_.get();
+    QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
+  }
+
+  // The message box grows with the font, its text never hidden behind the buttons.
+  void largeFontFitsTheMessageBox() {
+    QStringList crowded;
+    windows_test::ModalAnswerer answerer;
+    answerer.Next([&](QWidget* modal) {
+      crowded = Crowded(modal);
+      static_cast<quillock::TfrmMessage*>(modal)->OKBtn->click();
+    });
+    quillock::ShowMessageBox("Check message log for errors.", quillock::mkConfirm,
+                             quillock::mbYesCancel);
+    QCOMPARE(answerer.Answered(), 1);
+    QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
+  }
+
+ private:
+  std::unique_ptr<quillock::TfrmMessage> frmMessageOwner_;
+};
+
+QTEST_MAIN(DialogLayoutTest)
+#include "dialog_layout_test.moc"
