@@ -46,6 +46,13 @@ inline std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether path holds exactly text. A large file is not read, so a failure
+// never prints hundreds of megabytes.
+inline bool HoldsText(const fs::path& path, const std::string& text) {
+  std::error_code error;
+  return fs::file_size(path, error) == text.size() && !error && ReadText(path) == text;
+}
+
 // ---- files whose bytes can be checked without keeping a copy -----------------
 
 // A file's bytes from a seed: written once, compared later by generating them

@@ -45,7 +45,7 @@ TEST_F(Faults, AFullDiskIsNamedAndLeavesNoPartialOutput) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const std::string verb = c.command == "encrypt" ? ": not encrypted, " : ": not decrypted, ";
     EXPECT_TRUE(Contains(run.err, source.string() + verb + "File too large.")) << run.err;
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
     EXPECT_FALSE(fs::exists(source.string() + ".enc"));
     EXPECT_FALSE(fs::exists(source.string() + ".dec"));
     EXPECT_TRUE(StagingFilesIn(folder).empty());

@@ -47,11 +47,11 @@ TEST_F(Faults, ATakenOutputNameIsReplacedOnlyWithOverwrite) {
     EXPECT_TRUE(Contains(skipped.err, source.string() + ": " + c.verb + ", " + c.output + " already exists."))
         << skipped.err;
     EXPECT_EQ(ReadText(taken), "theirs\n");
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
 
     const auto replaced = Job(c.command, {"-s", "leave", "--overwrite", source.string()});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
     if (c.command == "encrypt") {
       EXPECT_TRUE(DecryptsTo(taken, plain));
     } else {
