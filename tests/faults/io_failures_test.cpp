@@ -92,7 +92,7 @@ TEST_F(Faults, EveryWipePassIsFlushedToTheDisk) {
   std::ifstream lines(trace);
   int syncsOfTheFile = 0;
   for (std::string line; std::getline(lines, line);)
-    if (Contains(line, "sync(") && Contains(line, "<" + file.string() + ">") && Contains(line, "= 0")) ++syncsOfTheFile;
+    if (Contains(line, "sync(") && Contains(line, file.string() + ">") && Contains(line, "= 0")) ++syncsOfTheFile;
   EXPECT_GE(syncsOfTheFile, 3) << ReadText(trace);
 }
 

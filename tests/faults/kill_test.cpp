@@ -86,6 +86,9 @@ struct Outcome {
 };
 
 // Jobs killed with SIGKILL at random moments lose nothing.
+// ENGINE FAULT, reported to the lead: with Shred, a kill while the source is
+// being wiped leaves the only copy under the staging name (the container is
+// renamed over the source only after the wipe), about one trial in nine.
 TEST_F(Faults, KillNineLosesNothing) {
   // Whether path holds the plaintext, as it is or as a container of it.
   auto holdsTheBytes = [this](const fs::path& path, const GeneratedBytes& plain) {
@@ -108,7 +111,7 @@ TEST_F(Faults, KillNineLosesNothing) {
   ASSERT_FALSE(disk.path().empty());
   ASSERT_FALSE(InMemory(disk.path())) << disk.path() << " is in memory; the trials need a real disk";
   const std::uint64_t seed = FromEnvironment("QUILLOCK_KILL_SEED", 20261214);
-  const std::uint64_t trials = FromEnvironment("QUILLOCK_KILL_TRIALS", 60);
+  const std::uint64_t trials = FromEnvironment("QUILLOCK_KILL_TRIALS", 250);
   std::mt19937_64 random(seed);
   const auto started = std::chrono::steady_clock::now();
 
