@@ -88,7 +88,8 @@ struct Outcome {
 // Jobs killed with SIGKILL at random moments lose nothing.
 // ENGINE FAULT, reported to the lead: with Shred, a kill while the source is
 // being wiped leaves the only copy under the staging name (the container is
-// renamed over the source only after the wipe), about one trial in nine.
+// renamed over the source only after the wipe, and synced only then): about
+// one Shred trial in nine.
 TEST_F(Faults, KillNineLosesNothing) {
   // Whether path holds the plaintext, as it is or as a container of it.
   auto holdsTheBytes = [this](const fs::path& path, const GeneratedBytes& plain) {
