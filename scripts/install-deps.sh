@@ -9,9 +9,10 @@ packages=(
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
   # tests: GoogleTest, a real X server for the start-up check and screenshots
-  # (xdotool drags files into the window from a second program),
-  # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
-  libgtest-dev xvfb xauth x11-apps x11-utils openbox xdotool imagemagick util-linux libcrypto++-dev libbotan-2-dev
+  # (xdotool drags files into the window from a second program), flock(1) and setpriv(1) for
+  # locked-file and unprivileged tests, strace to see each wipe pass synced, and the
+  # established libraries the ciphers are checked against
+  libgtest-dev xvfb xauth x11-apps x11-utils openbox xdotool imagemagick util-linux strace libcrypto++-dev libbotan-2-dev
   # benchmarks
   openssl gnupg age gnuplot-nox time
   # packaging: the .deb (dpkg-shlibdeps, file) and the checks of what it installs; the

@@ -1,0 +1,134 @@
+// Other processes at work on a job's file while it runs: a second job, or the
+// user replacing or appending to the source. The job waits for its staging
+// file to appear before interfering, so the moment is inside the job however
+// loaded the machine is.
+
+#include "faults/fault_fixture.h"
+
+namespace quillock::faults {
+namespace {
+using quillock::testing::WriteFile;
+
+constexpr std::uint64_t kLarge = 300ull << 20;
+
+// Two jobs on one file could both succeed and leave nothing: between closing
+// the source and renaming its container the first held no handle, so the
+// second's in-use test passed.
+TEST_F(Faults, ASecondJobOnTheSameFileFindsItInUse) {
+  const fs::path folder = dir / "d", file = folder / "large";
+  fs::create_directory(folder);
+  const GeneratedBytes plain(kLarge, 21);
+  plain.WriteTo(file);
+
+  BackgroundRun first(Command(JobArgs("encrypt", {"-s", "delete", file.string()})), dir / "first.log");
+  ASSERT_TRUE(first.WaitForStaging(folder)) << first.Messages();
+  const auto second = Job("encrypt", {"-s", "delete", file.string()});
+  const bool overlapped = first.Running();
+  EXPECT_EQ(first.Wait(), 0) << first.Messages();
+  ASSERT_TRUE(overlapped) << "the first job ended before the second had tried: the file is too small for this machine";
+
+  EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_TRUE(Contains(second.err, "  1 file(s) skiped because file(s) in use.")) << second.err;
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+  ASSERT_EQ(left, std::vector<fs::path>{file});
+  EXPECT_TRUE(DecryptsTo(file, plain));
+}
+
+// A job with Delete, and what happens to its source while it runs.
+struct ChangeCase {
+  std::string command, change, algorithm;
+  std::string Verb() const { return command == "encrypt" ? ": not encrypted, " : ": not decrypted, "; }
+  std::string OutputName() const { return command == "encrypt" ? "doc.enc" : "doc.dec"; }
+};
+
+// A source replaced during a job with Delete was deleted, the new file with
+// it; bytes appended during encryption were dropped. The file is kept, with
+// the job's output beside it under the usual name.
+// ENGINE FAULT, reported to the lead: decrypting a legacy container that
+// grows during the job says "not decrypted, Input/output error." and keeps
+// no doc.dec (the row "decrypt appended blowfish"); the source is kept.
+TEST_F(Faults, ASourceChangedDuringTheJobIsKept) {
+  const GeneratedBytes plain(kLarge, 22);
+  // Whether output is what the job makes of plain: a container of it, or it.
+  auto holdsTheOutput = [&](const ChangeCase& c, const fs::path& output) {
+    return c.command == "encrypt" ? DecryptsTo(output, plain) : plain.Matches(output);
+  };
+  for (const ChangeCase& c : {ChangeCase{"encrypt", "replaced", "aead"}, ChangeCase{"encrypt", "appended", "aead"},
+                              ChangeCase{"encrypt", "replaced", "blowfish"}, ChangeCase{"decrypt", "replaced", "aead"},
+                              ChangeCase{"decrypt", "appended", "blowfish"}}) {
+    SCOPED_TRACE(c.command + " " + c.change + " " + c.algorithm);
+    const fs::path folder = dir / (c.command + c.change + c.algorithm), file = folder / "doc",
+                   output = folder / c.OutputName();
+    fs::create_directory(folder);
+    plain.WriteTo(file);
+    std::vector<std::string> args{"-s", "delete", file.string()};
+    if (c.command == "encrypt") args.insert(args.begin(), {"-a", c.algorithm});
+    else EncryptInPlace(file, c.algorithm);
+    const auto sizeBefore = fs::file_size(file);
+
+    BackgroundRun job(Command(JobArgs(c.command, args)), dir / "job.log");
+    ASSERT_TRUE(job.WaitForStaging(folder)) << job.Messages();
+    if (c.change == "replaced") {
+      WriteFile(folder / "doc.new", std::string("NEW\n"));
+      fs::rename(folder / "doc.new", file);  // what mv does
+    } else {
+      std::ofstream(file, std::ios::app) << "APPENDED\n";
+    }
+    const bool changedInTime = job.Running();
+    EXPECT_EQ(job.Wait(), 1) << job.Messages();
+    ASSERT_TRUE(changedInTime) << "the job ended before the change: the file is too small for this machine";
+
+    EXPECT_TRUE(Contains(job.Messages(), file.string() + c.Verb() + "the file changed during the job, so it was "
+                                                                   "kept; the output is " + c.OutputName() + "."))
+        << job.Messages();
+    if (c.change == "replaced") {
+      EXPECT_TRUE(HoldsText(file, "NEW\n"));
+    } else {
+      EXPECT_EQ(fs::file_size(file), sizeBefore + 9);
+    }
+    EXPECT_TRUE(holdsTheOutput(c, output)) << c.OutputName() << " does not hold the bytes the job read";
+    EXPECT_TRUE(StagingFilesIn(folder).empty());
+    fs::remove_all(folder);
+  }
+}
+
+// ENGINE FAULT, reported to the lead: when the source changed during a job
+// with Delete, the output was renamed over an unrelated doc.enc (doc.dec)
+// beside it, so that file's bytes were lost: the keep-both path replaces the
+// name. An output takes the place of nothing but its own source.
+TEST_F(Faults, AChangedSourceNeverDisplacesAFileAtTheOutputName) {
+  const GeneratedBytes plain(kLarge, 23);
+  // Whether output is what the job makes of plain: a container of it, or it.
+  auto holdsTheOutput = [&](const ChangeCase& c, const fs::path& output) {
+    return c.command == "encrypt" ? DecryptsTo(output, plain) : plain.Matches(output);
+  };
+  for (const ChangeCase& c : {ChangeCase{"encrypt", "replaced", "aead"}, ChangeCase{"decrypt", "replaced", "aead"}}) {
+    SCOPED_TRACE(c.command);
+    const fs::path folder = dir / c.command, file = folder / "doc", unrelated = folder / c.OutputName();
+    fs::create_directory(folder);
+    plain.WriteTo(file);
+    if (c.command == "decrypt") EncryptInPlace(file);
+    WriteFile(unrelated, std::string("unrelated\n"));
+
+    BackgroundRun job(Command(JobArgs(c.command, {"-s", "delete", file.string()})), dir / "job.log");
+    ASSERT_TRUE(job.WaitForStaging(folder)) << job.Messages();
+    WriteFile(folder / "doc.new", std::string("NEW\n"));
+    fs::rename(folder / "doc.new", file);
+    const bool changedInTime = job.Running();
+    EXPECT_EQ(job.Wait(), 1) << job.Messages();
+    ASSERT_TRUE(changedInTime) << "the job ended before the change: the file is too small for this machine";
+
+    EXPECT_TRUE(HoldsText(file, "NEW\n"));
+    EXPECT_TRUE(HoldsText(unrelated, "unrelated\n"))
+        << "the unrelated " << c.OutputName() << " is gone; " << job.Messages();
+    // The bytes the job read are somewhere complete: under a staging name at worst.
+    bool outputKept = holdsTheOutput(c, unrelated);
+    for (const auto& staged : StagingFilesIn(folder)) outputKept = outputKept || holdsTheOutput(c, staged);
+    EXPECT_TRUE(outputKept) << job.Messages();
+    fs::remove_all(folder);
+  }
+}
+
+}  // namespace
+}  // namespace quillock::faults
