@@ -292,9 +292,13 @@ check_deb() {
   local program library path owner
   for program in "$scratch"/root/usr/bin/*; do
     for library in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
-      path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
-      owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
-        dpkg -S "${path#/usr}" 2>/dev/null)
+      # ldd names the dynamic loader by its path alone, the others as "name => path".
+      path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3} $2 != "=>" && $1 ~ "/" lib "$" {print $1}')
+      # With /usr merged, dpkg knows a library by one of its two names only.
+      local real
+      real=$(realpath "$path")
+      owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$real" 2>/dev/null ||
+        dpkg -S "${path#/usr}" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null)
       owner=${owner%%:*}
       if [ -z "$owner" ]; then
         fail "$(basename "$program") needs $library, which no package provides"

@@ -213,19 +213,27 @@ void CommitOrFail(StagedFile& staged, const fs::path& finalPath, bool replace) {
 // output is never thrown away. Returns the name it now has.
 std::string CommitOrKeep(StagedFile& output, const fs::path& beside, bool replace) {
   std::error_code error;
-  if (output.Commit(beside, replace, error)) return beside.filename().string();
+  if (output.CurrentPath() == beside || output.Commit(beside, replace, error))
+    return beside.filename().string();
   output.Keep();
-  return output.TemporaryPath().filename().string();
+  return output.CurrentPath().filename().string();
 }
 
 // ---- the source action ------------------------------------------------------
 
 // Delete: the output takes the source's name in one step, so at every moment
-// one of the two holds the user's bytes. Shred: the source's bytes are
-// overwritten first, through a handle checked to be the same file.
+// one of the two holds the user's bytes. Shred: before the source's bytes
+// are overwritten (through a handle checked to be the same file), the output
+// is on the disk under the name beside the source, so that a crash during
+// the wipe leaves it where the user finds it.
 void ReplaceSource(const fs::path& path, const HeldSource& source, StagedFile& output,
                    const fs::path& beside, SourceFileAction action, JobProgress& progress) {
   if (action == SourceFileAction::Shred) {
+    std::error_code error;
+    if (!output.Sync(error)) throw FileNotDone{ReasonOf(error)};
+    // A taken name beside the source leaves the output, synced, under its
+    // staging name for the moment of the wipe.
+    output.Commit(beside, false, error);
     try {
       JobWipeDisplay display(progress);
       WipeContents(path, display, source.identity);
@@ -375,9 +383,8 @@ void CheckPayload(aead::PayloadStatus status, const File& source, const File& ou
 // What a legacy stream left: every byte read and written, or the reason not.
 void CheckComplete(std::uint64_t read, std::uint64_t expectedRead, const File& source,
                    const File& output, std::uint64_t expectedWritten) {
-  if (output.WriteFailed() || output.BytesWritten() != expectedWritten)
-    throw FileNotDone{ReasonOf(output.LastError())};
-  if (read != expectedRead)
+  if (output.WriteFailed()) throw FileNotDone{ReasonOf(output.LastError())};
+  if (read != expectedRead || output.BytesWritten() != expectedWritten)
     throw FileNotDone{source.LastError() ? ReasonOf(source.LastError())
                                          : "the file changed during the job"};
 }
@@ -460,7 +467,7 @@ Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& 
   output->Output().SetPermissions(source->identity.permissions);
   encryption.Write(*source->file, size, output->Output(), progress);
 
-  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, plan.replace);
+  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, leave && plan.replace);
   if (leave) {
     CommitOrFail(*output, plan.finalPath, plan.replace);
     return Outcome::Done;
@@ -470,7 +477,9 @@ Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& 
     platform::SetLastWriteTime(path, times.lastWriteMs);
     if (times.creationMs) platform::SetCreationTime(path, *times.creationMs);
   }
-  if (request.MarkHidden) platform::SetHidden(path, true);
+  if (request.MarkHidden && !platform::SetHidden(path, true))
+    report.Problems.push_back({path, path.string() + ": encrypted, but not marked hidden: the folder's "
+                                                    "list of hidden names could not be written."});
   return Outcome::Done;
 }
 
@@ -529,8 +538,11 @@ void DecryptLegacy(File& source, int index, File& output, const JobRequest& requ
   KeyedScope keyed(cipher);
   source.Seek(kContainerOverhead);
   const std::uint64_t plainSize = size >= kContainerOverhead ? size - kContainerOverhead : 0;
+  // The stream asks for the container's whole size, as it always has; the
+  // transfer delivers no more than the ciphertext the container had when the
+  // job began, so bytes appended meanwhile are never taken for ciphertext.
   const std::uint64_t read =
-      StreamThrough(source, size, output, progress, [&](ByteSource& in, ByteSink& out) {
+      StreamThrough(source, plainSize, output, progress, [&](ByteSource& in, ByteSink& out) {
         return cipher.DecipherStream(in, out, size);
       });
   CheckComplete(read, plainSize, source, output, plainSize);
@@ -584,7 +596,7 @@ Outcome DecryptOne(const fs::path& path, const JobRequest& request, const Passwo
     DecryptLegacy(*source->file, *index, output->Output(), request, ciphers, progress, size);
   }
 
-  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, plan.replace);
+  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, leave && plan.replace);
   if (leave) {
     CommitOrFail(*output, plan.finalPath, plan.replace);
     return Outcome::Done;

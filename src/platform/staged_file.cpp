@@ -54,18 +54,22 @@ std::unique_ptr<StagedFile> StagedFile::Create(const fs::path& folder, std::erro
 
 StagedFile::~StagedFile() { Discard(); }
 
+bool StagedFile::Sync(std::error_code& error) {
+  if (synced_) return true;
+  if (file_->WriteFailed() || !file_->Flush()) {
+    error = file_->LastError() ? file_->LastError() : std::make_error_code(std::errc::io_error);
+    return false;
+  }
+  file_->Close();
+  synced_ = true;
+  return true;
+}
+
 bool StagedFile::Commit(const fs::path& finalPath, bool replace, std::error_code& error) {
   error.clear();
-  if (!staged_) return false;
-  if (!synced_) {
-    if (file_->WriteFailed() || !file_->Flush()) {
-      error = file_->LastError() ? file_->LastError() : std::make_error_code(std::errc::io_error);
-      return false;
-    }
-    file_->Close();
-    synced_ = true;
-  }
-  if (!Rename(temporary_, finalPath, replace, error)) return false;
+  if (!Sync(error)) return false;
+  if (!Rename(current_, finalPath, replace, error)) return false;
+  current_ = finalPath;
   staged_ = false;
   SyncParentDirectory(finalPath);
   return true;

@@ -26,11 +26,17 @@ class StagedFile {
 
   File& Output() { return *file_; }
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  // Where the file is now: its staging name until a commit names it.
+  const std::filesystem::path& CurrentPath() const { return current_; }
 
-  // Forces the bytes to the disk, then gives the file its final name. Without
-  // replace, a taken name fails with file_exists and the file stays staged;
-  // with replace it takes the place of what has that name (the job's own
-  // source, or a file the user chose to replace). The folder is synced after.
+  // Forces the bytes to the disk and closes the file (once; later calls
+  // only answer whether that went well).
+  bool Sync(std::error_code& error);
+  // Syncs, then gives the file a name. Without replace, a taken name fails
+  // with file_exists and the file keeps the name it had; with replace it
+  // takes the place of what has that name (the job's own source, or a file
+  // the user chose to replace). The folder is synced after. A file that was
+  // given a name can be given another the same way.
   bool Commit(const std::filesystem::path& finalPath, bool replace, std::error_code& error);
   // Removes the temporary file now.
   void Discard();
@@ -40,9 +46,10 @@ class StagedFile {
 
  private:
   StagedFile(std::unique_ptr<File> file, std::filesystem::path temporary)
-      : file_(std::move(file)), temporary_(std::move(temporary)) {}
+      : file_(std::move(file)), temporary_(temporary), current_(std::move(temporary)) {}
   std::unique_ptr<File> file_;
   std::filesystem::path temporary_;
+  std::filesystem::path current_;
   bool staged_ = true;
   bool synced_ = false;
 };

@@ -45,9 +45,6 @@ struct ChangeCase {
 // A source replaced during a job with Delete was deleted, the new file with
 // it; bytes appended during encryption were dropped. The file is kept, with
 // the job's output beside it under the usual name.
-// ENGINE FAULT, reported to the lead: decrypting a legacy container that
-// grows during the job says "not decrypted, Input/output error." and keeps
-// no doc.dec (the row "decrypt appended blowfish"); the source is kept.
 TEST_F(Faults, ASourceChangedDuringTheJobIsKept) {
   const GeneratedBytes plain(kLarge, 22);
   // Whether output is what the job makes of plain: a container of it, or it.
@@ -93,10 +90,9 @@ TEST_F(Faults, ASourceChangedDuringTheJobIsKept) {
   }
 }
 
-// ENGINE FAULT, reported to the lead: when the source changed during a job
-// with Delete, the output was renamed over an unrelated doc.enc (doc.dec)
-// beside it, so that file's bytes were lost: the keep-both path replaces the
-// name. An output takes the place of nothing but its own source.
+// When the source changed during a job with Delete, the output stays beside
+// it, but never by taking the place of an unrelated doc.enc (doc.dec): an
+// output takes the place of nothing but its own source.
 TEST_F(Faults, AChangedSourceNeverDisplacesAFileAtTheOutputName) {
   const GeneratedBytes plain(kLarge, 23);
   // Whether output is what the job makes of plain: a container of it, or it.

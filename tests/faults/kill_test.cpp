@@ -79,17 +79,15 @@ std::string Describe(const Trial& t) {
 
 // What a killed trial left.
 struct Outcome {
-  bool intact = false;          // the source's name holds the user's bytes, plain or as a complete container
+  bool intact = false;          // the source's name, or the output's beside it, holds the user's bytes
   bool onlyInStaging = false;   // ...or only a staging file still does
   bool partialOutput = false;   // an X.enc or X.dec that is not complete
   std::size_t stagingLeft = 0;
 };
 
-// Jobs killed with SIGKILL at random moments lose nothing.
-// ENGINE FAULT, reported to the lead: with Shred, a kill while the source is
-// being wiped leaves the only copy under the staging name (the container is
-// renamed over the source only after the wipe, and synced only then): about
-// one Shred trial in nine.
+// Jobs killed with SIGKILL at random moments lose nothing: the user's bytes
+// are always under the source's name or, while a source is being shredded,
+// under the output's name beside it, plain or as a complete container.
 TEST_F(Faults, KillNineLosesNothing) {
   // Whether path holds the plaintext, as it is or as a container of it.
   auto holdsTheBytes = [this](const fs::path& path, const GeneratedBytes& plain) {
@@ -97,12 +95,12 @@ TEST_F(Faults, KillNineLosesNothing) {
   };
   auto examine = [&](const fs::path& folder, const fs::path& file, const GeneratedBytes& plain) {
     Outcome outcome;
-    outcome.intact = holdsTheBytes(file, plain);
+    const fs::path encrypted = file.string() + ".enc", decrypted = file.string() + ".dec";
+    outcome.intact = holdsTheBytes(file, plain) || holdsTheBytes(encrypted, plain) || plain.Matches(decrypted);
     const auto staged = StagingFilesIn(folder);
     outcome.stagingLeft = staged.size();
     if (!outcome.intact)
       for (const auto& path : staged) outcome.onlyInStaging = outcome.onlyInStaging || holdsTheBytes(path, plain);
-    const fs::path encrypted = file.string() + ".enc", decrypted = file.string() + ".dec";
     if (fs::exists(encrypted) && !DecryptsTo(encrypted, plain)) outcome.partialOutput = true;
     if (fs::exists(decrypted) && !plain.Matches(decrypted)) outcome.partialOutput = true;
     return outcome;

@@ -259,7 +259,8 @@ class MainWindowTest : public QObject {
       QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
     });
     Command("pEncryptItems0")->trigger();
-    QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$00"));
+    // The authenticated format, chosen when nothing is stored.
+    QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$QA"));
 
     DriveModel* model = frmMain->TV->Model();
     auto colourOf = [&](const QString& name, int column) {
