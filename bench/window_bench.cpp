@@ -22,7 +22,7 @@
 #include <string>
 
 #include "jobs/jobs.h"
-#include "jobs/ui/frm_pass.h"
+#include "jobs/ui/password_dialog.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ double WithoutWindow(const std::filesystem::path& file, int algorithm) {
   return seconds;
 }
 
-double ThroughWindow(quillock::TfrmPass& dialog, const std::filesystem::path& file) {
+double ThroughWindow(quillock::PasswordDialog& dialog, const std::filesystem::path& file) {
   dialog.FileList = {QString::fromStdString(file.string())};
   dialog.show();
   QApplication::processEvents();
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillock-window-bench FILE [--algorithm N] [--repeat N]\n");
     return 2;
   }
-  quillock::TfrmPass dialog;
+  quillock::PasswordDialog dialog;
   dialog.hooks.algorithmIndex = [algorithm] { return algorithm; };
   dialog.hooks.sourceAction = [] { return int(quillock::SourceFileAction::Leave); };
   dialog.hooks.showMessageBox = [](const QString&, int, int) { return 1; };

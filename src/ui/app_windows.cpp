@@ -6,15 +6,15 @@
 
 #include <stdexcept>
 
-#include "jobs/ui/frm_pass.h"
+#include "jobs/ui/password_dialog.h"
 #include "platform/qt/registry_store.h"
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
-#include "shred/ui/frm_shred.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
+#include "shred/ui/shred_window.h"
 #include "ui/browser_pane.h"
 #include "ui/error_report.h"
-#include "ui/frm_main.h"
-#include "ui/frm_message.h"
+#include "ui/main_window.h"
+#include "ui/message_dialog.h"
 #include "ui/radio_group.h"
 
 namespace quillock {
@@ -55,12 +55,12 @@ void CreateLongLivedWindows() {
   platform::SetRegistryErrorReporter([](const QString& message) {
     ReportError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
   });
-  frmMain = new TfrmMain;
-  frmShred = new TfrmShred(frmMain);
-  frmPass = new TfrmPass(frmMain);
-  frmSettings = new TfrmSettings(frmMain);
-  frmPasswordDlg = new TfrmPasswordDlg(frmMain);
-  frmMessage = new TfrmMessage(frmMain);
+  frmMain = new MainWindow;
+  frmShred = new ShredWindow(frmMain);
+  frmPass = new PasswordDialog(frmMain);
+  frmSettings = new SettingsDialog(frmMain);
+  frmPasswordDlg = new ProgramPasswordDialog(frmMain);
+  frmMessage = new MessageDialog(frmMain);
 
   frmSettings->showMessageBox = ShowMessageBox;
   frmMain->options = [] { return frmSettings->Options(); };

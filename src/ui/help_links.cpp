@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 
 #include "widgets/shell.h"
 

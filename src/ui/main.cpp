@@ -6,7 +6,7 @@
 
 #include "ui/app_windows.h"
 #include "ui/error_report.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 #include "ui/icons.h"
 
 int main(int argc, char** argv) {

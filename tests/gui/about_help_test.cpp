@@ -11,12 +11,12 @@
 #include <QtTest>
 
 #include "widgets/shell.h"
-#include "ui/frm_about.h"
+#include "ui/about_dialog.h"
 #include "ui/help_links.h"
 #include "windows_test_support.h"
 
 using quillock::frmAbout;
-using quillock::TfrmAbout;
+using quillock::AboutDialog;
 using windows_test::ModalAnswerer;
 
 // Receives what the shell is asked to open.
@@ -115,11 +115,11 @@ class AboutHelpTest : public QObject {
     QWidget owner;
     owner.resize(600, 400);
     owner.show();
-    QPointer<TfrmAbout> first;
+    QPointer<AboutDialog> first;
     QString version;
     ModalAnswerer answerer;
     answerer.Next([&](QWidget* modal) {
-      first = qobject_cast<TfrmAbout*>(modal);
+      first = qobject_cast<AboutDialog*>(modal);
       QVERIFY(first);
       QCOMPARE(first.data(), frmAbout);
       QCOMPARE(first->parentWidget(), &owner);
@@ -141,7 +141,7 @@ class AboutHelpTest : public QObject {
 
     bool secondIsNew = false;
     answerer.Next([&](QWidget* modal) {
-      secondIsNew = first.isNull() && qobject_cast<TfrmAbout*>(modal) != nullptr;
+      secondIsNew = first.isNull() && qobject_cast<AboutDialog*>(modal) != nullptr;
       modal->close();  // the title-bar button
     });
     quillock::ShowAbout(&owner);
@@ -151,7 +151,7 @@ class AboutHelpTest : public QObject {
   }
 
   void webSiteLinkTurnsRedUnderTheMouse() {
-    TfrmAbout about;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     const QColor link = about.Label5->palette().color(QPalette::WindowText);

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "accessibility_check.h"
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
-#include "ui/frm_about.h"
-#include "ui/frm_message.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
+#include "ui/about_dialog.h"
+#include "ui/message_dialog.h"
 #include "widgets/properties_dialog.h"
 #include "windows_test_support.h"
 
@@ -47,11 +47,11 @@ class AccessibilityTest : public QObject {
  private slots:
   void everyControlIsNamedAndEveryFieldLabelled_data() {
     QTest::addColumn<std::function<QDialog*()>>("make");
-    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::TfrmSettings; });
+    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::SettingsDialog; });
     QTest::newRow("program password")
-        << std::function<QDialog*()>([] { return new quillock::TfrmPasswordDlg; });
-    QTest::newRow("message box") << std::function<QDialog*()>([] { return new quillock::TfrmMessage; });
-    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::TfrmAbout; });
+        << std::function<QDialog*()>([] { return new quillock::ProgramPasswordDialog; });
+    QTest::newRow("message box") << std::function<QDialog*()>([] { return new quillock::MessageDialog; });
+    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::AboutDialog; });
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("report.txt");
       windows_test::WriteFile(file, "r");
@@ -74,7 +74,7 @@ class AccessibilityTest : public QObject {
 
   // The about box's links are Tab stops that Enter follows.
   void aboutLinksAreReachedByTheKeyboard() {
-    quillock::TfrmAbout about;
+    quillock::AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(about.Label5->focusPolicy() & Qt::TabFocus);

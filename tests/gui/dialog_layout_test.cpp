@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
 #include "ui/app_windows.h"
-#include "ui/frm_about.h"
-#include "ui/frm_main.h"
-#include "ui/frm_message.h"
+#include "ui/about_dialog.h"
+#include "ui/main_window.h"
+#include "ui/message_dialog.h"
 #include "widgets/properties_dialog.h"
 #include "windows_test_support.h"
 
@@ -76,17 +76,17 @@ class DialogLayoutTest : public QObject {
     QFont large = QApplication::font();
     large.setPointSize(14);
     QApplication::setFont(large);
-    frmMessageOwner_ = std::make_unique<quillock::TfrmMessage>();
+    frmMessageOwner_ = std::make_unique<quillock::MessageDialog>();
     quillock::frmMessage = frmMessageOwner_.get();
   }
   void cleanupTestCase() { quillock::frmMessage = nullptr; }
 
   void largeFontFitsEveryDialog_data() {
     QTest::addColumn<std::function<QDialog*()>>("make");
-    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::TfrmSettings; });
+    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::SettingsDialog; });
     QTest::newRow("program password")
-        << std::function<QDialog*()>([] { return new quillock::TfrmPasswordDlg; });
-    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::TfrmAbout; });
+        << std::function<QDialog*()>([] { return new quillock::ProgramPasswordDialog; });
+    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::AboutDialog; });
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("a report with a long name.txt");
       windows_test::WriteFile(file, "r");
@@ -126,7 +126,7 @@ class DialogLayoutTest : public QObject {
     windows_test::ModalAnswerer answerer;
     answerer.Next([&](QWidget* modal) {
       crowded = Crowded(modal);
-      static_cast<quillock::TfrmMessage*>(modal)->OKBtn->click();
+      static_cast<quillock::MessageDialog*>(modal)->OKBtn->click();
     });
     quillock::ShowMessageBox("Check message log for errors.", quillock::mkConfirm,
                              quillock::mbYesCancel);
@@ -135,7 +135,7 @@ class DialogLayoutTest : public QObject {
   }
 
  private:
-  std::unique_ptr<quillock::TfrmMessage> frmMessageOwner_;
+  std::unique_ptr<quillock::MessageDialog> frmMessageOwner_;
 };
 
 QTEST_MAIN(DialogLayoutTest)

@@ -24,11 +24,11 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "jobs/ui/frm_pass.h"
-#include "shred/ui/frm_shred.h"
+#include "jobs/ui/password_dialog.h"
+#include "shred/ui/shred_window.h"
 
-using quillock::TfrmPass;
-using quillock::TfrmShred;
+using quillock::PasswordDialog;
+using quillock::ShredWindow;
 
 namespace {
 
@@ -86,7 +86,7 @@ QStringList LayoutProblems(QWidget* window, const QString& state) {
 }
 
 QStringList PassDialogProblems(bool decrypt) {
-  TfrmPass dialog;
+  PasswordDialog dialog;
   dialog.FileList = {"/a", "/b"};
   dialog.DecryptMode = decrypt;
   dialog.show();
@@ -101,7 +101,7 @@ QStringList PassDialogProblems(bool decrypt) {
 }
 
 QStringList ShredWindowProblems() {
-  TfrmShred window;
+  ShredWindow window;
   window.labFolder->setText("Folder: /" + QString(40, 'f') + "/" + QString(40, 'g') + "/");
   window.labTitle->setText("File: " + QString(200, 'n'));
   window.labMetod->setText("Wiping Method DOD 5220-22M  (pass 2)");
@@ -171,8 +171,8 @@ class JobWindowsLayoutTest : public QObject {
   // Every control, in both modes of the dialog and in the shred window, has
   // a name and a description for screen readers.
   void everyControlIsNamed() {
-    TfrmPass dialog;
-    TfrmShred shred;
+    PasswordDialog dialog;
+    ShredWindow shred;
     QStringList missing;
     auto check = [&missing](QWidget* window) {
       for (QWidget* widget : window->findChildren<QWidget*>()) {
@@ -198,7 +198,7 @@ class JobWindowsLayoutTest : public QObject {
   // Tab visits the fields and buttons in order, and the dialog looks
   // different at each stop: wherever the focus is, it shows.
   void everyTabStopShowsItsFocus() {
-    TfrmPass dialog;
+    PasswordDialog dialog;
     dialog.DecryptMode = false;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));

@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "jobs/ui/frm_pass.h"
-#include "settings/frm_settings.h"
+#include "jobs/ui/password_dialog.h"
+#include "settings/settings_dialog.h"
 #include "ui/app_windows.h"
 #include "ui/browser_pane.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 
 namespace test_support {
 

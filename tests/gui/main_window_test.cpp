@@ -27,7 +27,7 @@
 #include "accessibility_check.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 #include "ui/help_links.h"
 #include "ui/radio_group.h"
 
@@ -201,7 +201,7 @@ class MainWindowTest : public QObject {
     QStringList seen;
     WhenModal([&](QWidget* modal) {
       seen = frmPass->FileList;
-      static_cast<TfrmPass*>(modal)->btnCancel->click();
+      static_cast<PasswordDialog*>(modal)->btnCancel->click();
     });
     Command("pEncryptItems0")->trigger();
     QStringList names;
@@ -280,7 +280,7 @@ class MainWindowTest : public QObject {
     frmMain->TV->selectionModel()->clearSelection();
     QString reported;
     WhenModal([&](QWidget* modal) {
-      static_cast<TfrmMessage*>(modal)->OKBtn->click();  // "Yes" to the confirmation
+      static_cast<MessageDialog*>(modal)->OKBtn->click();  // "Yes" to the confirmation
       WhenModal([&](QWidget* box) {
         reported = static_cast<QMessageBox*>(box)->text();
         box->close();
@@ -543,7 +543,7 @@ class MainWindowTest : public QObject {
     auto cancelPasswordDialog = [&](QWidget* modal) {
       ++dialogs;
       decryptMode = frmPass->DecryptMode;
-      static_cast<TfrmPass*>(modal)->btnCancel->click();
+      static_cast<PasswordDialog*>(modal)->btnCancel->click();
     };
     WhenModal(cancelPasswordDialog);
     type(Qt::Key_E, Qt::ControlModifier);

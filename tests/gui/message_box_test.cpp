@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "main_modal_driver.h"
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 
 using namespace quillock;
 using test_support::WhenModal;
@@ -20,8 +20,8 @@ bool SamePicture(const QLabel* a, const QLabel* b) {
 
 // Shows the box and answers it with the given action on the live dialog.
 int ShowAndAnswer(const QString& text, int kind, int buttons,
-                  std::function<void(TfrmMessage*)> answer) {
-  WhenModal([answer](QWidget* modal) { answer(qobject_cast<TfrmMessage*>(modal)); });
+                  std::function<void(MessageDialog*)> answer) {
+  WhenModal([answer](QWidget* modal) { answer(qobject_cast<MessageDialog*>(modal)); });
   return ShowMessageBox(text, kind, buttons);
 }
 
@@ -33,7 +33,7 @@ class MessageBoxTest : public QObject {
  private slots:
   void init() {
     delete frmMessage;
-    frmMessage = new TfrmMessage;
+    frmMessage = new MessageDialog;
   }
   void cleanupTestCase() { QCOMPARE(test_support::UnansweredModals(), 0); }
 
@@ -71,7 +71,7 @@ class MessageBoxTest : public QObject {
     QString seenCaption, seenLeft, seenText;
     bool seenRight = !rightShown;
     int seenX = -1;
-    const int answer = ShowAndAnswer("Some text.", kind, buttons, [&](TfrmMessage* box) {
+    const int answer = ShowAndAnswer("Some text.", kind, buttons, [&](MessageDialog* box) {
       seenCaption = box->windowTitle();
       seenLeft = box->OKBtn->text();
       seenRight = box->CancelBtn->isVisible();
@@ -88,11 +88,11 @@ class MessageBoxTest : public QObject {
   }
 
   void rightButtonComesBackAfterOkOnlyBox() {
-    ShowAndAnswer("first", mkInformation, mbOKOnly, [](TfrmMessage* box) { box->OKBtn->click(); });
+    ShowAndAnswer("first", mkInformation, mbOKOnly, [](MessageDialog* box) { box->OKBtn->click(); });
     QVERIFY(frmMessage->CancelBtn->isHidden());
     int leftX = -1, rightX = -1;
     bool rightShown = false;
-    ShowAndAnswer("second", mkConfirm, mbYesCancel, [&](TfrmMessage* box) {
+    ShowAndAnswer("second", mkConfirm, mbYesCancel, [&](MessageDialog* box) {
       leftX = box->OKBtn->x();
       rightX = box->CancelBtn->x();
       rightShown = box->CancelBtn->isVisible();
@@ -105,20 +105,20 @@ class MessageBoxTest : public QObject {
 
   void warningKeepsThePictureOfThePreviousBox() {
     // Before any information or confirm box, a warning shows the information picture.
-    ShowAndAnswer("w", mkWarning, mbOKOnly, [](TfrmMessage* box) { box->OKBtn->click(); });
+    ShowAndAnswer("w", mkWarning, mbOKOnly, [](MessageDialog* box) { box->OKBtn->click(); });
     QVERIFY(SamePicture(frmMessage->imagMain, frmMessage->ImgInfo));
-    ShowAndAnswer("c", mkConfirm, mbYesCancel, [](TfrmMessage* box) { box->OKBtn->click(); });
+    ShowAndAnswer("c", mkConfirm, mbYesCancel, [](MessageDialog* box) { box->OKBtn->click(); });
     QVERIFY(SamePicture(frmMessage->imagMain, frmMessage->imgConfirm));
-    ShowAndAnswer("w", mkWarning, mbOKOnly, [](TfrmMessage* box) { box->OKBtn->click(); });
+    ShowAndAnswer("w", mkWarning, mbOKOnly, [](MessageDialog* box) { box->OKBtn->click(); });
     QVERIFY(SamePicture(frmMessage->imagMain, frmMessage->imgConfirm));
     QCOMPARE(frmMessage->windowTitle(), QString("    Warning"));
   }
 
   void unknownKindAndButtonsChangeNothing() {
-    ShowAndAnswer("a", mkConfirm, mbYesCancel, [](TfrmMessage* box) { box->OKBtn->click(); });
+    ShowAndAnswer("a", mkConfirm, mbYesCancel, [](MessageDialog* box) { box->OKBtn->click(); });
     QString caption, left;
     bool rightShown = false;
-    ShowAndAnswer("b", 7, mbYes, [&](TfrmMessage* box) {
+    ShowAndAnswer("b", 7, mbYes, [&](MessageDialog* box) {
       caption = box->windowTitle();
       left = box->OKBtn->text();
       rightShown = box->CancelBtn->isVisible();
@@ -132,7 +132,7 @@ class MessageBoxTest : public QObject {
   void keys() {
     // Esc does nothing while only OK is shown; Enter presses OK.
     bool stillOpen = false;
-    int answer = ShowAndAnswer("k", mkInformation, mbOKOnly, [&](TfrmMessage* box) {
+    int answer = ShowAndAnswer("k", mkInformation, mbOKOnly, [&](MessageDialog* box) {
       QTest::keyClick(box, Qt::Key_Escape);
       stillOpen = box->isVisible();
       QTest::keyClick(box, Qt::Key_Return);
@@ -141,20 +141,20 @@ class MessageBoxTest : public QObject {
     QCOMPARE(answer, 1);
 
     answer = ShowAndAnswer("k", mkConfirm, mbYesCancel,
-                           [](TfrmMessage* box) { QTest::keyClick(box, Qt::Key_Escape); });
+                           [](MessageDialog* box) { QTest::keyClick(box, Qt::Key_Escape); });
     QCOMPARE(answer, 2);
   }
 
   void titleBarButtonGivesTheRightResult() {
     const int answer =
-        ShowAndAnswer("t", mkInformation, mbOKOnly, [](TfrmMessage* box) { box->close(); });
+        ShowAndAnswer("t", mkInformation, mbOKOnly, [](MessageDialog* box) { box->close(); });
     QCOMPARE(answer, 2);
   }
 
   void longTextIsClippedAndTheBoxKeepsItsSize() {
     const QString text = QString("A very long message that goes on. ").repeated(20);
     QSize boxSize, labelSize;
-    ShowAndAnswer(text, mkInformation, mbOKOnly, [&](TfrmMessage* box) {
+    ShowAndAnswer(text, mkInformation, mbOKOnly, [&](MessageDialog* box) {
       boxSize = box->size();
       labelSize = box->labMsg->size();
       box->OKBtn->click();

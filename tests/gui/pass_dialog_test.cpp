@@ -21,7 +21,7 @@
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "windows_test_support.h"
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 #include "ui/radio_group.h"
 
 using namespace quillock;
@@ -61,7 +61,7 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
       WhenModal(
           [&](QWidget* box) {
             result.messages.append(frmMessage->labMsg->text());
-            static_cast<TfrmMessage*>(box)->OKBtn->click();
+            static_cast<MessageDialog*>(box)->OKBtn->click();
           },
           frmPass);
     }

@@ -10,12 +10,12 @@
 
 #include "crypto/md5.h"
 #include "platform/qt/registry_store.h"
-#include "settings/frm_settings.h"
+#include "settings/settings_dialog.h"
 #include "settings/password_digest.h"
 #include "windows_test_support.h"
 
 using quillock::kEnteredPlaceholder;
-using quillock::TfrmSettings;
+using quillock::SettingsDialog;
 using windows_test::MessageRecorder;
 using windows_test::TempConfigHome;
 
@@ -29,12 +29,12 @@ std::string DigestOf(const QString& text) {
   return quillock::ProgramPasswordDigest(md5, text);
 }
 
-QList<bool> Checks(const TfrmSettings& s) {
+QList<bool> Checks(const SettingsDialog& s) {
   return {s.KeepDate->isChecked(),      s.MarkHidden->isChecked(),     s.EncDirs->isChecked(),
           s.ShowPasswords->isChecked(), s.ClearPasswords->isChecked(), s.AskForPassword->isChecked()};
 }
 
-void SetChecks(TfrmSettings& s, const QList<bool>& checks) {
+void SetChecks(SettingsDialog& s, const QList<bool>& checks) {
   QCheckBox* boxes[] = {s.KeepDate, s.MarkHidden, s.EncDirs, s.ShowPasswords, s.ClearPasswords, s.AskForPassword};
   for (int i = 0; i < 6; ++i) boxes[i]->setChecked(checks[i]);
 }
@@ -43,12 +43,12 @@ void SetChecks(TfrmSettings& s, const QList<bool>& checks) {
 struct Fixture {
   TempConfigHome home;
   MessageRecorder messages;
-  std::unique_ptr<TfrmSettings> dialog;
+  std::unique_ptr<SettingsDialog> dialog;
 
   Fixture() { Recreate(); }
   void Recreate() {
     dialog.reset();
-    dialog = std::make_unique<TfrmSettings>();
+    dialog = std::make_unique<SettingsDialog>();
     dialog->showMessageBox = messages.Hook();
   }
   void Show() {

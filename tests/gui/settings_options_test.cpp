@@ -11,13 +11,13 @@
 #include <QtTest>
 
 #include "jobs/container.h"
-#include "jobs/ui/frm_pass.h"
+#include "jobs/ui/password_dialog.h"
 #include "main_test_support.h"
 #include "platform/filesystem.h"
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
 #include "ui/app_windows.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 #include "ui/radio_group.h"
 #include "windows_test_support.h"
 

@@ -9,16 +9,16 @@
 
 #include "crypto/md5.h"
 #include "platform/qt/registry_store.h"
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
 #include "settings/password_digest.h"
 #include "windows_test_support.h"
 
 using quillock::frmPasswordDlg;
 using quillock::frmSettings;
 using quillock::ProgramPasswordCheck;
-using quillock::TfrmPasswordDlg;
-using quillock::TfrmSettings;
+using quillock::ProgramPasswordDialog;
+using quillock::SettingsDialog;
 using windows_test::ModalAnswerer;
 using windows_test::TempConfigHome;
 
@@ -36,8 +36,8 @@ struct Program {
     quillock::platform::RegistryStore().WriteString(
         quillock::ProgramKeyName() + QStringLiteral("\\Settings"), QStringLiteral("AskForPassword_Checked"),
         ask ? QStringLiteral("True") : QStringLiteral("False"));
-    frmSettings = new TfrmSettings;
-    frmPasswordDlg = new TfrmPasswordDlg;
+    frmSettings = new SettingsDialog;
+    frmPasswordDlg = new ProgramPasswordDialog;
   }
   ~Program() {
     delete frmPasswordDlg;

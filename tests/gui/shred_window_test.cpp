@@ -8,13 +8,13 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "shred/ui/frm_shred.h"
+#include "shred/ui/shred_window.h"
 #include "windows_test_support.h"
 
 using quillock::frmShred;
 using quillock::ShredHooks;
 using quillock::ShredSelection;
-using quillock::TfrmShred;
+using quillock::ShredWindow;
 using windows_test::FileLocker;
 using windows_test::MessageRecorder;
 using windows_test::Pattern;
@@ -31,7 +31,7 @@ const QString kInUse = QStringLiteral("Some files can not be shredded because th
 class ShownWatcher {
  public:
   explicit ShownWatcher(std::function<void()> look)
-      : connection_(QObject::connect(frmShred, &TfrmShred::Shown, look)) {}
+      : connection_(QObject::connect(frmShred, &ShredWindow::Shown, look)) {}
   ~ShownWatcher() { QObject::disconnect(connection_); }
 
  private:
@@ -79,7 +79,7 @@ class ShredWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { frmShred = new TfrmShred; }
+  void initTestCase() { frmShred = new ShredWindow; }
   void cleanupTestCase() { delete frmShred; }
 
   void threeFilesInTurn() {

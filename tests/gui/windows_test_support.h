@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 
 namespace windows_test {
 
@@ -147,11 +147,11 @@ struct MessageRecorder {
   std::function<int(const QString&, int, int)> Hook() {
     return [this](const QString& text, int kind, int buttons) {
       calls.push_back({text, kind, buttons});
-      if (quillock::frmMessage == nullptr) quillock::frmMessage = new quillock::TfrmMessage;
+      if (quillock::frmMessage == nullptr) quillock::frmMessage = new quillock::MessageDialog;
       ModalAnswerer answerer;
       answerer.Next(
           [this](QWidget* modal) {
-            auto* box = static_cast<quillock::TfrmMessage*>(modal);
+            auto* box = static_cast<quillock::MessageDialog*>(modal);
             shown << box->labMsg->text();
             (answer == 1 ? box->OKBtn : box->CancelBtn)->click();
           },

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
-#include "shred/ui/frm_shred.h"
+#include "shred/ui/shred_window.h"
 #include "shred/ui/shred_relay.h"
 #include "shred/ui/worker_thread.h"
 #include "widgets/message_kinds.h"
@@ -49,7 +49,7 @@ std::int64_t SizeOf(const fs::path& path) {
 // ends, refreshes the pane and closes the window.
 class ShredRun {
  public:
-  ShredRun(TfrmShred& window, const ShredHooks& hooks) : window_(window), hooks_(hooks) {
+  ShredRun(ShredWindow& window, const ShredHooks& hooks) : window_(window), hooks_(hooks) {
     window_.running_ = true;
     window_.labProgressDetail->clear();
     window_.meter_.Start();
@@ -66,13 +66,13 @@ class ShredRun {
   }
 
  private:
-  TfrmShred& window_;
+  ShredWindow& window_;
   const ShredHooks& hooks_;
 };
 
 namespace {
 
-void ShowInUseWarning(TfrmShred& window, const ShredHooks& hooks) {
+void ShowInUseWarning(ShredWindow& window, const ShredHooks& hooks) {
   const QString text = QStringLiteral("Some files can not be shredded because they are in use.!");
   if (hooks.showMessageBox) {
     hooks.showMessageBox(text, mkWarning, mbOKOnly);
@@ -166,23 +166,23 @@ bool ShredItems(const std::vector<fs::path>& work, std::int32_t fileCount, Folde
   return failed;
 }
 
-void Connect(ShredRelay& relay, TfrmShred& window) {
+void Connect(ShredRelay& relay, ShredWindow& window) {
   constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
-  QObject::connect(&relay, &ShredRelay::OverallMoved, &window, &TfrmShred::ShowOverall, queued);
-  QObject::connect(&relay, &ShredRelay::FolderChanged, &window, &TfrmShred::ShowFolder, queued);
-  QObject::connect(&relay, &ShredRelay::FileChanged, &window, &TfrmShred::ShowFile, queued);
-  QObject::connect(&relay, &ShredRelay::PassBegun, &window, &TfrmShred::PassStarted, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarReset, &window, &TfrmShred::PassReset, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarMoved, &window, &TfrmShred::PassProgress, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarFilled, &window, &TfrmShred::PassFinished, queued);
-  QObject::connect(&relay, &ShredRelay::Moved, &window, &TfrmShred::ShowProgress, queued);
+  QObject::connect(&relay, &ShredRelay::OverallMoved, &window, &ShredWindow::ShowOverall, queued);
+  QObject::connect(&relay, &ShredRelay::FolderChanged, &window, &ShredWindow::ShowFolder, queued);
+  QObject::connect(&relay, &ShredRelay::FileChanged, &window, &ShredWindow::ShowFile, queued);
+  QObject::connect(&relay, &ShredRelay::PassBegun, &window, &ShredWindow::PassStarted, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarReset, &window, &ShredWindow::PassReset, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarMoved, &window, &ShredWindow::PassProgress, queued);
+  QObject::connect(&relay, &ShredRelay::PassBarFilled, &window, &ShredWindow::PassFinished, queued);
+  QObject::connect(&relay, &ShredRelay::Moved, &window, &ShredWindow::ShowProgress, queued);
 }
 
 }  // namespace
 
 void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& hooks) {
-  if (frmShred == nullptr) frmShred = new TfrmShred;
-  TfrmShred& window = *frmShred;
+  if (frmShred == nullptr) frmShred = new ShredWindow;
+  ShredWindow& window = *frmShred;
   if (window.Running()) return;
   ShredRun run(window, hooks);
 

@@ -1,4 +1,4 @@
-#include "ui/frm_message.h"
+#include "ui/message_dialog.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -12,7 +12,7 @@
 
 namespace quillock {
 
-TfrmMessage* frmMessage = nullptr;
+MessageDialog* frmMessage = nullptr;
 
 namespace {
 
@@ -32,7 +32,7 @@ QLabel* makePictureSource(QWidget* parent, const char* name, const QPixmap& pict
 
 }  // namespace
 
-TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
+MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("frmMessage");
   setWindowTitle("Information");
   setModal(true);
@@ -72,17 +72,17 @@ TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent) {
   CancelBtn->setGeometry(grow(QRect(kRightButtonX, kButtonY, 75, 25)));
   CancelBtn->setAutoDefault(false);
 
-  connect(OKBtn, &QPushButton::clicked, this, &TfrmMessage::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &TfrmMessage::CancelBtnClick);
+  connect(OKBtn, &QPushButton::clicked, this, &MessageDialog::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &MessageDialog::CancelBtnClick);
 }
 
-void TfrmMessage::OKBtnClick() { done(mrLeft); }
+void MessageDialog::OKBtnClick() { done(mrLeft); }
 
-void TfrmMessage::CancelBtnClick() { done(mrRight); }
+void MessageDialog::CancelBtnClick() { done(mrRight); }
 
 // Esc is the right button's key, so it does nothing while that button is
 // hidden; the title-bar button still closes the box with the right result.
-void TfrmMessage::keyPressEvent(QKeyEvent* event) {
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     if (CancelBtn->isVisible()) CancelBtnClick();
     event->accept();
@@ -91,16 +91,16 @@ void TfrmMessage::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TfrmMessage::reject() { done(mrRight); }
+void MessageDialog::reject() { done(mrRight); }
 
-void TfrmMessage::ShowPicture(const QLabel* source) {
+void MessageDialog::ShowPicture(const QLabel* source) {
   const QPixmap picture = source->pixmap();
   imagMain->setPixmap(picture);
   imagMain->resize(picture.size());
 }
 
 int ShowMessageBox(const QString& text, int kind, int buttons) {
-  TfrmMessage* box = frmMessage;
+  MessageDialog* box = frmMessage;
   const FontGrowth grow(*box);
   switch (kind) {
     case mkWarning:

@@ -1,4 +1,4 @@
-#include "jobs/ui/frm_pass.h"
+#include "jobs/ui/password_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +24,7 @@
 
 namespace quillock {
 
-TfrmPass* frmPass = nullptr;
+PasswordDialog* frmPass = nullptr;
 
 namespace {
 
@@ -90,7 +90,7 @@ void describe(QWidget* widget, const QString& name, const QString& description) 
 
 }  // namespace
 
-TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
+PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPass");
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -125,20 +125,20 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
   BuildLayout();
   DescribeControls();
 
-  connect(edPass1, &QLineEdit::textChanged, this, &TfrmPass::ShowPasswordHint);
-  connect(btnEncrypt, &QPushButton::clicked, this, &TfrmPass::btnEncryptClick);
-  connect(btnOk, &QPushButton::clicked, this, &TfrmPass::btnOkClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmPass::btnCancelClick);
+  connect(edPass1, &QLineEdit::textChanged, this, &PasswordDialog::ShowPasswordHint);
+  connect(btnEncrypt, &QPushButton::clicked, this, &PasswordDialog::btnEncryptClick);
+  connect(btnOk, &QPushButton::clicked, this, &PasswordDialog::btnOkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &PasswordDialog::btnCancelClick);
 
   ciphers_.SetProgressHandler(
       [this](void*, std::int64_t mSize, std::int64_t mTotal) { CipherProgress(mSize, mTotal); });
 }
 
-TfrmPass::~TfrmPass() { RequestStop(); }
+PasswordDialog::~PasswordDialog() { RequestStop(); }
 
 // Layouts size the dialog from its contents, so it follows the font and the
 // scale; hiding the confirmation in decrypt mode shrinks it.
-void TfrmPass::BuildLayout() {
+void PasswordDialog::BuildLayout() {
   auto* passwords = new QGridLayout(gb0);
   passwords->addWidget(Label1, 0, 0);
   passwords->addWidget(edPass1, 0, 1);
@@ -180,7 +180,7 @@ void TfrmPass::BuildLayout() {
 
 // Names and descriptions for screen readers. The labels that change during
 // a job keep their text as their name.
-void TfrmPass::DescribeControls() {
+void PasswordDialog::DescribeControls() {
   describe(gb0, "Enter password", "The password of the files");
   describe(edPass1, "Password", "The password the files are encrypted or decrypted with");
   describe(edPass2, "Confirm password", "The same password again, to catch a typing error");
@@ -199,18 +199,18 @@ void TfrmPass::DescribeControls() {
 
 // Decryption takes an empty password as a password: say what that does
 // rather than leaving the person to find the skipped files in the log.
-void TfrmPass::ShowPasswordHint() {
+void PasswordDialog::ShowPasswordHint() {
   const bool empty = DecryptMode && edPass1->text().isEmpty();
   labPasswordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
   labPasswordHint->setVisible(empty);
 }
 
-void TfrmPass::showEvent(QShowEvent* event) {
+void PasswordDialog::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
 }
 
-void TfrmPass::FormShow() {
+void PasswordDialog::FormShow() {
   const bool plain = hooks.showPasswords && hooks.showPasswords();
   edPass1->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
   edPass2->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
@@ -255,11 +255,11 @@ void TfrmPass::FormShow() {
   edPass1->setFocus();
 }
 
-void TfrmPass::Notify(const QString& text) {
+void PasswordDialog::Notify(const QString& text) {
   if (hooks.showMessageBox) hooks.showMessageBox(text, mkInformation, mbOKOnly);
 }
 
-void TfrmPass::btnEncryptClick() {
+void PasswordDialog::btnEncryptClick() {
   // One job at a time: the start button is disabled while one runs, and a
   // call from elsewhere is refused the same way.
   if (JobActive()) return;
@@ -278,7 +278,7 @@ void TfrmPass::btnEncryptClick() {
   RunJob();
 }
 
-quillock::JobRequest TfrmPass::BuildRequest() const {
+quillock::JobRequest PasswordDialog::BuildRequest() const {
   quillock::JobRequest request;
   for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
   request.PasswordText = edPass1->text().toStdString();
@@ -293,13 +293,13 @@ quillock::JobRequest TfrmPass::BuildRequest() const {
 }
 
 // Every output of the job reaches the dialog queued, in the order written.
-void TfrmPass::ConnectRelay(JobRelay& relay) {
+void PasswordDialog::ConnectRelay(JobRelay& relay) {
   constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
-  connect(&relay, &JobRelay::Moved, this, &TfrmPass::ShowProgress, queued);
+  connect(&relay, &JobRelay::Moved, this, &PasswordDialog::ShowProgress, queued);
   connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, queued);
   connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, queued);
-  connect(&relay, &JobRelay::JobFinished, this, &TfrmPass::ShowFinished, queued);
-  connect(&relay, &JobRelay::MessageAsked, this, &TfrmPass::Notify, queued);
+  connect(&relay, &JobRelay::JobFinished, this, &PasswordDialog::ShowFinished, queued);
+  connect(&relay, &JobRelay::MessageAsked, this, &PasswordDialog::Notify, queued);
   connect(
       &relay, &JobRelay::LogLineAdded, this,
       [this](const QString& text, int picture) {
@@ -314,7 +314,7 @@ void TfrmPass::ConnectRelay(JobRelay& relay) {
       queued);
 }
 
-void TfrmPass::RunJob() {
+void PasswordDialog::RunJob() {
   quillock::JobRequest request = BuildRequest();
   JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
   ConnectRelay(relay);
@@ -342,14 +342,14 @@ void TfrmPass::RunJob() {
   hooks.reportError(failure);
 }
 
-void TfrmPass::RequestStop() {
+void PasswordDialog::RequestStop() {
   if (relay_ == nullptr) return;
   relay_->RequestStop();
   btnCancel->setEnabled(false);
 }
 
 // During a job Cancel asks nothing: the job stops after its current chunk.
-void TfrmPass::btnCancelClick() {
+void PasswordDialog::btnCancelClick() {
   if (JobActive()) {
     RequestStop();
     return;
@@ -357,15 +357,15 @@ void TfrmPass::btnCancelClick() {
   close();
 }
 
-void TfrmPass::btnOkClick() { accept(); }
+void PasswordDialog::btnOkClick() { accept(); }
 
 // Nothing closes the dialog while its job's thread runs: a close request
 // then stops the job instead, and the dialog stays to show how it ended.
-bool TfrmPass::FormCloseQuery() {
+bool PasswordDialog::FormCloseQuery() {
   return !JobActive() && (btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this));
 }
 
-void TfrmPass::FormClose() {
+void PasswordDialog::FormClose() {
   btnOk->hide();
   btnEncrypt->show();
   if (hooks.clearPasswords && hooks.clearPasswords()) {
@@ -383,16 +383,16 @@ void TfrmPass::FormClose() {
 }
 
 // Every way of closing ends here: the buttons, Esc and the title-bar button.
-void TfrmPass::done(int result) {
+void PasswordDialog::done(int result) {
   RequestStop();
   if (!FormCloseQuery()) return;
   FormClose();
   QDialog::done(result);
 }
 
-void TfrmPass::reject() { done(QDialog::Rejected); }
+void PasswordDialog::reject() { done(QDialog::Rejected); }
 
-void TfrmPass::closeEvent(QCloseEvent* event) {
+void PasswordDialog::closeEvent(QCloseEvent* event) {
   RequestStop();
   if (!FormCloseQuery()) {
     event->ignore();
@@ -401,7 +401,7 @@ void TfrmPass::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void TfrmPass::keyPressEvent(QKeyEvent* event) {
+void PasswordDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     btnCancelClick();
     event->accept();
@@ -411,11 +411,11 @@ void TfrmPass::keyPressEvent(QKeyEvent* event) {
 }
 
 // Called on the job's thread, where the relay counts it.
-void TfrmPass::CipherProgress(std::int64_t mSize, std::int64_t) {
+void PasswordDialog::CipherProgress(std::int64_t mSize, std::int64_t) {
   if (relay_ != nullptr) relay_->SetFilePosition(mSize);
 }
 
-void TfrmPass::ShowStarted() {
+void PasswordDialog::ShowStarted() {
   btnEncrypt->setEnabled(false);
   btnCancel->setEnabled(true);
   edPass1->setEnabled(false);
@@ -428,7 +428,7 @@ void TfrmPass::ShowStarted() {
   if (hooks.jobRunning) hooks.jobRunning(true);
 }
 
-void TfrmPass::ShowFinished() {
+void PasswordDialog::ShowFinished() {
   if (hooks.jobRunning) hooks.jobRunning(false);
   edPass1->setEnabled(true);
   edPass2->setEnabled(true);
@@ -443,7 +443,7 @@ void TfrmPass::ShowFinished() {
 
 // A bar holds int positions; past 2 GiB both the range and the positions
 // are shifted down together so the bar still fills in proportion.
-void TfrmPass::ShowProgress(const ProgressAmounts& amounts) {
+void PasswordDialog::ShowProgress(const ProgressAmounts& amounts) {
   fileBarShift_ = 0;
   while ((amounts.fileTotal >> fileBarShift_) > INT_MAX) ++fileBarShift_;
   pgCurrent->setRange(0, int(amounts.fileTotal >> fileBarShift_));

@@ -48,12 +48,12 @@ class JobRelay;
 
 // The job runs on a thread of its own; the dialog shows what it reports and
 // stays responsive, so Cancel, Esc and the close box can stop it.
-class TfrmPass : public QDialog {
+class PasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmPass(QWidget* parent = nullptr);
-  ~TfrmPass() override;
+  explicit PasswordDialog(QWidget* parent = nullptr);
+  ~PasswordDialog() override;
 
   PassHooks hooks;
 
@@ -128,6 +128,6 @@ class TfrmPass : public QDialog {
   int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
 };
 
-extern TfrmPass* frmPass;
+extern PasswordDialog* frmPass;
 
 }  // namespace quillock

@@ -25,12 +25,12 @@ class QWidget;
 
 namespace quillock {
 
-class TfrmSettings : public QDialog {
+class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmSettings(QWidget* parent = nullptr);
-  ~TfrmSettings() override;
+  explicit SettingsDialog(QWidget* parent = nullptr);
+  ~SettingsDialog() override;
 
   // Page "Main".
   QCheckBox* KeepDate;
@@ -109,6 +109,6 @@ class TfrmSettings : public QDialog {
   State ShownState;
 };
 
-extern TfrmSettings* frmSettings;
+extern SettingsDialog* frmSettings;
 
 }  // namespace quillock

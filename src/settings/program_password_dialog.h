@@ -11,12 +11,12 @@ class QPushButton;
 
 namespace quillock {
 
-class TfrmPasswordDlg : public QDialog {
+class ProgramPasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmPasswordDlg(QWidget* parent = nullptr);
-  ~TfrmPasswordDlg() override;
+  explicit ProgramPasswordDialog(QWidget* parent = nullptr);
+  ~ProgramPasswordDialog() override;
 
   QLabel* Label1;
   QLabel* ImgNo;
@@ -34,7 +34,7 @@ class TfrmPasswordDlg : public QDialog {
   void CancelBtnClick();
 };
 
-extern TfrmPasswordDlg* frmPasswordDlg;
+extern ProgramPasswordDialog* frmPasswordDlg;
 
 // The start-up check, run first when the main window is shown. With "Ask for
 // program password" on it shows the password dialog; false means the program

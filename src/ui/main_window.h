@@ -30,12 +30,12 @@ class TBrowserPane;
 class TDriveToolbar;
 class TRadioGroup;
 
-class TfrmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
-  ~TfrmMain() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // What other windows use: the pane, the message log and its pictures,
   // the two choices that feed the jobs, and the refresh after a job.
@@ -164,7 +164,7 @@ class TfrmMain : public QMainWindow {
   void BuildRightPanel();
   void BuildStatusBar();
   void BuildMenu();
-  void Wire(QAction* action, void (TfrmMain::*handler)());
+  void Wire(QAction* action, void (MainWindow::*handler)());
   void RunJobCommand(bool decrypt);
 
   QScrollArea* rightScroller_ = nullptr;  // holds Panel5
@@ -172,6 +172,6 @@ class TfrmMain : public QMainWindow {
   bool shown_ = false;
 };
 
-extern TfrmMain* frmMain;
+extern MainWindow* frmMain;
 
 }  // namespace quillock

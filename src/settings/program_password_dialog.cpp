@@ -1,4 +1,4 @@
-#include "settings/frm_password_dlg.h"
+#include "settings/program_password_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,11 +10,11 @@
 #include <QStyle>
 
 #include "platform/qt/registry_store.h"
-#include "settings/frm_settings.h"
+#include "settings/settings_dialog.h"
 
 namespace quillock {
 
-TfrmPasswordDlg* frmPasswordDlg = nullptr;
+ProgramPasswordDialog* frmPasswordDlg = nullptr;
 
 namespace {
 
@@ -32,7 +32,7 @@ QLabel* NewPicture(const char* name, const char* iconName, QStyle::StandardPixma
 
 }  // namespace
 
-TfrmPasswordDlg::TfrmPasswordDlg(QWidget* parent) : QDialog(parent) {
+ProgramPasswordDialog::ProgramPasswordDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPasswordDlg"));
   setWindowTitle(QStringLiteral("      Password"));
 
@@ -72,16 +72,16 @@ TfrmPasswordDlg::TfrmPasswordDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
   setFixedSize(QSize(310, 111).expandedTo(sizeHint()));
 
-  connect(Password, &QLineEdit::textChanged, this, &TfrmPasswordDlg::PasswordChange);
+  connect(Password, &QLineEdit::textChanged, this, &ProgramPasswordDialog::PasswordChange);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &TfrmPasswordDlg::CancelBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &ProgramPasswordDialog::CancelBtnClick);
 }
 
-TfrmPasswordDlg::~TfrmPasswordDlg() {
+ProgramPasswordDialog::~ProgramPasswordDialog() {
   if (frmPasswordDlg == this) frmPasswordDlg = nullptr;
 }
 
-bool TfrmPasswordDlg::PasswordMatches() {
+bool ProgramPasswordDialog::PasswordMatches() {
   if (frmSettings == nullptr) return false;
   try {
     return frmSettings->DigestOf(Password->text()) == frmSettings->ReadPasswordDigest();
@@ -90,7 +90,7 @@ bool TfrmPasswordDlg::PasswordMatches() {
   }
 }
 
-void TfrmPasswordDlg::PasswordChange() {
+void ProgramPasswordDialog::PasswordChange() {
   if (frmSettings == nullptr || !frmSettings->AskForPassword->isChecked()) return;
   const bool accepted = PasswordMatches();
   ImgNo->setVisible(!accepted);
@@ -98,11 +98,11 @@ void TfrmPasswordDlg::PasswordChange() {
   OKBtn->setEnabled(accepted);
 }
 
-void TfrmPasswordDlg::CancelBtnClick() { reject(); }
+void ProgramPasswordDialog::CancelBtnClick() { reject(); }
 
 bool ProgramPasswordCheck() {
   if (frmSettings == nullptr || !frmSettings->AskForPassword->isChecked()) return true;
-  if (frmPasswordDlg == nullptr) frmPasswordDlg = new TfrmPasswordDlg;
+  if (frmPasswordDlg == nullptr) frmPasswordDlg = new ProgramPasswordDialog;
   if (frmPasswordDlg->exec() != QDialog::Accepted) return false;
   return frmPasswordDlg->PasswordMatches();
 }

@@ -1,4 +1,4 @@
-#include "settings/frm_settings.h"
+#include "settings/settings_dialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,7 +22,7 @@
 
 namespace quillock {
 
-TfrmSettings* frmSettings = nullptr;
+SettingsDialog* frmSettings = nullptr;
 
 namespace {
 
@@ -60,7 +60,7 @@ QPushButton* NewButton(const char* name, const QString& caption, const char* ico
 
 }  // namespace
 
-TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), store_(QString()) {
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent), store_(QString()) {
   setObjectName(QStringLiteral("frmSettings"));
   setWindowTitle(QStringLiteral("       Settings"));
   BuildControls();
@@ -73,12 +73,12 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent), store_(QString())
   });
 }
 
-TfrmSettings::~TfrmSettings() {
+SettingsDialog::~SettingsDialog() {
   if (!store_.SavedSinceRestore()) store_.Save();
   if (frmSettings == this) frmSettings = nullptr;
 }
 
-void TfrmSettings::BuildControls() {
+void SettingsDialog::BuildControls() {
   KeepDate = NewCheckBox("KeepDate", QStringLiteral("Keep date for encrypted files"));
   MarkHidden = NewCheckBox("MarkHidden", QStringLiteral("Mark encrypted files as hidden after encryption"));
   EncDirs = NewCheckBox("EncDirs", QStringLiteral("Enable encrypting entire directories"));
@@ -151,13 +151,13 @@ void TfrmSettings::BuildControls() {
   layout->addLayout(buttons);
   setFixedSize(kClientSize.expandedTo(sizeHint()));
 
-  connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
-  connect(AskForPassword, &QCheckBox::toggled, this, &TfrmSettings::AskForPasswordClick);
+  connect(btnOK, &QPushButton::clicked, this, &SettingsDialog::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::btnCancelClick);
+  connect(AskForPassword, &QCheckBox::toggled, this, &SettingsDialog::AskForPasswordClick);
   connect(PG, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
-ProgramOptions TfrmSettings::Options() const {
+ProgramOptions SettingsDialog::Options() const {
   ProgramOptions options;
   options.keepDate = KeepDate->isChecked();
   options.markHidden = MarkHidden->isChecked();
@@ -169,7 +169,7 @@ ProgramOptions TfrmSettings::Options() const {
   return options;
 }
 
-void TfrmSettings::ShowOptions(const ProgramOptions& options) {
+void SettingsDialog::ShowOptions(const ProgramOptions& options) {
   KeepDate->setChecked(options.keepDate);
   MarkHidden->setChecked(options.markHidden);
   EncDirs->setChecked(options.encDirs);
@@ -179,15 +179,15 @@ void TfrmSettings::ShowOptions(const ProgramOptions& options) {
   cmbKeyStrength->setCurrentIndex(options.keyStrength);
 }
 
-void TfrmSettings::RegisterOptions() {
+void SettingsDialog::RegisterOptions() {
   RegisterProgramOptions(
       store_, [this] { return Options(); },
       [this](const ProgramOptions& options) { ShowOptions(options); });
 }
 
-int TfrmSettings::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
+int SettingsDialog::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
 
-void TfrmSettings::showEvent(QShowEvent* event) {
+void SettingsDialog::showEvent(QShowEvent* event) {
   // A window restored from the task bar is not shown anew.
   if (!event->spontaneous()) {
     store_.Restore();
@@ -196,7 +196,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TfrmSettings::FormShow() {
+void SettingsDialog::FormShow() {
   PG->setCurrentWidget(TabSheet1);
   try {
     if (!ReadPasswordDigest().empty()) {
@@ -213,17 +213,17 @@ void TfrmSettings::FormShow() {
   AskForPasswordClick();
 }
 
-void TfrmSettings::AskForPasswordClick() {
+void SettingsDialog::AskForPasswordClick() {
   edPass->setEnabled(AskForPassword->isChecked());
   edPass2->setEnabled(AskForPassword->isChecked());
 }
 
-void TfrmSettings::btnOKClick() {
+void SettingsDialog::btnOKClick() {
   OkPressed = true;
   close();
 }
 
-void TfrmSettings::btnCancelClick() {
+void SettingsDialog::btnCancelClick() {
   OkPressed = false;
   ShowOptions(ShownState.options);
   edPass->setText(ShownState.pass);
@@ -233,9 +233,9 @@ void TfrmSettings::btnCancelClick() {
   cancelling_ = false;
 }
 
-void TfrmSettings::reject() { btnCancelClick(); }
+void SettingsDialog::reject() { btnCancelClick(); }
 
-void TfrmSettings::keyPressEvent(QKeyEvent* event) {
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     btnCancelClick();
     return;
@@ -243,7 +243,7 @@ void TfrmSettings::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TfrmSettings::closeEvent(QCloseEvent* event) {
+void SettingsDialog::closeEvent(QCloseEvent* event) {
   if (!FormCloseQuery()) {
     event->ignore();
     return;
@@ -259,7 +259,7 @@ void TfrmSettings::closeEvent(QCloseEvent* event) {
 // password" on and no usable password stored, which locks the person out at
 // the next start. For the same reason "<entered>" only counts as a password
 // while a digest is stored.
-bool TfrmSettings::FormCloseQuery() {
+bool SettingsDialog::FormCloseQuery() {
   if (cancelling_ || !AskForPassword->isChecked()) return true;
   const QString pass = edPass->text();
   const bool blank = pass.isEmpty() || (pass == kEnteredPlaceholder && StoredDigestIsEmpty());
@@ -277,9 +277,9 @@ bool TfrmSettings::FormCloseQuery() {
   return true;
 }
 
-void TfrmSettings::FormClose() { SavePasswordDigest(edPass->text(), AskForPassword->isChecked()); }
+void SettingsDialog::FormClose() { SavePasswordDigest(edPass->text(), AskForPassword->isChecked()); }
 
-bool TfrmSettings::StoredDigestIsEmpty() {
+bool SettingsDialog::StoredDigestIsEmpty() {
   try {
     return ReadPasswordDigest().empty();
   } catch (const platform::RegistryError&) {
@@ -287,11 +287,11 @@ bool TfrmSettings::StoredDigestIsEmpty() {
   }
 }
 
-std::string TfrmSettings::ReadPasswordDigest() { return ReadStoredDigest(); }
+std::string SettingsDialog::ReadPasswordDigest() { return ReadStoredDigest(); }
 
-std::string TfrmSettings::DigestOf(const QString& text) { return ProgramPasswordDigest(Hasher, text); }
+std::string SettingsDialog::DigestOf(const QString& text) { return ProgramPasswordDigest(Hasher, text); }
 
-void TfrmSettings::SavePasswordDigest(const QString& text, bool ask) {
+void SettingsDialog::SavePasswordDigest(const QString& text, bool ask) {
   try {
     if (!ask) {
       WriteStoredDigest(std::string());
@@ -303,7 +303,7 @@ void TfrmSettings::SavePasswordDigest(const QString& text, bool ask) {
   }
 }
 
-int TfrmSettings::ShowMessage(const QString& text, int kind, int buttons) {
+int SettingsDialog::ShowMessage(const QString& text, int kind, int buttons) {
   if (showMessageBox) return showMessageBox(text, kind, buttons);
   QMessageBox::information(this, windowTitle().trimmed(), text);
   return 1;

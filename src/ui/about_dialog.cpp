@@ -1,4 +1,4 @@
-#include "ui/frm_about.h"
+#include "ui/about_dialog.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@
 
 namespace quillock {
 
-TfrmAbout* frmAbout = nullptr;
+AboutDialog* frmAbout = nullptr;
 
 namespace {
 
@@ -133,7 +133,7 @@ void TLinkLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
 }
 
-TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("      About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -190,30 +190,30 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   btnOk->setDefault(true);
 
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Label5, &TLinkLabel::clicked, this, &TfrmAbout::Label5Click);
-  connect(Label7, &TLinkLabel::clicked, this, &TfrmAbout::Label7Click);
-  connect(Label5, &TLinkLabel::mouseEntered, this, &TfrmAbout::Label5MouseEnter);
-  connect(Label5, &TLinkLabel::mouseLeft, this, &TfrmAbout::Label5MouseLeave);
+  connect(Label5, &TLinkLabel::clicked, this, &AboutDialog::Label5Click);
+  connect(Label7, &TLinkLabel::clicked, this, &AboutDialog::Label7Click);
+  connect(Label5, &TLinkLabel::mouseEntered, this, &AboutDialog::Label5MouseEnter);
+  connect(Label5, &TLinkLabel::mouseLeft, this, &AboutDialog::Label5MouseLeave);
 }
 
-TfrmAbout::~TfrmAbout() {
+AboutDialog::~AboutDialog() {
   if (frmAbout == this) frmAbout = nullptr;
 }
 
-void TfrmAbout::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
   // Without a version in the build the designed "Version 2.1" stays.
   const QString version = FileVersionText();
   if (!version.isEmpty()) Label2->setText(QStringLiteral("Version ") + version);
   QDialog::showEvent(event);
 }
 
-void TfrmAbout::Label5Click() { OpenWebSite(); }
-void TfrmAbout::Label7Click() { OpenContactMail(); }
-void TfrmAbout::Label5MouseEnter() { Label5->SetHot(true); }
-void TfrmAbout::Label5MouseLeave() { Label5->SetHot(false); }
+void AboutDialog::Label5Click() { OpenWebSite(); }
+void AboutDialog::Label7Click() { OpenContactMail(); }
+void AboutDialog::Label5MouseEnter() { Label5->SetHot(true); }
+void AboutDialog::Label5MouseLeave() { Label5->SetHot(false); }
 
 void ShowAbout(QWidget* owner) {
-  if (frmAbout == nullptr) frmAbout = new TfrmAbout(owner);
+  if (frmAbout == nullptr) frmAbout = new AboutDialog(owner);
   frmAbout->exec();
   delete frmAbout;
   frmAbout = nullptr;

@@ -24,12 +24,12 @@ class QPushButton;
 
 namespace quillock {
 
-class TfrmShred : public QDialog {
+class ShredWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmShred(QWidget* parent = nullptr);
-  ~TfrmShred() override;
+  explicit ShredWindow(QWidget* parent = nullptr);
+  ~ShredWindow() override;
 
   QLabel* labFolder;
   QLabel* labTitle;
@@ -77,7 +77,7 @@ class TfrmShred : public QDialog {
   ProgressMeter meter_;
 };
 
-extern TfrmShred* frmShred;
+extern ShredWindow* frmShred;
 
 struct ShredHooks {
   // The program's message box (text, kind, buttons) -> 1 or 2.

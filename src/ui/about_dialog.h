@@ -41,12 +41,12 @@ class TLinkLabel : public QLabel {
   bool hot_ = false;
 };
 
-class TfrmAbout : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmAbout(QWidget* owner = nullptr);
-  ~TfrmAbout() override;
+  explicit AboutDialog(QWidget* owner = nullptr);
+  ~AboutDialog() override;
 
   QLabel* Image1;
   QFrame* Bevel1;
@@ -71,7 +71,7 @@ class TfrmAbout : public QDialog {
 };
 
 // The about box currently shown, or null.
-extern TfrmAbout* frmAbout;
+extern AboutDialog* frmAbout;
 
 // Creates the box (owned by owner) when none exists, shows it modally and
 // frees it when it closes, so every About shows a new box.

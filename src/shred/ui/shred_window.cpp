@@ -1,4 +1,4 @@
-#include "shred/ui/frm_shred.h"
+#include "shred/ui/shred_window.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +15,7 @@
 
 namespace quillock {
 
-TfrmShred* frmShred = nullptr;
+ShredWindow* frmShred = nullptr;
 
 namespace {
 
@@ -51,7 +51,7 @@ int ClampToInt(std::uint64_t value) { return int(std::min<std::uint64_t>(value, 
 
 }  // namespace
 
-TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
+ShredWindow::ShredWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmShred"));
   setWindowTitle(QStringLiteral("    Shred Files"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -93,12 +93,12 @@ TfrmShred::TfrmShred(QWidget* parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   DescribeControls();
 
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmShred::btnCancelClick);
+  connect(btnCancel, &QPushButton::clicked, this, &ShredWindow::btnCancelClick);
 }
 
 // Names and descriptions for screen readers; the labels that change keep
 // their text as their name.
-void TfrmShred::DescribeControls() {
+void ShredWindow::DescribeControls() {
   Describe(labFolder, {}, QStringLiteral("The folder being worked on"));
   Describe(labTitle, {}, QStringLiteral("The file being overwritten"));
   Describe(labProcessed, {}, QStringLiteral("Position of the file among those to shred"));
@@ -110,13 +110,13 @@ void TfrmShred::DescribeControls() {
            QStringLiteral("Stop shredding: the file at work stops after its current piece and keeps its name"));
 }
 
-TfrmShred::~TfrmShred() {
+ShredWindow::~ShredWindow() {
   if (frmShred == this) frmShred = nullptr;
 }
 
-void TfrmShred::btnCancelClick() { ShredCancelRequested = true; }
+void ShredWindow::btnCancelClick() { ShredCancelRequested = true; }
 
-void TfrmShred::reject() {
+void ShredWindow::reject() {
   // Esc is Cancel while a run goes on; the run closes the window itself.
   if (running_) {
     btnCancelClick();
@@ -125,7 +125,7 @@ void TfrmShred::reject() {
   }
 }
 
-void TfrmShred::closeEvent(QCloseEvent* event) {
+void ShredWindow::closeEvent(QCloseEvent* event) {
   if (running_) {
     btnCancelClick();
     event->ignore();
@@ -134,34 +134,34 @@ void TfrmShred::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void TfrmShred::ShowOverall(int position) { ProgressBar2->setValue(position); }
+void ShredWindow::ShowOverall(int position) { ProgressBar2->setValue(position); }
 
-void TfrmShred::ShowFolder(const QString& text) { labFolder->setText(text); }
+void ShredWindow::ShowFolder(const QString& text) { labFolder->setText(text); }
 
-void TfrmShred::ShowFile(const QString& title, const QString& position) {
+void ShredWindow::ShowFile(const QString& title, const QString& position) {
   labTitle->setText(title);
   labProcessed->setText(position);
   emit Shown();
 }
 
-void TfrmShred::PassStarted(int pass) {
+void ShredWindow::PassStarted(int pass) {
   labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
   emit Shown();
 }
 
-void TfrmShred::PassReset(int, quint64 fileSize) {
+void ShredWindow::PassReset(int, quint64 fileSize) {
   // A file under half a kilobyte still gets a bar that can fill.
   const int maximum = ClampToInt((fileSize + 512) / 1024);
   ProgressBar1->setRange(0, std::max(maximum, 1));
   ProgressBar1->setValue(0);
 }
 
-void TfrmShred::PassProgress(int, quint64 kilobytesWritten) {
+void ShredWindow::PassProgress(int, quint64 kilobytesWritten) {
   ProgressBar1->setValue(std::min(ClampToInt(kilobytesWritten), ProgressBar1->maximum()));
 }
 
-void TfrmShred::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
+void ShredWindow::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
 
-void TfrmShred::ShowProgress(const ProgressAmounts& amounts) { labProgressDetail->setText(meter_.Text(amounts)); }
+void ShredWindow::ShowProgress(const ProgressAmounts& amounts) { labProgressDetail->setText(meter_.Text(amounts)); }
 
 }  // namespace quillock

@@ -1,4 +1,4 @@
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QAbstractScrollArea>
@@ -28,24 +28,24 @@
 #include <filesystem>
 #include <vector>
 
-#include "jobs/ui/frm_pass.h"
+#include "jobs/ui/password_dialog.h"
 #include "widgets/shell.h"
-#include "settings/frm_password_dlg.h"
-#include "settings/frm_settings.h"
-#include "shred/ui/frm_shred.h"
+#include "settings/program_password_dialog.h"
+#include "settings/settings_dialog.h"
+#include "shred/ui/shred_window.h"
 #include "ui/browser_pane.h"
 #include "ui/command_tips.h"
 #include "ui/delete_selection.h"
 #include "ui/error_report.h"
-#include "ui/frm_about.h"
-#include "ui/frm_message.h"
+#include "ui/about_dialog.h"
+#include "ui/message_dialog.h"
 #include "ui/help_links.h"
 #include "ui/icons.h"
 #include "ui/radio_group.h"
 
 namespace quillock {
 
-TfrmMain* frmMain = nullptr;
+MainWindow* frmMain = nullptr;
 
 namespace {
 
@@ -86,7 +86,7 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, co
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "Settings") {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), store_("Quillock", "Settings") {
   setObjectName("frmMain");
   setWindowTitle("Quillock v2.1");
   setWindowIcon(Icons::ForCommand("window"));
@@ -149,20 +149,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), store_("Quillock", "S
   qApp->installEventFilter(this);
 }
 
-TfrmMain::~TfrmMain() {
+MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   if (store_.Restored() && !store_.SavedSinceRestore()) store_.Save();
   if (frmMain == this) frmMain = nullptr;
 }
 
-void TfrmMain::Wire(QAction* action, void (TfrmMain::*handler)()) {
+void MainWindow::Wire(QAction* action, void (MainWindow::*handler)()) {
   connect(action, &QAction::triggered, this,
           [this, handler] { RunReported([&] { (this->*handler)(); }); });
 }
 
 // The designed size where the screen has room for it; on a small or
 // scaled screen as much as there is, leaving room for the window frame.
-void TfrmMain::FitIntoScreen() {
+void MainWindow::FitIntoScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) {
     resize(kDesignedSize);
@@ -176,7 +176,7 @@ void TfrmMain::FitIntoScreen() {
                                     std::max(0, (available.height() - outer.height()) / 2)));
 }
 
-void TfrmMain::BuildToolbar() {
+void MainWindow::BuildToolbar() {
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setMovable(false);
@@ -212,17 +212,17 @@ void TfrmMain::BuildToolbar() {
     }
   }
 
-  Wire(bLast, &TfrmMain::bLastClick);
-  Wire(bNext, &TfrmMain::bNextClick);
-  Wire(bRefresh, &TfrmMain::bRefreshClick);
-  Wire(bExplorer, &TfrmMain::bExplorerClick);
-  Wire(bHelp, &TfrmMain::bHelpClick);
-  Wire(bUpdate, &TfrmMain::bUpdateClick);
-  Wire(bAbout, &TfrmMain::bAboutClick);
-  Wire(btnExit, &TfrmMain::btnExitClick);
+  Wire(bLast, &MainWindow::bLastClick);
+  Wire(bNext, &MainWindow::bNextClick);
+  Wire(bRefresh, &MainWindow::bRefreshClick);
+  Wire(bExplorer, &MainWindow::bExplorerClick);
+  Wire(bHelp, &MainWindow::bHelpClick);
+  Wire(bUpdate, &MainWindow::bUpdateClick);
+  Wire(bAbout, &MainWindow::bAboutClick);
+  Wire(btnExit, &MainWindow::btnExitClick);
 }
 
-void TfrmMain::BuildGroupBar() {
+void MainWindow::BuildGroupBar() {
   Panel3 = new QWidget(this);
   Panel3->setObjectName("Panel3");
   Panel3->setFixedWidth(kGroupBarWidth);
@@ -292,20 +292,20 @@ void TfrmMain::BuildGroupBar() {
   // Flat buttons show no focus of their own.
   GBar->setStyleSheet("QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }");
 
-  Wire(pEncryptItems[0], &TfrmMain::pEncryptItems0Click);
-  Wire(pEncryptItems[1], &TfrmMain::pEncryptItems1Click);
-  Wire(gToolsItems[0], &TfrmMain::gToolsItems0Click);
-  Wire(gToolsItems[1], &TfrmMain::gToolsItems1Click);
-  Wire(gToolsItems[2], &TfrmMain::gToolsItems2Click);
-  Wire(gToolsItems[3], &TfrmMain::gToolsItems3Click);
-  Wire(pSettingsItems[0], &TfrmMain::pSettingsItems0Click);
-  Wire(pHelpItems[0], &TfrmMain::pHelpItems0Click);
-  Wire(pHelpItems[1], &TfrmMain::pHelpItems1Click);
-  Wire(pHelpItems[3], &TfrmMain::pHelpItems3Click);
-  Wire(pHelpItems[4], &TfrmMain::pHelpItems4Click);
+  Wire(pEncryptItems[0], &MainWindow::pEncryptItems0Click);
+  Wire(pEncryptItems[1], &MainWindow::pEncryptItems1Click);
+  Wire(gToolsItems[0], &MainWindow::gToolsItems0Click);
+  Wire(gToolsItems[1], &MainWindow::gToolsItems1Click);
+  Wire(gToolsItems[2], &MainWindow::gToolsItems2Click);
+  Wire(gToolsItems[3], &MainWindow::gToolsItems3Click);
+  Wire(pSettingsItems[0], &MainWindow::pSettingsItems0Click);
+  Wire(pHelpItems[0], &MainWindow::pHelpItems0Click);
+  Wire(pHelpItems[1], &MainWindow::pHelpItems1Click);
+  Wire(pHelpItems[3], &MainWindow::pHelpItems3Click);
+  Wire(pHelpItems[4], &MainWindow::pHelpItems4Click);
 }
 
-void TfrmMain::BuildCentre() {
+void MainWindow::BuildCentre() {
   panFolders = new QWidget(this);
   panFolders->setObjectName("panFolders");
   auto* layout = new QVBoxLayout(panFolders);
@@ -343,7 +343,7 @@ void TfrmMain::BuildCentre() {
   IL2 = {Icons::LogInformation(), Icons::LogWarning()};
 }
 
-void TfrmMain::BuildRightPanel() {
+void MainWindow::BuildRightPanel() {
   Panel5 = new QWidget(this);
   Panel5->setObjectName("Panel5");
   // The choices scroll when the window is lower than the lists are long.
@@ -381,7 +381,7 @@ void TfrmMain::BuildRightPanel() {
                                      rightScroller_->verticalScrollBar()->sizeHint().width()));
 }
 
-void TfrmMain::BuildStatusBar() {
+void MainWindow::BuildStatusBar() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(true);
@@ -402,7 +402,7 @@ void TfrmMain::BuildStatusBar() {
 // command's enabled state, shortcut and handler are the same wherever it is
 // offered (group bar, menu, the pane's context menu). The group bar buttons
 // show the action's icon text, the menus its text with the mnemonic.
-void TfrmMain::BuildMenu() {
+void MainWindow::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("JvMainMenu1");
   auto addMenu = [bar](const char* name, const QString& caption) {
@@ -438,7 +438,7 @@ void TfrmMain::BuildMenu() {
 
 // --- Showing and closing ---------------------------------------------------
 
-void TfrmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_ || event->spontaneous()) return;
   shown_ = true;
@@ -449,19 +449,19 @@ void TfrmMain::showEvent(QShowEvent* event) {
   gToolsItems[3]->setEnabled(false);
 }
 
-void TfrmMain::FormShow() {
+void MainWindow::FormShow() {
   // When the check fails the remaining start-up steps still run; the
   // program ends as soon as the event loop takes over again.
   if (!ProgramPasswordCheck())
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   store_.Save();
   QMainWindow::closeEvent(event);
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -480,19 +480,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // Files dropped anywhere on the window outside the pane's folders become the
 // selection; nothing is copied, so the source must not delete them.
-void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (TBrowserPane::DroppedPaths(event->mimeData()).isEmpty()) return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void TfrmMain::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = TBrowserPane::DroppedPaths(event->mimeData());
   if (paths.isEmpty()) return event->ignore();
   SelectItems(paths);
@@ -500,17 +500,17 @@ void TfrmMain::dropEvent(QDropEvent* event) {
   event->accept();
 }
 
-void TfrmMain::SelectItems(const QStringList& paths) {
+void MainWindow::SelectItems(const QStringList& paths) {
   if (TV->SelectPaths(paths)) TV->setFocus();
 }
 
-void TfrmMain::FormKeyDown(int key) {
+void MainWindow::FormKeyDown(int key) {
   if (key == Qt::Key_Escape) btnExitClick();
 }
 
 // --- Command states --------------------------------------------------------
 
-void TfrmMain::TVChange(const QModelIndex& item) {
+void MainWindow::TVChange(const QModelIndex& item) {
   if (!isVisible()) return;
   bNext->setEnabled(TV->CanGoForward());
   bLast->setEnabled(TV->CanGoBack());
@@ -525,7 +525,7 @@ void TfrmMain::TVChange(const QModelIndex& item) {
   gToolsItems[2]->setEnabled(!special && !IsDirectoryPath(TV->FilePath(item)) && selected < 2);
 }
 
-bool TfrmMain::TVShellExecute(const QModelIndex& item) {
+bool MainWindow::TVShellExecute(const QModelIndex& item) {
   if (TV->SelectedFileSystemCount() >= 2) return false;
   const QString path = WithoutTrailingSeparator(TV->FilePath(item));
   const QFileInfo info(path);
@@ -534,7 +534,7 @@ bool TfrmMain::TVShellExecute(const QModelIndex& item) {
 
 // --- Encrypt and Decrypt -----------------------------------------------------
 
-QStringList TfrmMain::CollectJobFiles() const {
+QStringList MainWindow::CollectJobFiles() const {
   QStringList files;
   const QStringList selection = TV->SelectedPaths();
   const bool wholeFolders = options && options().encDirs;
@@ -551,7 +551,7 @@ QStringList TfrmMain::CollectJobFiles() const {
   return files;
 }
 
-void TfrmMain::RunJobCommand(bool decrypt) {
+void MainWindow::RunJobCommand(bool decrypt) {
   frmPass->FileList.clear();
   frmPass->FileList = CollectJobFiles();
   if (frmPass->FileList.isEmpty()) {
@@ -563,29 +563,29 @@ void TfrmMain::RunJobCommand(bool decrypt) {
   frmPass->exec();
 }
 
-void TfrmMain::pEncryptItems0Click() { RunJobCommand(false); }
-void TfrmMain::pEncryptItems1Click() { RunJobCommand(true); }
-void TfrmMain::mEncryption1Click() { pEncryptItems0Click(); }
-void TfrmMain::mDecryption1Click() { pEncryptItems1Click(); }
+void MainWindow::pEncryptItems0Click() { RunJobCommand(false); }
+void MainWindow::pEncryptItems1Click() { RunJobCommand(true); }
+void MainWindow::mEncryption1Click() { pEncryptItems0Click(); }
+void MainWindow::mDecryption1Click() { pEncryptItems1Click(); }
 
 // --- Tools -------------------------------------------------------------------
 
-void TfrmMain::gToolsItems0Click() {
+void MainWindow::gToolsItems0Click() {
   ConfirmAndDeleteSelection(this, ToPaths(TV->SelectedPaths()), ShowMessageBox);
 }
 
-void TfrmMain::gToolsItems1Click() {
+void MainWindow::gToolsItems1Click() {
   ShredHooks hooks;
   hooks.showMessageBox = ShowMessageBox;
   hooks.refreshBrowser = [this] { bRefreshClick(); };
   ConfirmAndShredSelection(ToPaths(TV->SelectedPaths()), hooks);
 }
 
-void TfrmMain::gToolsItems2Click() {
+void MainWindow::gToolsItems2Click() {
   platform::ShellOpen(WithoutTrailingSeparator(TV->FirstSelectedPath()));
 }
 
-void TfrmMain::gToolsItems3Click() {
+void MainWindow::gToolsItems3Click() {
   const QString path = TV->FirstSelectedPath();
   if (path.isEmpty()) return;
   try {
@@ -595,57 +595,57 @@ void TfrmMain::gToolsItems3Click() {
   }
 }
 
-void TfrmMain::mDeleteFileClick() { gToolsItems0Click(); }
-void TfrmMain::mShredFileClick() { gToolsItems1Click(); }
-void TfrmMain::mLaunch1Click() { gToolsItems2Click(); }
-void TfrmMain::mObjectProperties1Click() { gToolsItems3Click(); }
+void MainWindow::mDeleteFileClick() { gToolsItems0Click(); }
+void MainWindow::mShredFileClick() { gToolsItems1Click(); }
+void MainWindow::mLaunch1Click() { gToolsItems2Click(); }
+void MainWindow::mObjectProperties1Click() { gToolsItems3Click(); }
 
-void TfrmMain::pSettingsItems0Click() { frmSettings->exec(); }
-void TfrmMain::mEncryptionSettings1Click() { pSettingsItems0Click(); }
+void MainWindow::pSettingsItems0Click() { frmSettings->exec(); }
+void MainWindow::mEncryptionSettings1Click() { pSettingsItems0Click(); }
 
 // --- Help --------------------------------------------------------------------
 
-void TfrmMain::pHelpItems0Click() { OpenOnlineHelp(); }
-void TfrmMain::pHelpItems1Click() { CheckForUpdates(); }
-void TfrmMain::pHelpItems3Click() { OpenLearnMore(); }
-void TfrmMain::pHelpItems4Click() { ShowAbout(this); }
-void TfrmMain::mOnlinHelp1Click() { pHelpItems0Click(); }
-void TfrmMain::mCheckforupdates1Click() { pHelpItems1Click(); }
-void TfrmMain::mLearnmore1Click() { pHelpItems3Click(); }
-void TfrmMain::mAbout1Click() { pHelpItems4Click(); }
-void TfrmMain::bHelpClick() { OpenOnlineHelp(); }
-void TfrmMain::bUpdateClick() { CheckForUpdates(); }
-void TfrmMain::bAboutClick() { ShowAbout(this); }
-void TfrmMain::StatusBar1Click() { OpenWebSite(); }
+void MainWindow::pHelpItems0Click() { OpenOnlineHelp(); }
+void MainWindow::pHelpItems1Click() { CheckForUpdates(); }
+void MainWindow::pHelpItems3Click() { OpenLearnMore(); }
+void MainWindow::pHelpItems4Click() { ShowAbout(this); }
+void MainWindow::mOnlinHelp1Click() { pHelpItems0Click(); }
+void MainWindow::mCheckforupdates1Click() { pHelpItems1Click(); }
+void MainWindow::mLearnmore1Click() { pHelpItems3Click(); }
+void MainWindow::mAbout1Click() { pHelpItems4Click(); }
+void MainWindow::bHelpClick() { OpenOnlineHelp(); }
+void MainWindow::bUpdateClick() { CheckForUpdates(); }
+void MainWindow::bAboutClick() { ShowAbout(this); }
+void MainWindow::StatusBar1Click() { OpenWebSite(); }
 
 // --- Browsing ------------------------------------------------------------------
 
-void TfrmMain::bLastClick() {
+void MainWindow::bLastClick() {
   TV->GoBack();
   bNext->setEnabled(TV->CanGoForward());
   bLast->setEnabled(TV->CanGoBack());
 }
 
-void TfrmMain::bNextClick() {
+void MainWindow::bNextClick() {
   TV->GoForward();
   bNext->setEnabled(TV->CanGoForward());
   bLast->setEnabled(TV->CanGoBack());
 }
 
-void TfrmMain::bRefreshClick() { TV->Refresh(); }
+void MainWindow::bRefreshClick() { TV->Refresh(); }
 
-void TfrmMain::bExplorerClick() {
+void MainWindow::bExplorerClick() {
   QString path = WithoutTrailingSeparator(TV->FirstSelectedPath());
   if (path.isEmpty()) return;
   if (!QFileInfo(path).isDir()) path = path.left(path.lastIndexOf('/') + 1);
   OpenOrSay(path);
 }
 
-void TfrmMain::btnExitClick() { close(); }
+void MainWindow::btnExitClick() { close(); }
 
 // --- Message log ---------------------------------------------------------------
 
-void TfrmMain::AddMessage(const QString& text, int picture) {
+void MainWindow::AddMessage(const QString& text, int picture) {
   auto* line = new QTreeWidgetItem(LVMessages, {text});
   line->setIcon(0, IL2.value(picture));
   LVMessages->scrollToItem(line);

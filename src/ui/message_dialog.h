@@ -14,11 +14,11 @@ class QPushButton;
 
 namespace quillock {
 
-class TfrmMessage : public QDialog {
+class MessageDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmMessage(QWidget* parent = nullptr);
+  explicit MessageDialog(QWidget* parent = nullptr);
 
   QFrame* Bevel1;
   QLabel* imagMain;
@@ -38,7 +38,7 @@ class TfrmMessage : public QDialog {
   void reject() override;
 };
 
-extern TfrmMessage* frmMessage;
+extern MessageDialog* frmMessage;
 
 // Shows the shared box modally; returns 1 for the left button, 2 otherwise.
 int ShowMessageBox(const QString& text, int kind, int buttons);
