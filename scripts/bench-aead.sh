@@ -123,11 +123,11 @@ printf 'tool\tdirection\tseconds\tempty_file_seconds\tbulk_seconds\tmib_per_s\tb
 echo "$size MiB file and an empty one, best of $repeat, warm page cache, key strength $kdf"
 
 # quillock-cli writes NAME.enc beside NAME, and decrypting NAME.enc gives NAME.dec.
-if "$cli" encrypt -q -a aead --kdf "$kdf" --password-file password empty > /dev/null 2>&1; then
+if "$cli" encrypt -q -a aead --kdf "$kdf" --password-file password empty > /dev/null 2>&1 && rm -f empty.enc; then
   sealed_name() { echo "$1.enc"; }
   measure "quillock-cli (aead, $kdf)" \
-    "$cli" encrypt -q -a aead --kdf "$kdf" --password-file password IN -- \
-    "$cli" decrypt -q --password-file password IN
+    "$cli" encrypt -q --overwrite -a aead --kdf "$kdf" --password-file password IN -- \
+    "$cli" decrypt -q --overwrite --password-file password IN
 else
   echo "quillock-cli in $build cannot write the authenticated container yet: its rows are skipped"
 fi
