@@ -43,3 +43,16 @@ set title "Peak memory (lower is better)"
 set ylabel "MiB"
 plot "docs/bench-files.tsv" every ::1 using ($5/1024):xtic(strcol(1)." ".strcol(2)) lc rgb "#3b6ea8"
 unset multiplot
+
+# ---- the authenticated format: whole commands on one file --------------------
+unset logscale y
+unset xtics
+set xtics rotate by -20 left
+set bmargin 7
+set output "docs/bench-aead.png"
+set title "One 1 GiB file, whole commands: bulk speed once key derivation and start-up are taken out (higher is better)"
+set ylabel "MiB/s"
+set yrange [0:*]
+set key top right
+plot "docs/bench-aead.tsv" every ::1::6 using 7:xtic(strcol(1)." ".strcol(2)) title "bulk MiB/s" lc rgb "#2a7f3f", \
+     "" every ::1::6 using 6 title "whole command MiB/s" lc rgb "#9a9a9a"
