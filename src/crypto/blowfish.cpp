@@ -143,32 +143,22 @@ void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::siz
 
 // CBC encryption is one chain from block to block; keeping the chaining
 // value in two registers spares each block a trip through memory.
-void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
-  std::uint32_t l = LoadBE32(chain.data()), r = LoadBE32(chain.data() + 4);
-  const std::size_t blocks = count / 8;
+bool TBlowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  std::uint32_t l = LoadBE32(chain), r = LoadBE32(chain + 4);
   if (HasBmi1()) EncryptChain<true>(in, out, blocks, l, r);
   else EncryptChain<false>(in, out, blocks, l, r);
-  in += 8 * blocks;
-  out += 8 * blocks;
-  StoreBE32(chain.data(), l);
-  StoreBE32(chain.data() + 4, r);
-  FinishPartial(in, out, count % 8);
+  StoreBE32(chain, l);
+  StoreBE32(chain + 4, r);
+  return true;
 }
 
 // CBC decryption: four blocks at a time, each combined with the ciphertext
 // before it as it leaves the rounds; in-place output is safe because a
 // group's ciphertext is read before its plaintext is stored.
-void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
-  std::uint32_t cl = LoadBE32(chain.data()), cr = LoadBE32(chain.data() + 4);
-  std::size_t n = count / 8;
+bool TBlowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t n) {
+  std::uint32_t cl = LoadBE32(chain), cr = LoadBE32(chain + 4);
   for (; n >= 4; n -= 4, in += 32, out += 32) {
     std::uint32_t c[8];
     for (int k = 0; k < 8; ++k) c[k] = LoadBE32(in + 4 * k);
@@ -192,9 +182,9 @@ void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
     cl = nl;
     cr = nr;
   }
-  StoreBE32(chain.data(), cl);
-  StoreBE32(chain.data() + 4, cr);
-  FinishPartial(in, out, count % 8);
+  StoreBE32(chain, cl);
+  StoreBE32(chain + 4, cr);
+  return true;
 }
 
 void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {

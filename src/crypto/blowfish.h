@@ -26,8 +26,10 @@ class TBlowfish final : public TBlockCipher64 {
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
-  void DecipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
+  bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
 
  private:
   template <bool ExtractByte2 = false>

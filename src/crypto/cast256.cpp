@@ -219,14 +219,11 @@ void TCast256::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 
 // CBC encryption is one chain from block to block; the chaining value stays
 // in registers from one block to the next instead of going through memory.
-void TCast256::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
+bool TCast256::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks) {
   Lanes<1> v;
-  Load(v, chain.data());
-  for (std::size_t n = count / 16; n > 0; --n, in += 16, out += 16) {
+  Load(v, chain);
+  for (std::size_t n = blocks; n > 0; --n, in += 16, out += 16) {
     v.a[0] ^= LoadBE32(in);
     v.b[0] ^= LoadBE32(in + 4);
     v.c[0] ^= LoadBE32(in + 8);
@@ -234,8 +231,8 @@ void TCast256::EncipherCBC(const void* inp, void* outp, std::size_t count) {
     EncryptRounds(Km, Kr, v);
     Store(v, out);
   }
-  Store(v, chain.data());
-  FinishPartial(in, out, count % 16);
+  Store(v, chain);
+  return true;
 }
 
 void TCast256::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {

@@ -27,7 +27,8 @@ class TCast256 final : public TBlockCipher128 {
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
 
  private:
   // Rotation keys (only the low five bits are ever set) and masking keys of

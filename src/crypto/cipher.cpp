@@ -9,7 +9,8 @@
 
 namespace quillock {
 
-void TCipher::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
+// The key and the vector are the derived ciphers' business.
+void TCipher::SetupKey(const void* /*key*/, std::uint32_t sizeInBits, const void* /*initialVector*/) {
   if (initialized_) Wipe();
   if (sizeInBits == 0 || sizeInBits % 4 != 0 || sizeInBits > std::uint32_t(MaxKeySize()))
     throw ECipherError(kInvalidKeySize);

@@ -63,8 +63,9 @@ class TCipher {
   // Keys the cipher with the digest of text under the given hash class.
   void SetupKeyFromText(std::string_view text, const HashClass& hashClass);
 
-  virtual void EncipherBuffer(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherBuffer(const void* in, void* out, std::size_t count) {}
+  // Transform count bytes; in and out may be the same buffer.
+  virtual void EncipherBuffer(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherBuffer(const void* in, void* out, std::size_t count) = 0;
 
   // Runs the buffer operation over count bytes of source in 8192-byte chunks
   // and writes each chunk to destination; returns the bytes actually read.
@@ -75,7 +76,8 @@ class TCipher {
   virtual std::string EncipherText(std::string_view text);
   virtual std::string DecipherText(std::string_view base64);
 
-  virtual void RestartChain() {}
+  // Returns to the state right after key set-up.
+  virtual void RestartChain() = 0;
   virtual void Wipe() { initialized_ = false; }
 
   bool Initialized() const { return initialized_; }

@@ -222,50 +222,32 @@ void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
 }
 
 // With the AES instructions, CBC runs in one call for the whole buffer rather
-// than one virtual call per block; the bytes are those of the base's CBC.
-void TRijndael::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  if (engine_ == RijndaelEngine::Tables) {
-    TBlockCipher128::EncipherCBC(inp, outp, count);
-    return;
-  }
-  CheckKeyed();
-  if (count == 0) return;
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  const std::size_t full = count / kBlockBytes;
-  alignas(16) std::uint8_t chain[kBlockBytes];
-  GetChainValue(chain);
-  rijndael_aesni::EncryptCbc(EncRoundKeys, RoundCount, chain, in, out, full);
-  FinishCBC(chain, in + full * kBlockBytes, out + full * kBlockBytes, count % kBlockBytes);
+// than one virtual call per block; the bytes are those of the mode's own loop.
+// The chaining value travels through an aligned copy.
+bool TRijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  if (engine_ == RijndaelEngine::Tables) return false;
+  alignas(16) std::uint8_t running[kBlockBytes];
+  std::memcpy(running, chain, kBlockBytes);
+  rijndael_aesni::EncryptCbc(EncRoundKeys, RoundCount, running, in, out, blocks);
+  std::memcpy(chain, running, kBlockBytes);
+  SecureFill(running, kBlockBytes, 0);
+  return true;
 }
 
-void TRijndael::DecipherCBC(const void* inp, void* outp, std::size_t count) {
-  if (engine_ == RijndaelEngine::Tables) {
-    TBlockCipher128::DecipherCBC(inp, outp, count);
-    return;
-  }
-  CheckKeyed();
-  if (count == 0) return;
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  const std::size_t full = count / kBlockBytes;
-  alignas(16) std::uint8_t chain[kBlockBytes];
-  GetChainValue(chain);
+bool TRijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  if (engine_ == RijndaelEngine::Tables) return false;
+  alignas(16) std::uint8_t running[kBlockBytes];
+  std::memcpy(running, chain, kBlockBytes);
   if (engine_ == RijndaelEngine::Vaes) {
-    rijndael_aesni::DecryptCbcWide(DecRoundKeys, RoundCount, chain, in, out, full);
+    rijndael_aesni::DecryptCbcWide(DecRoundKeys, RoundCount, running, in, out, blocks);
   } else {
-    rijndael_aesni::DecryptCbc(DecRoundKeys, RoundCount, chain, in, out, full);
+    rijndael_aesni::DecryptCbc(DecRoundKeys, RoundCount, running, in, out, blocks);
   }
-  FinishCBC(chain, in + full * kBlockBytes, out + full * kBlockBytes, count % kBlockBytes);
-}
-
-// The next call continues from where this one ended; a trailing partial
-// block is combined with E(chaining value), as in every mode.
-void TRijndael::FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                          std::size_t rest) {
-  std::memcpy(ChainValueRef().data(), chain, kBlockBytes);
-  SecureFill(chain, kBlockBytes, 0);
-  FinishPartial(in, out, rest);
+  std::memcpy(chain, running, kBlockBytes);
+  SecureFill(running, kBlockBytes, 0);
+  return true;
 }
 
 bool TRijndael::RunSelfCheck() {

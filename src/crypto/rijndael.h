@@ -43,8 +43,10 @@ class TRijndael final : public TBlockCipher128 {
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
-  void DecipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
+  bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
 
   RijndaelEngine Engine() const { return engine_; }
   // Rounds of the current key (10, 12 or 14); 0 when not keyed.
@@ -58,8 +60,6 @@ class TRijndael final : public TBlockCipher128 {
   void EncryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
   void DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
   void InvertRoundKeys();
-  // Applies a trailing partial block of a CBC run and makes chain the running chaining value.
-  void FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t rest);
 
   std::uint32_t RoundCount;
   alignas(64) RoundKeys EncRoundKeys;
