@@ -1,15 +1,21 @@
 #include "crypto/blowfish.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/blowfish_tables.h"
 #include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
+#include "crypto/cpu_features.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {
 
-TBlowfish::TBlowfish() {
+BlowfishEngine TBlowfish::FastestEngine() {
+  return ProcessorFeatures().bmi1 ? BlowfishEngine::Bmi1 : BlowfishEngine::Portable;
+}
+
+TBlowfish::TBlowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {
   SecureFill(SBoxes, 0xFF);
   SecureFill(PArray, 0xFF);
 }
@@ -146,7 +152,7 @@ void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::siz
 bool TBlowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) {
   std::uint32_t l = LoadBE32(chain), r = LoadBE32(chain + 4);
-  if (HasBmi1()) EncryptChain<true>(in, out, blocks, l, r);
+  if (engine_ == BlowfishEngine::Bmi1) EncryptChain<true>(in, out, blocks, l, r);
   else EncryptChain<false>(in, out, blocks, l, r);
   StoreBE32(chain, l);
   StoreBE32(chain + 4, r);

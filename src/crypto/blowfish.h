@@ -9,6 +9,12 @@
 
 namespace quillock {
 
+// The code that runs CBC encryption, slowest first; both give the same bytes.
+enum class BlowfishEngine {
+  Portable,  // byte indices by shift and extension
+  Bmi1,      // the third byte index by BMI1's bit-field extract, one instruction
+};
+
 class TBlowfish final : public TBlockCipher64 {
  public:
   static constexpr int kId = 5;
@@ -16,7 +22,12 @@ class TBlowfish final : public TBlockCipher64 {
   static constexpr int kMaxKeySize = 448;
   static bool RunSelfCheck();
 
-  TBlowfish();
+  // The fastest engine this processor supports.
+  static BlowfishEngine FastestEngine();
+
+  // An engine the processor lacks is replaced by the fastest one it has; the
+  // tests ask for each engine in turn.
+  explicit TBlowfish(BlowfishEngine engine = FastestEngine());
   ~TBlowfish() override;
 
   const CipherClass& Class() const override { return CipherClassOf<TBlowfish>(); }
@@ -26,6 +37,7 @@ class TBlowfish final : public TBlockCipher64 {
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
+  BlowfishEngine Engine() const { return engine_; }
   bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                       std::size_t blocks) override;
   bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
@@ -45,6 +57,7 @@ class TBlowfish final : public TBlockCipher64 {
 
   std::uint32_t SBoxes[4][256];
   std::uint32_t PArray[18];
+  BlowfishEngine engine_;
 };
 
 }  // namespace quillock

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/byteorder.h"
+#include "crypto/cpu_features.h"
 #include "crypto/rijndael_aesni.h"
 #include "crypto/rijndael_tables.h"
 #include "base/secure_wipe.h"
@@ -54,10 +55,13 @@ inline std::uint32_t InvMixColumn(std::uint32_t column) {
 
 }  // namespace
 
+// The AES code also uses SSE4.1 instructions; the wide engine needs the
+// 512-bit registers besides the AES instructions on them.
 RijndaelEngine TRijndael::FastestEngine() {
-  if (rijndael_aesni::VaesAvailable()) return RijndaelEngine::Vaes;
-  if (rijndael_aesni::AesNiAvailable()) return RijndaelEngine::AesNi;
-  return RijndaelEngine::Tables;
+  const CpuFeatures& cpu = ProcessorFeatures();
+  if (!cpu.aesni || !cpu.sse41) return RijndaelEngine::Tables;
+  if (cpu.vaes && cpu.avx512f) return RijndaelEngine::Vaes;
+  return RijndaelEngine::AesNi;
 }
 
 TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {
