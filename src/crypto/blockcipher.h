@@ -2,11 +2,12 @@
 // Block ciphers: the initial vector and running chaining value, key set-up
 // around each cipher's own schedule, and the five chaining modes.
 //
-// A concrete cipher derives from TBlockCipher64 or TBlockCipher128 and
-// supplies the block primitive (ExpandKey, EncipherBlock, DecipherBlock,
-// EncipherBlocks, DecipherBlocks, optionally the fused CBC runs), its class
-// values and RunSelfCheck. The vectors and the modes are the base's; the
-// modes themselves are small classes of their own (chaining_modes.h).
+// A concrete cipher derives from ConcreteCipher<itself, TBlockCipher64 or
+// TBlockCipher128> and supplies the block primitive (ExpandKey, EncipherBlock,
+// DecipherBlock, EncipherBlocks, DecipherBlocks, optionally the fused CBC
+// runs), its class values and RunSelfCheck, and keeps its schedules in
+// KeyArrays bound to keyMaterial_. The vectors and the modes are the base's;
+// the modes themselves are small classes of their own (chaining_modes.h).
 
 #include <array>
 #include <cstddef>

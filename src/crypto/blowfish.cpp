@@ -15,18 +15,7 @@ BlowfishEngine TBlowfish::FastestEngine() {
   return ProcessorFeatures().bmi1 ? BlowfishEngine::Bmi1 : BlowfishEngine::Portable;
 }
 
-TBlowfish::TBlowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {
-  SecureFill(SBoxes, 0xFF);
-  SecureFill(PArray, 0xFF);
-}
-
-TBlowfish::~TBlowfish() { Wipe(); }
-
-void TBlowfish::Wipe() {
-  SecureFill(SBoxes, 0xFF);
-  SecureFill(PArray, 0xFF);
-  TBlockCipher64::Wipe();
-}
+TBlowfish::TBlowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // One dependent lookup after another makes the round's latency the speed of
 // CBC encryption, so each index takes a single instruction where it can.
@@ -42,7 +31,7 @@ template <bool ExtractByte2>
 template <bool X>
 [[gnu::always_inline]] inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   l ^= p[0];
   r = (r ^ p[1]) ^ F<X>(l);   l = (l ^ p[2]) ^ F<X>(r);
   r = (r ^ p[3]) ^ F<X>(l);   l = (l ^ p[4]) ^ F<X>(r);
@@ -59,7 +48,7 @@ template <bool X>
 
 [[gnu::always_inline]] inline void TBlowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   l ^= p[17];
   r = (r ^ p[16]) ^ F(l);  l = (l ^ p[15]) ^ F(r);
   r = (r ^ p[14]) ^ F(l);  l = (l ^ p[13]) ^ F(r);
@@ -78,7 +67,7 @@ template <bool X>
 // processor overlaps them instead of waiting out each load in turn.
 [[gnu::always_inline]] inline void TBlowfish::DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4],
                                    std::uint32_t (&r)[4]) const {
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   for (int k = 0; k < 4; ++k) {
     l[k] = LoadBE32(in + 8 * k) ^ p[17];
     r[k] = LoadBE32(in + 8 * k + 4);
@@ -194,8 +183,8 @@ bool TBlowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
 }
 
 void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
-  std::memcpy(PArray, kBlowfishInitialP, sizeof PArray);
-  std::memcpy(SBoxes, kBlowfishInitialS, sizeof SBoxes);
+  std::memcpy(PArray.data(), kBlowfishInitialP, PArray.kBytes);
+  std::memcpy(SBoxes.data(), kBlowfishInitialS, SBoxes.kBytes);
   const std::size_t n = sizeInBits / 8;
   // The schedule cycles through whole key bytes; a 4-bit key holds none.
   if (n > 0) {
@@ -232,16 +221,7 @@ bool TBlowfish::RunSelfCheck() {
   };
   TBlowfish cipher;
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[8];
-    cipher.SetupKey(v.key, 64, nullptr);
-    cipher.EncipherBlock(v.plain, work);
-    ok &= std::memcmp(work, v.cipher, 8) == 0;
-    cipher.RestartChain();
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, v.plain, 8) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, 64, v.plain, v.cipher);
   return ok;
 }
 

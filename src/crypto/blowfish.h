@@ -15,9 +15,9 @@ enum class BlowfishEngine {
   Bmi1,      // the third byte index by BMI1's bit-field extract, one instruction
 };
 
-class TBlowfish final : public TBlockCipher64 {
+class TBlowfish final : public ConcreteCipher<TBlowfish, TBlockCipher64> {
  public:
-  static constexpr int kId = 5;
+  static constexpr int kLibraryId = 5;
   static constexpr std::string_view kAlgorithm = "Blowfish";
   static constexpr int kMaxKeySize = 448;
   static bool RunSelfCheck();
@@ -28,20 +28,18 @@ class TBlowfish final : public TBlockCipher64 {
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
   explicit TBlowfish(BlowfishEngine engine = FastestEngine());
-  ~TBlowfish() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TBlowfish>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  BlowfishEngine Engine() const { return engine_; }
   bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                       std::size_t blocks) override;
   bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                       std::size_t blocks) override;
+
+  BlowfishEngine Engine() const { return engine_; }
 
  private:
   template <bool ExtractByte2 = false>
@@ -55,8 +53,8 @@ class TBlowfish final : public TBlockCipher64 {
                     std::uint32_t& r) const;
   void DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4], std::uint32_t (&r)[4]) const;
 
-  std::uint32_t SBoxes[4][256];
-  std::uint32_t PArray[18];
+  KeyArray<std::uint32_t[4][256], 0xFF> SBoxes{keyMaterial_};
+  KeyArray<std::uint32_t[18], 0xFF> PArray{keyMaterial_};
   BlowfishEngine engine_;
 };
 

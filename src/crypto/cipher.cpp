@@ -17,6 +17,11 @@ void TCipher::SetupKey(const void* /*key*/, std::uint32_t sizeInBits, const void
   initialized_ = true;
 }
 
+void TCipher::Wipe() {
+  keyMaterial_.Wipe();
+  initialized_ = false;
+}
+
 void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {
   if (initialized_) Wipe();
   std::vector<std::uint8_t> digest;

@@ -12,7 +12,7 @@ class THash;
 
 // What a hash class answers without an instance: a class reference.
 struct HashClass {
-  int Id;
+  int Id;  // the hash's library identifier (its kLibraryId)
   std::string_view Algorithm;
   int HashSize;  // bits
   bool (*RunSelfCheck)();
@@ -21,7 +21,7 @@ struct HashClass {
 
 template <class T>
 const HashClass& HashClassOf() {
-  static const HashClass info{T::kId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
+  static const HashClass info{T::kLibraryId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
                               []() -> std::unique_ptr<THash> { return std::make_unique<T>(); }};
   return info;
 }

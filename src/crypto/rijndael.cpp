@@ -64,20 +64,7 @@ RijndaelEngine TRijndael::FastestEngine() {
   return RijndaelEngine::AesNi;
 }
 
-TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {
-  RoundCount = 0;
-  SecureFill(EncRoundKeys, 0);
-  SecureFill(DecRoundKeys, 0);
-}
-
-TRijndael::~TRijndael() { Wipe(); }
-
-void TRijndael::Wipe() {
-  RoundCount = 0;
-  SecureFill(EncRoundKeys, 0);
-  SecureFill(DecRoundKeys, 0);
-  TBlockCipher128::Wipe();
-}
+TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // Every key size the base lets through is accepted: whole key bytes are
 // taken, the key length is the shortest of 16, 24 and 32 bytes that holds
@@ -109,7 +96,7 @@ void TRijndael::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 // The equivalent inverse cipher uses the same round keys in reverse with the
 // inner ones passed through InvMixColumns; the first and last stay as they are.
 void TRijndael::InvertRoundKeys() {
-  std::memcpy(DecRoundKeys, EncRoundKeys, sizeof DecRoundKeys);
+  std::memcpy(DecRoundKeys.data(), EncRoundKeys.data(), DecRoundKeys.kBytes);
   for (std::uint32_t r = 1; r < RoundCount; ++r)
     for (int c = 0; c < 4; ++c) DecRoundKeys[r][c] = InvMixColumn(EncRoundKeys[r][c]);
 }
@@ -180,7 +167,7 @@ void TRijndael::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   if (engine_ == RijndaelEngine::Tables) {
     EncryptWithTables(in, out);
   } else {
-    rijndael_aesni::EncryptBlock(EncRoundKeys, RoundCount, in, out);
+    rijndael_aesni::EncryptBlock(EncRoundKeys.Get(), RoundCount, in, out);
   }
 }
 
@@ -189,7 +176,7 @@ void TRijndael::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   if (engine_ == RijndaelEngine::Tables) {
     DecryptWithTables(in, out);
   } else {
-    rijndael_aesni::DecryptBlock(DecRoundKeys, RoundCount, in, out);
+    rijndael_aesni::DecryptBlock(DecRoundKeys.Get(), RoundCount, in, out);
   }
 }
 
@@ -197,10 +184,10 @@ void TRijndael::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
-      rijndael_aesni::EncryptBlocksWide(EncRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::EncryptBlocksWide(EncRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::AesNi:
-      rijndael_aesni::EncryptBlocks(EncRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::EncryptBlocks(EncRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::Tables:
       for (std::size_t i = 0; i < blocks; ++i)
@@ -213,10 +200,10 @@ void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
-      rijndael_aesni::DecryptBlocksWide(DecRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::DecryptBlocksWide(DecRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::AesNi:
-      rijndael_aesni::DecryptBlocks(DecRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::DecryptBlocks(DecRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::Tables:
       for (std::size_t i = 0; i < blocks; ++i)
@@ -233,7 +220,7 @@ bool TRijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
   if (engine_ == RijndaelEngine::Tables) return false;
   alignas(16) std::uint8_t running[kBlockBytes];
   std::memcpy(running, chain, kBlockBytes);
-  rijndael_aesni::EncryptCbc(EncRoundKeys, RoundCount, running, in, out, blocks);
+  rijndael_aesni::EncryptCbc(EncRoundKeys.Get(), RoundCount, running, in, out, blocks);
   std::memcpy(chain, running, kBlockBytes);
   SecureFill(running, kBlockBytes, 0);
   return true;
@@ -245,9 +232,9 @@ bool TRijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
   alignas(16) std::uint8_t running[kBlockBytes];
   std::memcpy(running, chain, kBlockBytes);
   if (engine_ == RijndaelEngine::Vaes) {
-    rijndael_aesni::DecryptCbcWide(DecRoundKeys, RoundCount, running, in, out, blocks);
+    rijndael_aesni::DecryptCbcWide(DecRoundKeys.Get(), RoundCount, running, in, out, blocks);
   } else {
-    rijndael_aesni::DecryptCbc(DecRoundKeys, RoundCount, running, in, out, blocks);
+    rijndael_aesni::DecryptCbc(DecRoundKeys.Get(), RoundCount, running, in, out, blocks);
   }
   std::memcpy(chain, running, kBlockBytes);
   SecureFill(running, kBlockBytes, 0);

@@ -21,9 +21,9 @@ enum class RijndaelEngine {
   Vaes,    // AES instructions on 512-bit registers, four blocks each, for runs of blocks
 };
 
-class TRijndael final : public TBlockCipher128 {
+class TRijndael final : public ConcreteCipher<TRijndael, TBlockCipher128> {
  public:
-  static constexpr int kId = 9;
+  static constexpr int kLibraryId = 9;
   static constexpr std::string_view kAlgorithm = "Rijndael";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
@@ -34,10 +34,7 @@ class TRijndael final : public TBlockCipher128 {
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
   explicit TRijndael(RijndaelEngine engine = FastestEngine());
-  ~TRijndael() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TRijndael>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -50,7 +47,7 @@ class TRijndael final : public TBlockCipher128 {
 
   RijndaelEngine Engine() const { return engine_; }
   // Rounds of the current key (10, 12 or 14); 0 when not keyed.
-  std::uint32_t Rounds() const { return RoundCount; }
+  std::uint32_t Rounds() const { return Initialized() ? RoundCount : 0; }
 
 
  private:
@@ -61,11 +58,11 @@ class TRijndael final : public TBlockCipher128 {
   void DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
   void InvertRoundKeys();
 
-  std::uint32_t RoundCount;
-  alignas(64) RoundKeys EncRoundKeys;
+  std::uint32_t RoundCount = 0;
+  KeyArray<RoundKeys> EncRoundKeys{keyMaterial_};
   // The round keys of the equivalent inverse cipher: keys 1 to Nr-1 have
   // their columns unmixed, so decryption runs at the cost of encryption.
-  alignas(64) RoundKeys DecRoundKeys;
+  KeyArray<RoundKeys> DecRoundKeys{keyMaterial_};
   RijndaelEngine engine_;
 };
 

@@ -24,16 +24,7 @@ SerpentEngine TSerpent::FastestEngine() {
   return SerpentEngine::Scalar;
 }
 
-TSerpent::TSerpent(SerpentEngine engine) : engine_(std::min(engine, FastestEngine())) {
-  SecureFill(RoundKeys, 0);
-}
-
-TSerpent::~TSerpent() { Wipe(); }
-
-void TSerpent::Wipe() {
-  SecureFill(RoundKeys, 0);
-  TBlockCipher128::Wipe();
-}
+TSerpent::TSerpent(SerpentEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // w[0..7] hold the key, w[8..139] the prekeys.
@@ -69,31 +60,31 @@ void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 void TSerpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == SerpentEngine::Avx2) {
-    serpent::EncryptBlockBmi(RoundKeys, in, out);
+    serpent::EncryptBlockBmi(RoundKeys.Get(), in, out);
   } else {
-    serpent::EncryptBlock(RoundKeys, in, out);
+    serpent::EncryptBlock(RoundKeys.Get(), in, out);
   }
 }
 
 void TSerpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == SerpentEngine::Avx2) {
-    serpent::DecryptBlockBmi(RoundKeys, in, out);
+    serpent::DecryptBlockBmi(RoundKeys.Get(), in, out);
   } else {
-    serpent::DecryptBlock(RoundKeys, in, out);
+    serpent::DecryptBlock(RoundKeys.Get(), in, out);
   }
 }
 
 // The vector engines take whole groups; the blocks left over go one by one.
 void TSerpent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::EncryptWide(engine_, RoundKeys, in, out, blocks);
+  const std::size_t done = serpent::EncryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) EncipherBlock(in + 16 * i, out + 16 * i);
 }
 
 void TSerpent::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::DecryptWide(engine_, RoundKeys, in, out, blocks);
+  const std::size_t done = serpent::DecryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) DecipherBlock(in + 16 * i, out + 16 * i);
 }
 

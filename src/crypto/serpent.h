@@ -17,9 +17,9 @@ enum class SerpentEngine {
            // rotation instructions of BMI1/BMI2, which every AVX2 processor has
 };
 
-class TSerpent final : public TBlockCipher128 {
+class TSerpent final : public ConcreteCipher<TSerpent, TBlockCipher128> {
  public:
-  static constexpr int kId = 26;
+  static constexpr int kLibraryId = 26;
   static constexpr std::string_view kAlgorithm = "Serpent";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
@@ -30,10 +30,7 @@ class TSerpent final : public TBlockCipher128 {
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
   explicit TSerpent(SerpentEngine engine = FastestEngine());
-  ~TSerpent() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TSerpent>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -44,7 +41,7 @@ class TSerpent final : public TBlockCipher128 {
 
  private:
   // K0..K32, each as the four words X0..X3 they are combined with.
-  std::uint32_t RoundKeys[33][4];
+  KeyArray<std::uint32_t[33][4]> RoundKeys{keyMaterial_};
   SerpentEngine engine_;
 };
 
