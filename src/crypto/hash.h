@@ -40,10 +40,12 @@ class THash {
   std::string_view Algorithm() const { return Class() ? Class()->Algorithm : std::string_view(); }
   int HashSize() const { return Class() ? Class()->HashSize : -1; }
 
-  virtual void BeginDigest() {}
-  virtual void FinishDigest(void* digest) {}
-  virtual void Wipe() {}
-  virtual void AddBytes(const void* data, std::size_t count) {}
+  // Every hash supplies all four: a hash that left one out would compile and
+  // quietly digest nothing.
+  virtual void BeginDigest() = 0;
+  virtual void FinishDigest(void* digest) = 0;
+  virtual void Wipe() = 0;
+  virtual void AddBytes(const void* data, std::size_t count) = 0;
 
   // Adds the 8-bit form of a text (see codepage.h); an empty text adds nothing.
   void AddText(std::string_view text);
