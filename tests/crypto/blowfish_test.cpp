@@ -45,6 +45,20 @@ TEST(Blowfish, KeyBytesAreUsedCyclically) {
   EXPECT_EQ(EncipherHex(a, block), EncipherHex(b, block));
 }
 
+// Encryption runs two blocks per pass and decryption four: every count up to
+// two groups and a remainder must match the one-block operations.
+TEST(Blowfish, MultiBlockOperationsMatchSingleBlocks) {
+  TBlowfish cipher;
+  const auto key = FromHex("0123456789ABCDEFF0E1D2C3B4A59687");
+  cipher.SetupKey(key.data(), 128, nullptr);
+  for (std::size_t blocks = 0; blocks <= 9; ++blocks) {
+    SCOPED_TRACE(blocks);
+    std::vector<std::uint8_t> data(blocks * 8);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 11 + blocks);
+    ExpectBlocksMatchSingleBlocks(cipher, data);
+  }
+}
+
 // The engines differ only in how CBC encryption, the one chain of dependent
 // blocks, reaches its table indices; each must give the portable bytes,
 // across calls and with a trailing partial block.
