@@ -15,7 +15,7 @@
 
 namespace quillock {
 
-class KeyArrayBase;
+class KeyLink;
 
 // The arrays of one cipher, in a list threaded through the arrays themselves.
 class KeyMaterial {
@@ -27,19 +27,15 @@ class KeyMaterial {
   void Wipe();
 
  private:
-  friend class KeyArrayBase;
-  KeyArrayBase* first_ = nullptr;
+  friend class KeyLink;
+  KeyLink* first_ = nullptr;
 };
 
-class KeyArrayBase {
+// What binds one array to its list: where the bytes are, and what they hold
+// when they hold no key. It fills the bytes when made and when destroyed.
+class KeyLink {
  public:
-  KeyArrayBase(const KeyArrayBase&) = delete;
-  KeyArrayBase& operator=(const KeyArrayBase&) = delete;
-
-  void Wipe() { SecureFill(data_, size_, fill_); }
-
- protected:
-  KeyArrayBase(KeyMaterial* list, void* data, std::size_t size, std::uint8_t fill)
+  KeyLink(KeyMaterial* list, void* data, std::size_t size, std::uint8_t fill)
       : list_(list), data_(data), size_(size), fill_(fill) {
     Wipe();
     if (list_) {
@@ -47,11 +43,13 @@ class KeyArrayBase {
       list_->first_ = this;
     }
   }
+  KeyLink(const KeyLink&) = delete;
+  KeyLink& operator=(const KeyLink&) = delete;
 
-  ~KeyArrayBase() {
+  ~KeyLink() {
     Wipe();
     if (!list_) return;
-    for (KeyArrayBase** link = &list_->first_; *link; link = &(*link)->next_) {
+    for (KeyLink** link = &list_->first_; *link; link = &(*link)->next_) {
       if (*link == this) {
         *link = next_;
         break;
@@ -59,31 +57,35 @@ class KeyArrayBase {
     }
   }
 
+  void Wipe() { SecureFill(data_, size_, fill_); }
+
  private:
   friend class KeyMaterial;
   KeyMaterial* list_;
-  KeyArrayBase* next_ = nullptr;
+  KeyLink* next_ = nullptr;
   void* data_;
   std::size_t size_;
   std::uint8_t fill_;
 };
 
 inline void KeyMaterial::Wipe() {
-  for (KeyArrayBase* a = first_; a; a = a->next_) a->Wipe();
+  for (KeyLink* a = first_; a; a = a->next_) a->Wipe();
 }
 
 // An array of key material (T is an array type, e.g. std::uint32_t[4][256])
 // that holds Fill bytes whenever it holds no key.
 template <class T, std::uint8_t Fill = 0>
-class KeyArray : public KeyArrayBase {
+class KeyArray {
   static_assert(std::is_array_v<T> && std::is_trivially_copyable_v<T>);
 
  public:
   using Element = std::remove_extent_t<T>;
   static constexpr std::size_t kBytes = sizeof(T);
 
-  explicit KeyArray(KeyMaterial& list) : KeyArrayBase(&list, value_, sizeof(T), Fill) {}
-  KeyArray() : KeyArrayBase(nullptr, value_, sizeof(T), Fill) {}
+  explicit KeyArray(KeyMaterial& list) : link_(&list, value_, sizeof(T), Fill) {}
+  KeyArray() : link_(nullptr, value_, sizeof(T), Fill) {}
+
+  void Wipe() { link_.Wipe(); }
 
   Element& operator[](std::size_t i) { return value_[i]; }
   const Element& operator[](std::size_t i) const { return value_[i]; }
@@ -99,7 +101,10 @@ class KeyArray : public KeyArrayBase {
   const Element* end() const { return value_ + std::extent_v<T>; }
 
  private:
-  alignas(64) T value_;  // a cache line of its own: round tables are read on every block
+  // The bytes first, the link after them: the tables sit where the cipher
+  // declares them (alignas on the member aligns them), as without the link.
+  T value_;
+  KeyLink link_;
 };
 
 }  // namespace quillock

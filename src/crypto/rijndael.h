@@ -59,10 +59,10 @@ class TRijndael final : public ConcreteCipher<TRijndael, TBlockCipher128> {
   void InvertRoundKeys();
 
   std::uint32_t RoundCount = 0;
-  KeyArray<RoundKeys> EncRoundKeys{keyMaterial_};
+  alignas(64) KeyArray<RoundKeys> EncRoundKeys{keyMaterial_};
   // The round keys of the equivalent inverse cipher: keys 1 to Nr-1 have
   // their columns unmixed, so decryption runs at the cost of encryption.
-  KeyArray<RoundKeys> DecRoundKeys{keyMaterial_};
+  alignas(64) KeyArray<RoundKeys> DecRoundKeys{keyMaterial_};
   RijndaelEngine engine_;
 };
 

@@ -32,7 +32,7 @@ class TTwofish final : public ConcreteCipher<TTwofish, TBlockCipher128> {
   // K0..K3 input whitening, K4..K7 output whitening, then two keys per round.
   KeyArray<std::uint32_t[40], 0xFF> SubKeys{keyMaterial_};
   // g(X) = KeySBoxes[0][byte 0 of X] ^ ... ^ KeySBoxes[3][byte 3 of X].
-  KeyArray<std::uint32_t[4][256], 0xFF> KeySBoxes{keyMaterial_};
+  alignas(64) KeyArray<std::uint32_t[4][256], 0xFF> KeySBoxes{keyMaterial_};
 };
 
 }  // namespace quillock
