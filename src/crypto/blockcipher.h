@@ -2,11 +2,12 @@
 // Block ciphers: the initial vector and running chaining value, key set-up
 // around each cipher's own schedule, and the five chaining modes.
 //
-// A concrete cipher derives from TBlockCipher64 or TBlockCipher128 and
-// supplies ExpandKey, EncipherBlock, DecipherBlock, Wipe and RunSelfCheck.
-// It may also override EncipherBlocks/DecipherBlocks, which the modes use
-// wherever blocks are independent of each other (CBC and CFB decryption, CTR),
-// to work on many blocks at once.
+// A concrete cipher derives from ConcreteCipher<itself, TBlockCipher64 or
+// TBlockCipher128> and supplies the block primitive (ExpandKey, EncipherBlock,
+// DecipherBlock, EncipherBlocks, DecipherBlocks, optionally the fused CBC
+// runs), its class values and RunSelfCheck, and keeps its schedules in
+// KeyArrays bound to keyMaterial_. The vectors and the modes are the base's;
+// the modes themselves are small classes of their own (chaining_modes.h).
 
 #include <array>
 #include <cstddef>
@@ -14,39 +15,34 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/block_primitive.h"
+#include "crypto/chaining_modes.h"
 #include "crypto/cipher.h"
 
 namespace quillock {
 
 enum TCipherMode { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB = 3, cmCTR = 4 };
 
-class TBlockCipher : public TCipher {
+// The primitive comes first so that the modes' per-block calls reach the
+// cipher without a this-adjusting step.
+class TBlockCipher : public BlockPrimitive, public TCipher {
  public:
   TCipherMode CipherMode = cmCBC;
 
-  // Builds the cipher's schedule; called by SetupKey with the cipher already
-  // marked keyed, and followed at once by EncipherBlock.
-  virtual void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {}
-  virtual void SetChainValue(const void* block) {}
-  virtual void GetChainValue(void* block) {}
+  virtual void SetChainValue(const void* block) = 0;
+  virtual void GetChainValue(void* block) = 0;
 
-  // One block; in and out may be the same buffer.
-  virtual void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {}
-  virtual void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {}
-  // Independent blocks, one after another; in and out may be the same buffer.
-  virtual void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {}
-  virtual void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {}
-
-  virtual void EncipherCBC(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherCBC(const void* in, void* out, std::size_t count) {}
-  virtual void EncipherCFB8(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherCFB8(const void* in, void* out, std::size_t count) {}
-  virtual void EncipherCFBBlock(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherCFBBlock(const void* in, void* out, std::size_t count) {}
-  virtual void EncipherOFB(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherOFB(const void* in, void* out, std::size_t count) {}
-  virtual void EncipherCTR(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherCTR(const void* in, void* out, std::size_t count) {}
+  // The ten mode operations, callable whatever CipherMode says.
+  virtual void EncipherCBC(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherCBC(const void* in, void* out, std::size_t count) = 0;
+  virtual void EncipherCFB8(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherCFB8(const void* in, void* out, std::size_t count) = 0;
+  virtual void EncipherCFBBlock(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherCFBBlock(const void* in, void* out, std::size_t count) = 0;
+  virtual void EncipherOFB(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherOFB(const void* in, void* out, std::size_t count) = 0;
+  virtual void EncipherCTR(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherCTR(const void* in, void* out, std::size_t count) = 0;
 
   void EncipherBuffer(const void* in, void* out, std::size_t count) override;
   void DecipherBuffer(const void* in, void* out, std::size_t count) override;
@@ -73,23 +69,20 @@ class TBlockCipherSized : public TBlockCipher {
 
   void SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) override;
   void Wipe() override;
-  void RestartChain() override;
-  void SetChainValue(const void* block) override;
-  void GetChainValue(void* block) override;
+  void RestartChain() final;
+  void SetChainValue(const void* block) final;
+  void GetChainValue(void* block) final;
 
-  void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
-  void DecipherCBC(const void* in, void* out, std::size_t count) override;
-  void EncipherCFB8(const void* in, void* out, std::size_t count) override;
-  void DecipherCFB8(const void* in, void* out, std::size_t count) override;
-  void EncipherCFBBlock(const void* in, void* out, std::size_t count) override;
-  void DecipherCFBBlock(const void* in, void* out, std::size_t count) override;
-  void EncipherOFB(const void* in, void* out, std::size_t count) override;
-  void DecipherOFB(const void* in, void* out, std::size_t count) override;
-  void EncipherCTR(const void* in, void* out, std::size_t count) override;
-  void DecipherCTR(const void* in, void* out, std::size_t count) override;
+  void EncipherCBC(const void* in, void* out, std::size_t count) final;
+  void DecipherCBC(const void* in, void* out, std::size_t count) final;
+  void EncipherCFB8(const void* in, void* out, std::size_t count) final;
+  void DecipherCFB8(const void* in, void* out, std::size_t count) final;
+  void EncipherCFBBlock(const void* in, void* out, std::size_t count) final;
+  void DecipherCFBBlock(const void* in, void* out, std::size_t count) final;
+  void EncipherOFB(const void* in, void* out, std::size_t count) final;
+  void DecipherOFB(const void* in, void* out, std::size_t count) final;
+  void EncipherCTR(const void* in, void* out, std::size_t count) final;
+  void DecipherCTR(const void* in, void* out, std::size_t count) final;
 
   const Block& InitialVector() const { return initialVector_; }
 
@@ -98,20 +91,14 @@ class TBlockCipherSized : public TBlockCipher {
   bool PassesKnownAnswer(const void* key, std::uint32_t sizeInBits, const std::uint8_t* plain,
                          const std::uint8_t* expected);
 
- protected:
-  // For ciphers that run a whole mode in their own code: the running value
-  // they continue from and leave behind.
-  Block& ChainValueRef() { return chainValue_; }
-  // Combines a trailing partial block with E(ChainValue), as every mode does.
-  void FinishPartial(const std::uint8_t* in, std::uint8_t* out, std::size_t rest);
-
  private:
-  void CFB8(const std::uint8_t* in, std::uint8_t* out, std::size_t count, bool decipher);
-  void CTR(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
-  void IncrementCounter();
-
   Block initialVector_;
   Block chainValue_;
+  CbcMode<B> cbc_{*this, chainValue_};
+  CfbByteMode<B> cfbByte_{*this, chainValue_};
+  CfbBlockMode<B> cfbBlock_{*this, chainValue_};
+  OfbMode<B> ofb_{*this, chainValue_};
+  CtrMode<B> ctr_{*this, chainValue_};
 };
 
 extern template class TBlockCipherSized<8>;

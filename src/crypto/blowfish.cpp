@@ -1,26 +1,21 @@
 #include "crypto/blowfish.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/blowfish_tables.h"
 #include "crypto/byte_index.h"
 #include "crypto/byteorder.h"
+#include "crypto/cpu_features.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {
 
-TBlowfish::TBlowfish() {
-  SecureFill(SBoxes, 0xFF);
-  SecureFill(PArray, 0xFF);
+BlowfishEngine TBlowfish::FastestEngine() {
+  return ProcessorFeatures().bmi1 ? BlowfishEngine::Bmi1 : BlowfishEngine::Portable;
 }
 
-TBlowfish::~TBlowfish() { Wipe(); }
-
-void TBlowfish::Wipe() {
-  SecureFill(SBoxes, 0xFF);
-  SecureFill(PArray, 0xFF);
-  TBlockCipher64::Wipe();
-}
+TBlowfish::TBlowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // One dependent lookup after another makes the round's latency the speed of
 // CBC encryption, so each index takes a single instruction where it can.
@@ -36,7 +31,7 @@ template <bool ExtractByte2>
 template <bool X>
 [[gnu::always_inline]] inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   l ^= p[0];
   r = (r ^ p[1]) ^ F<X>(l);   l = (l ^ p[2]) ^ F<X>(r);
   r = (r ^ p[3]) ^ F<X>(l);   l = (l ^ p[4]) ^ F<X>(r);
@@ -53,7 +48,7 @@ template <bool X>
 
 [[gnu::always_inline]] inline void TBlowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   l ^= p[17];
   r = (r ^ p[16]) ^ F(l);  l = (l ^ p[15]) ^ F(r);
   r = (r ^ p[14]) ^ F(l);  l = (l ^ p[13]) ^ F(r);
@@ -72,7 +67,7 @@ template <bool X>
 // processor overlaps them instead of waiting out each load in turn.
 [[gnu::always_inline]] inline void TBlowfish::DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4],
                                    std::uint32_t (&r)[4]) const {
-  const std::uint32_t* p = PArray;
+  const std::uint32_t* p = PArray.Get();
   for (int k = 0; k < 4; ++k) {
     l[k] = LoadBE32(in + 8 * k) ^ p[17];
     r[k] = LoadBE32(in + 8 * k + 4);
@@ -143,32 +138,22 @@ void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::siz
 
 // CBC encryption is one chain from block to block; keeping the chaining
 // value in two registers spares each block a trip through memory.
-void TBlowfish::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
-  std::uint32_t l = LoadBE32(chain.data()), r = LoadBE32(chain.data() + 4);
-  const std::size_t blocks = count / 8;
-  if (HasBmi1()) EncryptChain<true>(in, out, blocks, l, r);
+bool TBlowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  std::uint32_t l = LoadBE32(chain), r = LoadBE32(chain + 4);
+  if (engine_ == BlowfishEngine::Bmi1) EncryptChain<true>(in, out, blocks, l, r);
   else EncryptChain<false>(in, out, blocks, l, r);
-  in += 8 * blocks;
-  out += 8 * blocks;
-  StoreBE32(chain.data(), l);
-  StoreBE32(chain.data() + 4, r);
-  FinishPartial(in, out, count % 8);
+  StoreBE32(chain, l);
+  StoreBE32(chain + 4, r);
+  return true;
 }
 
 // CBC decryption: four blocks at a time, each combined with the ciphertext
 // before it as it leaves the rounds; in-place output is safe because a
 // group's ciphertext is read before its plaintext is stored.
-void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
-  std::uint32_t cl = LoadBE32(chain.data()), cr = LoadBE32(chain.data() + 4);
-  std::size_t n = count / 8;
+bool TBlowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t n) {
+  std::uint32_t cl = LoadBE32(chain), cr = LoadBE32(chain + 4);
   for (; n >= 4; n -= 4, in += 32, out += 32) {
     std::uint32_t c[8];
     for (int k = 0; k < 8; ++k) c[k] = LoadBE32(in + 4 * k);
@@ -192,14 +177,14 @@ void TBlowfish::DecipherCBC(const void* inp, void* outp, std::size_t count) {
     cl = nl;
     cr = nr;
   }
-  StoreBE32(chain.data(), cl);
-  StoreBE32(chain.data() + 4, cr);
-  FinishPartial(in, out, count % 8);
+  StoreBE32(chain, cl);
+  StoreBE32(chain + 4, cr);
+  return true;
 }
 
 void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
-  std::memcpy(PArray, kBlowfishInitialP, sizeof PArray);
-  std::memcpy(SBoxes, kBlowfishInitialS, sizeof SBoxes);
+  std::memcpy(PArray.data(), kBlowfishInitialP, PArray.kBytes);
+  std::memcpy(SBoxes.data(), kBlowfishInitialS, SBoxes.kBytes);
   const std::size_t n = sizeInBits / 8;
   // The schedule cycles through whole key bytes; a 4-bit key holds none.
   if (n > 0) {
@@ -236,16 +221,7 @@ bool TBlowfish::RunSelfCheck() {
   };
   TBlowfish cipher;
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[8];
-    cipher.SetupKey(v.key, 64, nullptr);
-    cipher.EncipherBlock(v.plain, work);
-    ok &= std::memcmp(work, v.cipher, 8) == 0;
-    cipher.RestartChain();
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, v.plain, 8) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, 64, v.plain, v.cipher);
   return ok;
 }
 

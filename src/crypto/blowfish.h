@@ -9,25 +9,37 @@
 
 namespace quillock {
 
-class TBlowfish final : public TBlockCipher64 {
+// The code that runs CBC encryption, slowest first; both give the same bytes.
+enum class BlowfishEngine {
+  Portable,  // byte indices by shift and extension
+  Bmi1,      // the third byte index by BMI1's bit-field extract, one instruction
+};
+
+class TBlowfish final : public ConcreteCipher<TBlowfish, TBlockCipher64> {
  public:
-  static constexpr int kId = 5;
+  static constexpr int kLibraryId = 5;
   static constexpr std::string_view kAlgorithm = "Blowfish";
   static constexpr int kMaxKeySize = 448;
   static bool RunSelfCheck();
 
-  TBlowfish();
-  ~TBlowfish() override;
+  // The fastest engine this processor supports.
+  static BlowfishEngine FastestEngine();
 
-  const CipherClass& Class() const override { return CipherClassOf<TBlowfish>(); }
-  void Wipe() override;
+  // An engine the processor lacks is replaced by the fastest one it has; the
+  // tests ask for each engine in turn.
+  explicit TBlowfish(BlowfishEngine engine = FastestEngine());
+
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
-  void DecipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
+  bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
+
+  BlowfishEngine Engine() const { return engine_; }
 
  private:
   template <bool ExtractByte2 = false>
@@ -41,8 +53,9 @@ class TBlowfish final : public TBlockCipher64 {
                     std::uint32_t& r) const;
   void DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4], std::uint32_t (&r)[4]) const;
 
-  std::uint32_t SBoxes[4][256];
-  std::uint32_t PArray[18];
+  KeyArray<std::uint32_t[4][256], 0xFF> SBoxes{keyMaterial_};
+  KeyArray<std::uint32_t[18], 0xFF> PArray{keyMaterial_};
+  BlowfishEngine engine_;
 };
 
 }  // namespace quillock

@@ -30,7 +30,7 @@ namespace quillock {
 [[gnu::always_inline]] inline std::size_t Byte2(std::uint32_t x) { return std::uint8_t(x >> 16); }
 
 // Bits 16..23 of x in one instruction (BMI1's bit-field extract) instead of
-// a shift and an extension. Only for processors that have it: see HasBmi1.
+// a shift and an extension. Only for processors that have it (cpu_features.h).
 [[gnu::always_inline]] inline std::size_t Byte2Extract(std::uint32_t x) {
 #if defined(__x86_64__)
   std::size_t index;
@@ -38,15 +38,6 @@ namespace quillock {
   return index;
 #else
   return std::uint8_t(x >> 16);
-#endif
-}
-
-inline bool HasBmi1() {
-#if defined(__x86_64__)
-  static const bool has = __builtin_cpu_supports("bmi");
-  return has;
-#else
-  return false;
 #endif
 }
 

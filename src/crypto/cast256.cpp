@@ -145,19 +145,6 @@ constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
-TCast256::TCast256() {
-  SecureFill(Kr, 0xFF);
-  SecureFill(Km, 0xFF);
-}
-
-TCast256::~TCast256() { Wipe(); }
-
-void TCast256::Wipe() {
-  SecureFill(Kr, 0xFF);
-  SecureFill(Km, 0xFF);
-  TBlockCipher128::Wipe();
-}
-
 void TCast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // Keys shorter than 256 bits are padded with zero bytes; every size gives
   // the full twelve quad-rounds.
@@ -214,47 +201,44 @@ void TCast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 void TCast256::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Encrypt<1>(Km, Kr, in, out);
+  Encrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
 // CBC encryption is one chain from block to block; the chaining value stays
 // in registers from one block to the next instead of going through memory.
-void TCast256::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  CheckKeyed();
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  Block& chain = ChainValueRef();
+bool TCast256::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks) {
   Lanes<1> v;
-  Load(v, chain.data());
-  for (std::size_t n = count / 16; n > 0; --n, in += 16, out += 16) {
+  Load(v, chain);
+  for (std::size_t n = blocks; n > 0; --n, in += 16, out += 16) {
     v.a[0] ^= LoadBE32(in);
     v.b[0] ^= LoadBE32(in + 4);
     v.c[0] ^= LoadBE32(in + 8);
     v.d[0] ^= LoadBE32(in + 12);
-    EncryptRounds(Km, Kr, v);
+    EncryptRounds(Km.Get(), Kr.Get(), v);
     Store(v, out);
   }
-  Store(v, chain.data());
-  FinishPartial(in, out, count % 16);
+  Store(v, chain);
+  return true;
 }
 
 void TCast256::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Decrypt<1>(Km, Kr, in, out);
+  Decrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
 void TCast256::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    Encrypt<kLanes>(Km, Kr, in, out);
-  for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(Km, Kr, in, out);
+    Encrypt<kLanes>(Km.Get(), Kr.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
 void TCast256::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    Decrypt<kLanes>(Km, Kr, in, out);
-  for (; blocks > 0; --blocks, in += 16, out += 16) Decrypt<1>(Km, Kr, in, out);
+    Decrypt<kLanes>(Km.Get(), Kr.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 16, out += 16) Decrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
 bool TCast256::RunSelfCheck() {

@@ -10,30 +10,27 @@
 
 namespace quillock {
 
-class TCast256 final : public TBlockCipher128 {
+class TCast256 final : public ConcreteCipher<TCast256, TBlockCipher128> {
  public:
-  static constexpr int kId = 15;
+  static constexpr int kLibraryId = 15;
   static constexpr std::string_view kAlgorithm = "Cast256";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
 
-  TCast256();
-  ~TCast256() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TCast256>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
 
  private:
   // Rotation keys (only the low five bits are ever set) and masking keys of
   // the 12 quad-rounds.
-  std::uint32_t Kr[12][4];
-  std::uint32_t Km[12][4];
+  KeyArray<std::uint32_t[12][4], 0xFF> Kr{keyMaterial_};
+  KeyArray<std::uint32_t[12][4], 0xFF> Km{keyMaterial_};
 };
 
 }  // namespace quillock

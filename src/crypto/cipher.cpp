@@ -9,11 +9,17 @@
 
 namespace quillock {
 
-void TCipher::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
+// The key and the vector are the derived ciphers' business.
+void TCipher::SetupKey(const void* /*key*/, std::uint32_t sizeInBits, const void* /*initialVector*/) {
   if (initialized_) Wipe();
   if (sizeInBits == 0 || sizeInBits % 4 != 0 || sizeInBits > std::uint32_t(MaxKeySize()))
     throw ECipherError(kInvalidKeySize);
   initialized_ = true;
+}
+
+void TCipher::Wipe() {
+  keyMaterial_.Wipe();
+  initialized_ = false;
 }
 
 void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {

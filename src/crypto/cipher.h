@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "crypto/hash.h"
+#include "crypto/key_material.h"
 #include "base/byte_stream.h"
 
 namespace quillock {
@@ -18,6 +19,9 @@ class TCipher;
 
 // What a cipher class answers without an instance: a class reference.
 struct CipherClass {
+  // The cipher's library identifier (its kLibraryId): a number of the cipher
+  // family, not the index a container carries, which is the algorithm
+  // table's business (e.g. Blowfish is library identifier 5, index 0).
   int Id;
   std::string_view Algorithm;
   int MaxKeySize;  // bits
@@ -28,7 +32,7 @@ struct CipherClass {
 
 template <class T>
 const CipherClass& CipherClassOf() {
-  static const CipherClass info{T::kId, T::kAlgorithm, T::kMaxKeySize, T::kBlockSize,
+  static const CipherClass info{T::kLibraryId, T::kAlgorithm, T::kMaxKeySize, T::kBlockSize,
                                 &T::RunSelfCheck,
                                 []() -> std::unique_ptr<TCipher> { return std::make_unique<T>(); }};
   return info;
@@ -48,7 +52,8 @@ class TCipher {
   TCipher() = default;
   TCipher(const TCipher&) = delete;
   TCipher& operator=(const TCipher&) = delete;
-  // A concrete cipher wipes itself in its own destructor, while its tables exist.
+  // Key arrays wipe themselves as they are destroyed, and the block bases
+  // their vectors, so no cipher needs a destructor of its own.
   virtual ~TCipher() = default;
 
   virtual const CipherClass& Class() const = 0;
@@ -63,8 +68,9 @@ class TCipher {
   // Keys the cipher with the digest of text under the given hash class.
   void SetupKeyFromText(std::string_view text, const HashClass& hashClass);
 
-  virtual void EncipherBuffer(const void* in, void* out, std::size_t count) {}
-  virtual void DecipherBuffer(const void* in, void* out, std::size_t count) {}
+  // Transform count bytes; in and out may be the same buffer.
+  virtual void EncipherBuffer(const void* in, void* out, std::size_t count) = 0;
+  virtual void DecipherBuffer(const void* in, void* out, std::size_t count) = 0;
 
   // Runs the buffer operation over count bytes of source in 8192-byte chunks
   // and writes each chunk to destination; returns the bytes actually read.
@@ -75,8 +81,10 @@ class TCipher {
   virtual std::string EncipherText(std::string_view text);
   virtual std::string DecipherText(std::string_view base64);
 
-  virtual void RestartChain() {}
-  virtual void Wipe() { initialized_ = false; }
+  // Returns to the state right after key set-up.
+  virtual void RestartChain() = 0;
+  // Erases every KeyArray bound to keyMaterial_ and un-keys the cipher.
+  virtual void Wipe();
 
   bool Initialized() const { return initialized_; }
 
@@ -84,11 +92,22 @@ class TCipher {
 
  protected:
   bool initialized_ = false;
+  // The cipher's key schedules, each a KeyArray bound to this list.
+  KeyMaterial keyMaterial_;
 
  private:
   template <class Transform>
   std::uint64_t RunStream(ByteSource& source, ByteSink& destination, std::uint64_t count,
                           Transform transform);
+};
+
+// What every concrete cipher shares: its class reference, built from the
+// class values it declares (kLibraryId, kAlgorithm, kMaxKeySize and the
+// static RunSelfCheck). A cipher derives from ConcreteCipher<itself, its base>.
+template <class Cipher, class Base>
+class ConcreteCipher : public Base {
+ public:
+  const CipherClass& Class() const final { return CipherClassOf<Cipher>(); }
 };
 
 }  // namespace quillock

@@ -201,21 +201,6 @@ void TCustomDES::DesDecipher(const std::uint32_t schedule[kScheduleWords], const
 
 // ---- T3DES ------------------------------------------------------------------
 
-T3DES::T3DES() {
-  SecureFill(Schedule1, 0);
-  SecureFill(Schedule2, 0);
-  SecureFill(Schedule3, 0);
-}
-
-T3DES::~T3DES() { Wipe(); }
-
-void T3DES::Wipe() {
-  SecureFill(Schedule1, 0);
-  SecureFill(Schedule2, 0);
-  SecureFill(Schedule3, 0);
-  TCustomDES::Wipe();
-}
-
 // The key bytes fill three DES keys in turn, zero where they run out, and a
 // trailing half byte is dropped. Up to 128 bits the third key repeats the
 // first (two-key Triple DES, the program's case); above, it is taken from
@@ -224,40 +209,40 @@ void T3DES::Wipe() {
 void T3DES::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   std::uint8_t work[24] = {};
   std::memcpy(work, key, sizeInBits / 8);
-  BuildDesSchedule(work, Schedule1);
-  BuildDesSchedule(work + 8, Schedule2);
+  BuildDesSchedule(work, Schedule1.Get());
+  BuildDesSchedule(work + 8, Schedule2.Get());
   if (sizeInBits > 128)
-    BuildDesSchedule(work + 16, Schedule3);
+    BuildDesSchedule(work + 16, Schedule3.Get());
   else
-    std::memcpy(Schedule3, Schedule1, sizeof Schedule3);
+    std::memcpy(Schedule3.data(), Schedule1.data(), Schedule3.kBytes);
   SecureFill(work, 0);
 }
 
 void T3DES::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, 1>(Schedule1, Schedule2,
-                                                                      Schedule3, in, out);
+  TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, 1>(Schedule1.Get(), Schedule2.Get(),
+                                                                      Schedule3.Get(), in, out);
 }
 
 void T3DES::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, 1>(Schedule3, Schedule2,
-                                                                       Schedule1, in, out);
+  TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, 1>(Schedule3.Get(), Schedule2.Get(),
+                                                                       Schedule1.Get(), in, out);
 }
 
 void T3DES::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-    TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, kLanes>(Schedule1, Schedule2,
-                                                                             Schedule3, in, out);
+    TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, kLanes>(Schedule1.Get(), Schedule2.Get(),
+                                                                             Schedule3.Get(), in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) EncipherBlock(in, out);
 }
 
 void T3DES::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-    TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, kLanes>(Schedule3, Schedule2,
-                                                                              Schedule1, in, out);
+    TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, kLanes>(Schedule3.Get(), Schedule2.Get(),
+                                                                              Schedule1.Get(), in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherBlock(in, out);
 }
 
@@ -268,13 +253,7 @@ bool T3DES::RunSelfCheck() {
   static constexpr std::uint8_t kPlain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xE7};
   static constexpr std::uint8_t kCipher[8] = {0xDE, 0x0B, 0x7C, 0x06, 0xAE, 0x5E, 0x0E, 0xD5};
   T3DES cipher;
-  cipher.SetupKey(kKey, 192, nullptr);
-  std::uint8_t work[8];
-  cipher.EncipherBlock(kPlain, work);
-  bool ok = std::memcmp(work, kCipher, 8) == 0;
-  cipher.DecipherBlock(work, work);
-  ok &= std::memcmp(work, kPlain, 8) == 0;
-  return ok;
+  return cipher.PassesKnownAnswer(kKey, 192, kPlain, kCipher);
 }
 
 }  // namespace quillock

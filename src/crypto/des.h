@@ -27,18 +27,14 @@ class TCustomDES : public TBlockCipher64 {
 
 // Triple DES: E(key 3, D(key 2, E(key 1, block))). A 128-bit key gives the
 // two-key form, the third key being the first.
-class T3DES final : public TCustomDES {
+class T3DES final : public ConcreteCipher<T3DES, TCustomDES> {
  public:
-  static constexpr int kId = 24;
+  static constexpr int kLibraryId = 24;
   static constexpr std::string_view kAlgorithm = "3DES";
   static constexpr int kMaxKeySize = 192;
   static bool RunSelfCheck();
 
-  T3DES();
-  ~T3DES() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<T3DES>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -46,9 +42,9 @@ class T3DES final : public TCustomDES {
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
  private:
-  std::uint32_t Schedule1[kScheduleWords];
-  std::uint32_t Schedule2[kScheduleWords];
-  std::uint32_t Schedule3[kScheduleWords];
+  KeyArray<std::uint32_t[kScheduleWords]> Schedule1{keyMaterial_};
+  KeyArray<std::uint32_t[kScheduleWords]> Schedule2{keyMaterial_};
+  KeyArray<std::uint32_t[kScheduleWords]> Schedule3{keyMaterial_};
 };
 
 }  // namespace quillock

@@ -12,7 +12,7 @@ class THash;
 
 // What a hash class answers without an instance: a class reference.
 struct HashClass {
-  int Id;
+  int Id;  // the hash's library identifier (its kLibraryId)
   std::string_view Algorithm;
   int HashSize;  // bits
   bool (*RunSelfCheck)();
@@ -21,7 +21,7 @@ struct HashClass {
 
 template <class T>
 const HashClass& HashClassOf() {
-  static const HashClass info{T::kId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
+  static const HashClass info{T::kLibraryId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
                               []() -> std::unique_ptr<THash> { return std::make_unique<T>(); }};
   return info;
 }
@@ -40,10 +40,12 @@ class THash {
   std::string_view Algorithm() const { return Class() ? Class()->Algorithm : std::string_view(); }
   int HashSize() const { return Class() ? Class()->HashSize : -1; }
 
-  virtual void BeginDigest() {}
-  virtual void FinishDigest(void* digest) {}
-  virtual void Wipe() {}
-  virtual void AddBytes(const void* data, std::size_t count) {}
+  // Every hash supplies all four: a hash that left one out would compile and
+  // quietly digest nothing.
+  virtual void BeginDigest() = 0;
+  virtual void FinishDigest(void* digest) = 0;
+  virtual void Wipe() = 0;
+  virtual void AddBytes(const void* data, std::size_t count) = 0;
 
   // Adds the 8-bit form of a text (see codepage.h); an empty text adds nothing.
   void AddText(std::string_view text);

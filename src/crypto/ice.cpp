@@ -90,20 +90,7 @@ const std::uint32_t (&IceSBoxes())[4][1024] {
   return gSBoxes;
 }
 
-TCustomIce::TCustomIce() {
-  IceSBoxes();
-  SecureFill(KeySchedule, 0);
-  SecureFill(roundKeys_, 0);
-}
-
-TCustomIce::~TCustomIce() { Wipe(); }
-
-void TCustomIce::Wipe() {
-  SecureFill(KeySchedule, 0);
-  SecureFill(roundKeys_, 0);
-  RoundCount = 0;
-  TBlockCipher64::Wipe();
-}
+TCustomIce::TCustomIce() { IceSBoxes(); }
 
 void TCustomIce::SplitSubkeys() {
   for (int i = 0; i < RoundCount; ++i) {
@@ -227,15 +214,7 @@ bool TIce::RunSelfCheck() {
   static constexpr std::uint8_t kPlain[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
   static constexpr std::uint8_t kCipher[8] = {0x7D, 0x6E, 0xF1, 0xEF, 0x30, 0xD4, 0x7A, 0x96};
   TIce cipher;
-  std::uint8_t work[8];
-  cipher.SetupKey(kKey, 64, nullptr);
-  cipher.EncipherBlock(kPlain, work);
-  bool ok = std::memcmp(work, kCipher, 8) == 0;
-  cipher.RestartChain();
-  cipher.DecipherBlock(work, work);
-  ok &= std::memcmp(work, kPlain, 8) == 0;
-  cipher.Wipe();
-  return ok;
+  return cipher.PassesKnownAnswer(kKey, 64, kPlain, kCipher);
 }
 
 }  // namespace quillock

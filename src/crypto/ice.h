@@ -14,9 +14,6 @@ namespace quillock {
 
 class TCustomIce : public TBlockCipher64 {
  public:
-  ~TCustomIce() override;
-
-  void Wipe() override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
@@ -41,7 +38,7 @@ class TCustomIce : public TBlockCipher64 {
   void SplitSubkeys();
 
   std::int32_t RoundCount = 0;
-  Subkey KeySchedule[kMaxSubkeys];
+  KeyArray<Subkey[kMaxSubkeys]> KeySchedule{keyMaterial_};
 
  private:
   // A subkey cut into the 10-bit pieces that meet the four S-box indices.
@@ -56,19 +53,18 @@ class TCustomIce : public TBlockCipher64 {
   template <std::size_t N>
   void DecipherRun(const std::uint8_t* in, std::uint8_t* out) const;
 
-  RoundKey roundKeys_[kMaxSubkeys];
+  KeyArray<RoundKey[kMaxSubkeys]> roundKeys_{keyMaterial_};
 };
 
-class TIce final : public TCustomIce {
+class TIce final : public ConcreteCipher<TIce, TCustomIce> {
  public:
-  static constexpr int kId = 20;
+  static constexpr int kLibraryId = 20;
   static constexpr std::string_view kAlgorithm = "Ice";
   static constexpr int kMaxKeySize = 64;
   static bool RunSelfCheck();
 
   TIce() = default;
 
-  const CipherClass& Class() const override { return CipherClassOf<TIce>(); }
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
 };
 

@@ -303,30 +303,21 @@ void MarsExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits,
 
 // ---- TMars --------------------------------------------------------------------
 
-TMars::TMars() { SecureFill(ExpandedKey, 0xFF); }
-
-TMars::~TMars() { Wipe(); }
-
-void TMars::Wipe() {
-  SecureFill(ExpandedKey, 0xFF);
-  TBlockCipher128::Wipe();
-}
-
 void TMars::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
-  MarsExpandKey(key, sizeInBits, ExpandedKey);
+  MarsExpandKey(key, sizeInBits, ExpandedKey.Get());
 }
 
 void TMars::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Words x = Load(in);
-  Encrypt(ExpandedKey, x);
+  Encrypt(ExpandedKey.Get(), x);
   Store(out, x);
 }
 
 void TMars::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Words x = Load(in);
-  Decrypt(ExpandedKey, x);
+  Decrypt(ExpandedKey.Get(), x);
   Store(out, x);
 }
 
@@ -335,7 +326,7 @@ void TMars::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   CheckKeyed();
   for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
     Words x = Load(in), y = Load(in + 16);
-    Encrypt(ExpandedKey, x, y);
+    Encrypt(ExpandedKey.Get(), x, y);
     Store(out, x);
     Store(out + 16, y);
   }
@@ -346,7 +337,7 @@ void TMars::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   CheckKeyed();
   for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
     Words x = Load(in), y = Load(in + 16);
-    Decrypt(ExpandedKey, x, y);
+    Decrypt(ExpandedKey.Get(), x, y);
     Store(out, x);
     Store(out + 16, y);
   }

@@ -12,18 +12,14 @@
 
 namespace quillock {
 
-class TMars final : public TBlockCipher128 {
+class TMars final : public ConcreteCipher<TMars, TBlockCipher128> {
  public:
-  static constexpr int kId = 13;
+  static constexpr int kLibraryId = 13;
   static constexpr std::string_view kAlgorithm = "Mars";
   static constexpr int kMaxKeySize = 1248;
   static bool RunSelfCheck();
 
-  TMars();
-  ~TMars() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TMars>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -33,7 +29,7 @@ class TMars final : public TBlockCipher128 {
  private:
   // K[0..3] whiten the input, K[4..35] are the core rounds' pairs (the odd
   // word of each pair multiplies), K[36..39] whiten the output.
-  std::uint32_t ExpandedKey[40];
+  KeyArray<std::uint32_t[40], 0xFF> ExpandedKey{keyMaterial_};
 };
 
 // The key schedule and its mask on their own, so that they can be checked

@@ -12,7 +12,7 @@ namespace quillock {
 
 class TMD5 final : public THash {
  public:
-  static constexpr int kId = 17;
+  static constexpr int kLibraryId = 17;
   static constexpr std::string_view kAlgorithm = "MD5";
   static constexpr int kHashSize = 128;
   static bool RunSelfCheck();

@@ -19,29 +19,12 @@ inline std::uint32_t Fi(std::uint32_t x, std::uint32_t key) {
 
 }  // namespace
 
-TMisty1::TMisty1() {
-  SecureFill(MistyKey, 0);
-  SecureFill(MistyKeyPrime, 0);
-  SecureFill(foKeys_, 0);
-  SecureFill(flKeys_, 0);
-}
-
-TMisty1::~TMisty1() { Wipe(); }
-
-void TMisty1::Wipe() {
-  SecureFill(MistyKey, 0);
-  SecureFill(MistyKeyPrime, 0);
-  SecureFill(foKeys_, 0);
-  SecureFill(flKeys_, 0);
-  TBlockCipher64::Wipe();
-}
-
 void TMisty1::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A key shorter than 128 bits is padded with zero bytes at its end.
   std::uint8_t buffer[16] = {};
   std::memcpy(buffer, key, sizeInBits / 8 < 16 ? sizeInBits / 8 : 16);
-  const std::uint32_t* k = MistyKey;
-  const std::uint32_t* kp = MistyKeyPrime;
+  const std::uint32_t* k = MistyKey.Get();
+  const std::uint32_t* kp = MistyKeyPrime.Get();
   for (int i = 0; i < 8; ++i) MistyKey[i] = LoadBE16(buffer + 2 * i);
   for (int i = 0; i < 8; ++i) MistyKeyPrime[i] = Fi(k[i], k[(i + 1) % 8]);
   for (int i = 0; i < 8; ++i) {
@@ -185,16 +168,8 @@ bool TMisty1::RunSelfCheck() {
       {{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}, {0x04, 0xB6, 0x82, 0x40, 0xB1, 0x3B, 0xE9, 0x5D}},
   };
   TMisty1 cipher;
-  cipher.SetupKey(kKey, 128, nullptr);
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[8];
-    cipher.EncipherBlock(v.plain, work);
-    ok &= std::memcmp(work, v.cipher, 8) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, v.plain, 8) == 0;
-  }
-  cipher.Wipe();
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(kKey, 128, v.plain, v.cipher);
   return ok;
 }
 

@@ -10,18 +10,14 @@
 
 namespace quillock {
 
-class TMisty1 final : public TBlockCipher64 {
+class TMisty1 final : public ConcreteCipher<TMisty1, TBlockCipher64> {
  public:
-  static constexpr int kId = 11;
+  static constexpr int kLibraryId = 11;
   static constexpr std::string_view kAlgorithm = "Misty1";
   static constexpr int kMaxKeySize = 128;
   static bool RunSelfCheck();
 
-  TMisty1();
-  ~TMisty1() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TMisty1>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -47,11 +43,11 @@ class TMisty1 final : public TBlockCipher64 {
   template <std::size_t N>
   void DecipherRun(const std::uint8_t* in, std::uint8_t* out) const;
 
-  std::uint32_t MistyKey[8];       // K[0..7], 16-bit words
-  std::uint32_t MistyKeyPrime[8];  // K'[i] = FI(K[i], K[i+1 mod 8])
+  KeyArray<std::uint32_t[8]> MistyKey{keyMaterial_};       // K[0..7], 16-bit words
+  KeyArray<std::uint32_t[8]> MistyKeyPrime{keyMaterial_};  // K'[i] = FI(K[i], K[i+1 mod 8])
   // K and K' rearranged per FO and FL call, so the rounds read them in order.
-  FoKeys foKeys_[8];
-  FlKeys flKeys_[10];
+  KeyArray<FoKeys[8]> foKeys_{keyMaterial_};
+  KeyArray<FlKeys[10]> flKeys_{keyMaterial_};
 };
 
 }  // namespace quillock

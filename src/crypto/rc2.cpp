@@ -163,15 +163,6 @@ constexpr std::size_t kLanes = 3;
 
 }  // namespace
 
-TRC2::TRC2() { SecureFill(ExpandedKey, 0); }
-
-TRC2::~TRC2() { Wipe(); }
-
-void TRC2::Wipe() {
-  SecureFill(ExpandedKey, 0);
-  TBlockCipher64::Wipe();
-}
-
 // The expansion with an effective key length of 1024 bits: the key bytes are
 // extended to 128 through the permutation, only the first byte is then
 // replaced by its image, and nothing is masked.
@@ -188,26 +179,26 @@ void TRC2::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 void TRC2::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Encrypt<1>(ExpandedKey, in, out);
+  Encrypt<1>(ExpandedKey.Get(), in, out);
 }
 
 void TRC2::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Decrypt<1>(ExpandedKey, in, out);
+  Decrypt<1>(ExpandedKey.Get(), in, out);
 }
 
 void TRC2::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-    Encrypt<kLanes>(ExpandedKey, in, out);
-  for (; blocks > 0; --blocks, in += 8, out += 8) Encrypt<1>(ExpandedKey, in, out);
+    Encrypt<kLanes>(ExpandedKey.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 8, out += 8) Encrypt<1>(ExpandedKey.Get(), in, out);
 }
 
 void TRC2::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
-    Decrypt<kLanes>(ExpandedKey, in, out);
-  for (; blocks > 0; --blocks, in += 8, out += 8) Decrypt<1>(ExpandedKey, in, out);
+    Decrypt<kLanes>(ExpandedKey.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 8, out += 8) Decrypt<1>(ExpandedKey.Get(), in, out);
 }
 
 bool TRC2::RunSelfCheck() {
@@ -222,15 +213,7 @@ bool TRC2::RunSelfCheck() {
   static constexpr std::uint8_t kPlain[8] = {};
   TRC2 cipher;
   bool ok = true;
-  for (const auto& v : kVectors) {
-    std::uint8_t work[8];
-    cipher.SetupKey(v.key, 128, nullptr);
-    cipher.EncipherBlock(kPlain, work);
-    ok &= std::memcmp(work, v.cipher, 8) == 0;
-    cipher.DecipherBlock(work, work);
-    ok &= std::memcmp(work, kPlain, 8) == 0;
-    cipher.Wipe();
-  }
+  for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, 128, kPlain, v.cipher);
   return ok;
 }
 

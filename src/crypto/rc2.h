@@ -10,18 +10,14 @@
 
 namespace quillock {
 
-class TRC2 final : public TBlockCipher64 {
+class TRC2 final : public ConcreteCipher<TRC2, TBlockCipher64> {
  public:
-  static constexpr int kId = 1;
+  static constexpr int kLibraryId = 1;
   static constexpr std::string_view kAlgorithm = "RC2";
   static constexpr int kMaxKeySize = 1024;
   static bool RunSelfCheck();
 
-  TRC2();
-  ~TRC2() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TRC2>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -29,7 +25,7 @@ class TRC2 final : public TBlockCipher64 {
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
  private:
-  std::uint16_t ExpandedKey[64];
+  KeyArray<std::uint16_t[64]> ExpandedKey{keyMaterial_};
 };
 
 }  // namespace quillock

@@ -7,13 +7,6 @@
 
 namespace quillock {
 
-TRC4::TRC4() {
-  state_.fill(0xFF);
-  saved_.fill(0xFF);
-}
-
-TRC4::~TRC4() { Wipe(); }
-
 void TRC4::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
   TCipher::SetupKey(key, sizeInBits, initialVector);
   const std::size_t n = sizeInBits / 8;
@@ -29,16 +22,10 @@ void TRC4::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initi
     j = std::uint8_t(j + state_[i] + k[i % n]);
     std::swap(state_[i], state_[j]);
   }
-  saved_ = state_;
+  std::memcpy(saved_.data(), state_.data(), saved_.kBytes);
 }
 
-void TRC4::Wipe() {
-  SecureFill(state_, 0xFF);
-  SecureFill(saved_, 0xFF);
-  TCipher::Wipe();
-}
-
-void TRC4::RestartChain() { state_ = saved_; }
+void TRC4::RestartChain() { std::memcpy(state_.data(), saved_.data(), state_.kBytes); }
 
 namespace {
 

@@ -139,19 +139,6 @@ void RunBlocks(const std::uint32_t* s, const std::uint32_t* odd, const std::uint
 
 }  // namespace
 
-TRC6::TRC6() {
-  SecureFill(KeyTable, 0xFF);
-  SecureFill(KeyTableOdd, 0xFF);
-}
-
-TRC6::~TRC6() { Wipe(); }
-
-void TRC6::Wipe() {
-  SecureFill(KeyTable, 0xFF);
-  SecureFill(KeyTableOdd, 0xFF);
-  TBlockCipher128::Wipe();
-}
-
 void TRC6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // Whole key bytes only; a key shorter than a byte leaves one zero word.
   const std::size_t n = sizeInBits / 8;
@@ -183,7 +170,7 @@ void TRC6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Lanes<1> x;
   x.Load(in);
-  x.Encrypt(KeyTable, KeyTableOdd);
+  x.Encrypt(KeyTable.Get(), KeyTableOdd.Get());
   x.Store(out);
 }
 
@@ -191,18 +178,18 @@ void TRC6::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Lanes<1> x;
   x.Load(in);
-  x.Decrypt(KeyTable);
+  x.Decrypt(KeyTable.Get());
   x.Store(out);
 }
 
 void TRC6::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  RunBlocks<false>(KeyTable, KeyTableOdd, in, out, blocks);
+  RunBlocks<false>(KeyTable.Get(), KeyTableOdd.Get(), in, out, blocks);
 }
 
 void TRC6::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  RunBlocks<true>(KeyTable, KeyTableOdd, in, out, blocks);
+  RunBlocks<true>(KeyTable.Get(), KeyTableOdd.Get(), in, out, blocks);
 }
 
 bool TRC6::RunSelfCheck() {

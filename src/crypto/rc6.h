@@ -9,18 +9,14 @@
 
 namespace quillock {
 
-class TRC6 final : public TBlockCipher128 {
+class TRC6 final : public ConcreteCipher<TRC6, TBlockCipher128> {
  public:
-  static constexpr int kId = 4;
+  static constexpr int kLibraryId = 4;
   static constexpr std::string_view kAlgorithm = "RC6";
   static constexpr int kMaxKeySize = 2048;
   static bool RunSelfCheck();
 
-  TRC6();
-  ~TRC6() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TRC6>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -31,9 +27,9 @@ class TRC6 final : public TBlockCipher128 {
   static constexpr int kRounds = 20;
   static constexpr int kKeyWords = 2 * kRounds + 4;
 
-  std::uint32_t KeyTable[kKeyWords];
+  KeyArray<std::uint32_t[kKeyWords], 0xFF> KeyTable{keyMaterial_};
   // 2S[i] + 1 for each round key, which encryption adds alongside S[i].
-  std::uint32_t KeyTableOdd[kKeyWords];
+  KeyArray<std::uint32_t[kKeyWords], 0xFF> KeyTableOdd{keyMaterial_};
 };
 
 }  // namespace quillock

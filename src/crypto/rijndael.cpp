@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/byteorder.h"
+#include "crypto/cpu_features.h"
 #include "crypto/rijndael_aesni.h"
 #include "crypto/rijndael_tables.h"
 #include "base/secure_wipe.h"
@@ -54,26 +55,16 @@ inline std::uint32_t InvMixColumn(std::uint32_t column) {
 
 }  // namespace
 
+// The AES code also uses SSE4.1 instructions; the wide engine needs the
+// 512-bit registers besides the AES instructions on them.
 RijndaelEngine TRijndael::FastestEngine() {
-  if (rijndael_aesni::VaesAvailable()) return RijndaelEngine::Vaes;
-  if (rijndael_aesni::AesNiAvailable()) return RijndaelEngine::AesNi;
-  return RijndaelEngine::Tables;
+  const CpuFeatures& cpu = ProcessorFeatures();
+  if (!cpu.aesni || !cpu.sse41) return RijndaelEngine::Tables;
+  if (cpu.vaes && cpu.avx512f) return RijndaelEngine::Vaes;
+  return RijndaelEngine::AesNi;
 }
 
-TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {
-  RoundCount = 0;
-  SecureFill(EncRoundKeys, 0);
-  SecureFill(DecRoundKeys, 0);
-}
-
-TRijndael::~TRijndael() { Wipe(); }
-
-void TRijndael::Wipe() {
-  RoundCount = 0;
-  SecureFill(EncRoundKeys, 0);
-  SecureFill(DecRoundKeys, 0);
-  TBlockCipher128::Wipe();
-}
+TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // Every key size the base lets through is accepted: whole key bytes are
 // taken, the key length is the shortest of 16, 24 and 32 bytes that holds
@@ -105,7 +96,7 @@ void TRijndael::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 // The equivalent inverse cipher uses the same round keys in reverse with the
 // inner ones passed through InvMixColumns; the first and last stay as they are.
 void TRijndael::InvertRoundKeys() {
-  std::memcpy(DecRoundKeys, EncRoundKeys, sizeof DecRoundKeys);
+  std::memcpy(DecRoundKeys.data(), EncRoundKeys.data(), DecRoundKeys.kBytes);
   for (std::uint32_t r = 1; r < RoundCount; ++r)
     for (int c = 0; c < 4; ++c) DecRoundKeys[r][c] = InvMixColumn(EncRoundKeys[r][c]);
 }
@@ -176,7 +167,7 @@ void TRijndael::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   if (engine_ == RijndaelEngine::Tables) {
     EncryptWithTables(in, out);
   } else {
-    rijndael_aesni::EncryptBlock(EncRoundKeys, RoundCount, in, out);
+    rijndael_aesni::EncryptBlock(EncRoundKeys.Get(), RoundCount, in, out);
   }
 }
 
@@ -185,7 +176,7 @@ void TRijndael::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   if (engine_ == RijndaelEngine::Tables) {
     DecryptWithTables(in, out);
   } else {
-    rijndael_aesni::DecryptBlock(DecRoundKeys, RoundCount, in, out);
+    rijndael_aesni::DecryptBlock(DecRoundKeys.Get(), RoundCount, in, out);
   }
 }
 
@@ -193,10 +184,10 @@ void TRijndael::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
-      rijndael_aesni::EncryptBlocksWide(EncRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::EncryptBlocksWide(EncRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::AesNi:
-      rijndael_aesni::EncryptBlocks(EncRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::EncryptBlocks(EncRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::Tables:
       for (std::size_t i = 0; i < blocks; ++i)
@@ -209,10 +200,10 @@ void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
-      rijndael_aesni::DecryptBlocksWide(DecRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::DecryptBlocksWide(DecRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::AesNi:
-      rijndael_aesni::DecryptBlocks(DecRoundKeys, RoundCount, in, out, blocks);
+      rijndael_aesni::DecryptBlocks(DecRoundKeys.Get(), RoundCount, in, out, blocks);
       break;
     case RijndaelEngine::Tables:
       for (std::size_t i = 0; i < blocks; ++i)
@@ -222,50 +213,32 @@ void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
 }
 
 // With the AES instructions, CBC runs in one call for the whole buffer rather
-// than one virtual call per block; the bytes are those of the base's CBC.
-void TRijndael::EncipherCBC(const void* inp, void* outp, std::size_t count) {
-  if (engine_ == RijndaelEngine::Tables) {
-    TBlockCipher128::EncipherCBC(inp, outp, count);
-    return;
-  }
-  CheckKeyed();
-  if (count == 0) return;
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  const std::size_t full = count / kBlockBytes;
-  alignas(16) std::uint8_t chain[kBlockBytes];
-  GetChainValue(chain);
-  rijndael_aesni::EncryptCbc(EncRoundKeys, RoundCount, chain, in, out, full);
-  FinishCBC(chain, in + full * kBlockBytes, out + full * kBlockBytes, count % kBlockBytes);
+// than one virtual call per block; the bytes are those of the mode's own loop.
+// The chaining value travels through an aligned copy.
+bool TRijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  if (engine_ == RijndaelEngine::Tables) return false;
+  alignas(16) std::uint8_t running[kBlockBytes];
+  std::memcpy(running, chain, kBlockBytes);
+  rijndael_aesni::EncryptCbc(EncRoundKeys.Get(), RoundCount, running, in, out, blocks);
+  std::memcpy(chain, running, kBlockBytes);
+  SecureFill(running, kBlockBytes, 0);
+  return true;
 }
 
-void TRijndael::DecipherCBC(const void* inp, void* outp, std::size_t count) {
-  if (engine_ == RijndaelEngine::Tables) {
-    TBlockCipher128::DecipherCBC(inp, outp, count);
-    return;
-  }
-  CheckKeyed();
-  if (count == 0) return;
-  auto* in = static_cast<const std::uint8_t*>(inp);
-  auto* out = static_cast<std::uint8_t*>(outp);
-  const std::size_t full = count / kBlockBytes;
-  alignas(16) std::uint8_t chain[kBlockBytes];
-  GetChainValue(chain);
+bool TRijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) {
+  if (engine_ == RijndaelEngine::Tables) return false;
+  alignas(16) std::uint8_t running[kBlockBytes];
+  std::memcpy(running, chain, kBlockBytes);
   if (engine_ == RijndaelEngine::Vaes) {
-    rijndael_aesni::DecryptCbcWide(DecRoundKeys, RoundCount, chain, in, out, full);
+    rijndael_aesni::DecryptCbcWide(DecRoundKeys.Get(), RoundCount, running, in, out, blocks);
   } else {
-    rijndael_aesni::DecryptCbc(DecRoundKeys, RoundCount, chain, in, out, full);
+    rijndael_aesni::DecryptCbc(DecRoundKeys.Get(), RoundCount, running, in, out, blocks);
   }
-  FinishCBC(chain, in + full * kBlockBytes, out + full * kBlockBytes, count % kBlockBytes);
-}
-
-// The next call continues from where this one ended; a trailing partial
-// block is combined with E(chaining value), as in every mode.
-void TRijndael::FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                          std::size_t rest) {
-  std::memcpy(ChainValueRef().data(), chain, kBlockBytes);
-  SecureFill(chain, kBlockBytes, 0);
-  FinishPartial(in, out, rest);
+  std::memcpy(chain, running, kBlockBytes);
+  SecureFill(running, kBlockBytes, 0);
+  return true;
 }
 
 bool TRijndael::RunSelfCheck() {

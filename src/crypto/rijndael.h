@@ -21,9 +21,9 @@ enum class RijndaelEngine {
   Vaes,    // AES instructions on 512-bit registers, four blocks each, for runs of blocks
 };
 
-class TRijndael final : public TBlockCipher128 {
+class TRijndael final : public ConcreteCipher<TRijndael, TBlockCipher128> {
  public:
-  static constexpr int kId = 9;
+  static constexpr int kLibraryId = 9;
   static constexpr std::string_view kAlgorithm = "Rijndael";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
@@ -34,21 +34,20 @@ class TRijndael final : public TBlockCipher128 {
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
   explicit TRijndael(RijndaelEngine engine = FastestEngine());
-  ~TRijndael() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TRijndael>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
-  void EncipherCBC(const void* in, void* out, std::size_t count) override;
-  void DecipherCBC(const void* in, void* out, std::size_t count) override;
+  bool EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
+  bool DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blocks) override;
 
   RijndaelEngine Engine() const { return engine_; }
   // Rounds of the current key (10, 12 or 14); 0 when not keyed.
-  std::uint32_t Rounds() const { return RoundCount; }
+  std::uint32_t Rounds() const { return Initialized() ? RoundCount : 0; }
 
 
  private:
@@ -58,14 +57,12 @@ class TRijndael final : public TBlockCipher128 {
   void EncryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
   void DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) const;
   void InvertRoundKeys();
-  // Applies a trailing partial block of a CBC run and makes chain the running chaining value.
-  void FinishCBC(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t rest);
 
-  std::uint32_t RoundCount;
-  alignas(64) RoundKeys EncRoundKeys;
+  std::uint32_t RoundCount = 0;
+  alignas(64) KeyArray<RoundKeys> EncRoundKeys{keyMaterial_};
   // The round keys of the equivalent inverse cipher: keys 1 to Nr-1 have
   // their columns unmixed, so decryption runs at the cost of encryption.
-  alignas(64) RoundKeys DecRoundKeys;
+  alignas(64) KeyArray<RoundKeys> DecRoundKeys{keyMaterial_};
   RijndaelEngine engine_;
 };
 

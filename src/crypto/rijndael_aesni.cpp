@@ -338,22 +338,6 @@ VAES_TARGET void DecryptCbcWideImpl(const RoundKeys& keys, std::uint8_t* chain,
 
 }  // namespace
 
-bool AesNiAvailable() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-  }();
-  return available;
-}
-
-bool VaesAvailable() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return AesNiAvailable() && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
-  }();
-  return available;
-}
-
 void EncryptBlock(const RoundKeys& keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out) {
   WithRounds(rounds, [&](auto nr) { EncryptBlockImpl<nr()>(keys, in, out); });
 }
@@ -405,10 +389,8 @@ void DecryptCbcWide(const RoundKeys& keys, unsigned rounds, std::uint8_t* chain,
 
 namespace quillock::rijndael_aesni {
 
-// Without the instructions the availability checks answer false, so the
+// Without the instructions the processor features answer false, so the
 // kernels below are never reached; they exist only so that the cipher links.
-bool AesNiAvailable() { return false; }
-bool VaesAvailable() { return false; }
 
 void EncryptBlock(const RoundKeys&, unsigned, const std::uint8_t*, std::uint8_t*) { std::abort(); }
 void DecryptBlock(const RoundKeys&, unsigned, const std::uint8_t*, std::uint8_t*) { std::abort(); }

@@ -4,7 +4,7 @@
 // of a row being the key's columns) and the round count 10, 12 or 14.
 // Encryption functions take the encryption keys; decryption functions take
 // the keys of the equivalent inverse cipher, which is what the instructions expect.
-// Callers check AesNiAvailable() (and VaesAvailable() for the *Wide functions) first.
+// Callers run them only on engines TRijndael::FastestEngine() allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,6 @@
 namespace quillock::rijndael_aesni {
 
 using RoundKeys = std::uint32_t[15][8];
-
-bool AesNiAvailable();
-// 512-bit registers with AES on all four lanes.
-bool VaesAvailable();
 
 void EncryptBlock(const RoundKeys& keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out);
 void DecryptBlock(const RoundKeys& keys, unsigned rounds, const std::uint8_t* in, std::uint8_t* out);

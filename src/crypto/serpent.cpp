@@ -1,8 +1,10 @@
 #include "crypto/serpent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/byteorder.h"
+#include "crypto/cpu_features.h"
 #include "base/secure_wipe.h"
 #include "crypto/serpent_sboxes.h"
 #include "crypto/serpent_simd.h"
@@ -13,38 +15,16 @@ namespace {
 
 constexpr std::uint32_t kPhi = 0x9E3779B9;
 
-bool PathAvailable(TSerpentPath path) {
-  switch (path) {
-    case TSerpentPath::Scalar: return true;
-    case TSerpentPath::Sse2: return serpent::HasSse2();
-    case TSerpentPath::Avx2: return serpent::HasAvx2();
-  }
-  return false;
-}
-
 }  // namespace
 
-TSerpentPath TSerpent::BestPath() {
-  static const TSerpentPath best = serpent::HasAvx2()   ? TSerpentPath::Avx2
-                                   : serpent::HasSse2() ? TSerpentPath::Sse2
-                                                        : TSerpentPath::Scalar;
-  return best;
+SerpentEngine TSerpent::FastestEngine() {
+  const CpuFeatures& cpu = ProcessorFeatures();
+  if (cpu.avx2 && cpu.bmi1 && cpu.bmi2) return SerpentEngine::Avx2;
+  if (cpu.sse2) return SerpentEngine::Sse2;
+  return SerpentEngine::Scalar;
 }
 
-TSerpent::TSerpent() : path_(BestPath()) { SecureFill(RoundKeys, 0); }
-
-TSerpent::~TSerpent() { Wipe(); }
-
-void TSerpent::Wipe() {
-  SecureFill(RoundKeys, 0);
-  TBlockCipher128::Wipe();
-}
-
-bool TSerpent::SelectPath(TSerpentPath path) {
-  if (!PathAvailable(path)) return false;
-  path_ = path;
-  return true;
-}
+TSerpent::TSerpent(SerpentEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // w[0..7] hold the key, w[8..139] the prekeys.
@@ -79,32 +59,32 @@ void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 // sets the speed of CBC encryption.
 void TSerpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  if (path_ == TSerpentPath::Avx2) {
-    serpent::EncryptBlockBmi(RoundKeys, in, out);
+  if (engine_ == SerpentEngine::Avx2) {
+    serpent::EncryptBlockBmi(RoundKeys.Get(), in, out);
   } else {
-    serpent::EncryptBlock(RoundKeys, in, out);
+    serpent::EncryptBlock(RoundKeys.Get(), in, out);
   }
 }
 
 void TSerpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  if (path_ == TSerpentPath::Avx2) {
-    serpent::DecryptBlockBmi(RoundKeys, in, out);
+  if (engine_ == SerpentEngine::Avx2) {
+    serpent::DecryptBlockBmi(RoundKeys.Get(), in, out);
   } else {
-    serpent::DecryptBlock(RoundKeys, in, out);
+    serpent::DecryptBlock(RoundKeys.Get(), in, out);
   }
 }
 
-// The vector path takes whole groups; the blocks left over go one by one.
+// The vector engines take whole groups; the blocks left over go one by one.
 void TSerpent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::EncryptWide(path_, RoundKeys, in, out, blocks);
+  const std::size_t done = serpent::EncryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) EncipherBlock(in + 16 * i, out + 16 * i);
 }
 
 void TSerpent::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
-  const std::size_t done = serpent::DecryptWide(path_, RoundKeys, in, out, blocks);
+  const std::size_t done = serpent::DecryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) DecipherBlock(in + 16 * i, out + 16 * i);
 }
 

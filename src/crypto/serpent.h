@@ -9,45 +9,40 @@
 
 namespace quillock {
 
-// The instructions an instance uses, from the plainest to the fastest; every
-// path gives the same bytes.
-// - Scalar: portable code, one block at a time.
-// - Sse2: the multi-block operations take four blocks at once in vector
-//   registers, one block per 32-bit lane.
-// - Avx2: sixteen blocks at once, and single blocks with the and-not and
-//   rotation instructions of BMI1/BMI2, which every AVX2 processor has.
-enum class TSerpentPath { Scalar, Sse2, Avx2 };
+// The code that runs the rounds, slowest first; every engine gives the same bytes.
+enum class SerpentEngine {
+  Scalar,  // portable code, one block at a time
+  Sse2,    // multi-block operations four blocks at once, one block per 32-bit lane
+  Avx2,    // sixteen blocks at once, and single blocks with the and-not and
+           // rotation instructions of BMI1/BMI2, which every AVX2 processor has
+};
 
-class TSerpent final : public TBlockCipher128 {
+class TSerpent final : public ConcreteCipher<TSerpent, TBlockCipher128> {
  public:
-  static constexpr int kId = 26;
+  static constexpr int kLibraryId = 26;
   static constexpr std::string_view kAlgorithm = "Serpent";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
 
-  // The fastest path this processor runs.
-  static TSerpentPath BestPath();
+  // The fastest engine this processor supports.
+  static SerpentEngine FastestEngine();
 
-  TSerpent();
-  ~TSerpent() override;
+  // An engine the processor lacks is replaced by the fastest one it has; the
+  // tests ask for each engine in turn.
+  explicit TSerpent(SerpentEngine engine = FastestEngine());
 
-  const CipherClass& Class() const override { return CipherClassOf<TSerpent>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
   void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) override;
 
-  // Returns false, and keeps the current path, when the processor lacks the
-  // instructions. New instances take BestPath().
-  bool SelectPath(TSerpentPath path);
-  TSerpentPath Path() const { return path_; }
+  SerpentEngine Engine() const { return engine_; }
 
  private:
   // K0..K32, each as the four words X0..X3 they are combined with.
-  std::uint32_t RoundKeys[33][4];
-  TSerpentPath path_;
+  KeyArray<std::uint32_t[33][4]> RoundKeys{keyMaterial_};
+  SerpentEngine engine_;
 };
 
 }  // namespace quillock

@@ -125,33 +125,17 @@ __attribute__((target("avx2"))) std::size_t RunAvx2(const std::uint32_t (*k)[4],
 }
 
 template <bool Decipher>
-std::size_t RunWide(TSerpentPath path, const std::uint32_t (*k)[4], const std::uint8_t* in,
+std::size_t RunWide(SerpentEngine engine, const std::uint32_t (*k)[4], const std::uint8_t* in,
                     std::uint8_t* out, std::size_t blocks) {
-  switch (path) {
-    case TSerpentPath::Avx2:
-      if (HasAvx2()) return RunAvx2<Decipher>(k, in, out, blocks);
-      break;
-    case TSerpentPath::Sse2: return RunSse2<Decipher>(k, in, out, blocks);
-    case TSerpentPath::Scalar: break;
+  switch (engine) {
+    case SerpentEngine::Avx2: return RunAvx2<Decipher>(k, in, out, blocks);
+    case SerpentEngine::Sse2: return RunSse2<Decipher>(k, in, out, blocks);
+    case SerpentEngine::Scalar: break;
   }
   return 0;
 }
 
 }  // namespace
-
-// Every x86-64 processor has SSE2.
-bool HasSse2() { return true; }
-
-bool HasAvx2() {
-  // The explicit init makes the answer right even for a cipher built by a
-  // static constructor that runs before the runtime has probed the processor.
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2");
-  }();
-  return avx2;
-}
 
 __attribute__((target("bmi,bmi2"))) void EncryptBlockBmi(const std::uint32_t (*k)[4],
                                                           const std::uint8_t* in,
@@ -165,20 +149,17 @@ __attribute__((target("bmi,bmi2"))) void DecryptBlockBmi(const std::uint32_t (*k
   DecryptBlock(k, in, out);
 }
 
-std::size_t EncryptWide(TSerpentPath path, const std::uint32_t (*k)[4],
+std::size_t EncryptWide(SerpentEngine engine, const std::uint32_t (*k)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
-  return RunWide<false>(path, k, in, out, blocks);
+  return RunWide<false>(engine, k, in, out, blocks);
 }
 
-std::size_t DecryptWide(TSerpentPath path, const std::uint32_t (*k)[4],
+std::size_t DecryptWide(SerpentEngine engine, const std::uint32_t (*k)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
-  return RunWide<true>(path, k, in, out, blocks);
+  return RunWide<true>(engine, k, in, out, blocks);
 }
 
 #else  // no vector path on this processor family
-
-bool HasSse2() { return false; }
-bool HasAvx2() { return false; }
 
 void EncryptBlockBmi(const std::uint32_t (*k)[4], const std::uint8_t* in, std::uint8_t* out) {
   EncryptBlock(k, in, out);
@@ -188,12 +169,12 @@ void DecryptBlockBmi(const std::uint32_t (*k)[4], const std::uint8_t* in, std::u
   DecryptBlock(k, in, out);
 }
 
-std::size_t EncryptWide(TSerpentPath, const std::uint32_t (*)[4], const std::uint8_t*,
+std::size_t EncryptWide(SerpentEngine, const std::uint32_t (*)[4], const std::uint8_t*,
                         std::uint8_t*, std::size_t) {
   return 0;
 }
 
-std::size_t DecryptWide(TSerpentPath, const std::uint32_t (*)[4], const std::uint8_t*,
+std::size_t DecryptWide(SerpentEngine, const std::uint32_t (*)[4], const std::uint8_t*,
                         std::uint8_t*, std::size_t) {
   return 0;
 }

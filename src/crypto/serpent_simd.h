@@ -11,23 +11,21 @@
 
 namespace quillock::serpent {
 
-bool HasSse2();
-// AVX2 together with BMI1 and BMI2.
-bool HasAvx2();
+// Callers run these only on engines TSerpent::FastestEngine() allows.
 
 // Single blocks built for the AVX2 generation of processors, whose and-not
-// and rotation instructions shorten each round. Only for HasAvx2().
+// and rotation instructions shorten each round: the Avx2 engine.
 void EncryptBlockBmi(const std::uint32_t (*roundKeys)[4], const std::uint8_t* in,
                      std::uint8_t* out);
 void DecryptBlockBmi(const std::uint32_t (*roundKeys)[4], const std::uint8_t* in,
                      std::uint8_t* out);
 
-// Enciphers or deciphers as many whole groups of the path's width as `blocks`
-// holds and returns how many blocks that was; the caller does the rest one by
-// one. The scalar path and a path the processor lacks do nothing.
-std::size_t EncryptWide(TSerpentPath path, const std::uint32_t (*roundKeys)[4],
+// Enciphers or deciphers as many whole groups of the engine's width as
+// `blocks` holds and returns how many blocks that was; the caller does the
+// rest one by one. The scalar engine does nothing.
+std::size_t EncryptWide(SerpentEngine engine, const std::uint32_t (*roundKeys)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
-std::size_t DecryptWide(TSerpentPath path, const std::uint32_t (*roundKeys)[4],
+std::size_t DecryptWide(SerpentEngine engine, const std::uint32_t (*roundKeys)[4],
                         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
 
 }  // namespace quillock::serpent

@@ -72,15 +72,6 @@ template <class... H>
 
 }  // namespace
 
-TTea::TTea() { SecureFill(TeaKey, 0); }
-
-TTea::~TTea() { Wipe(); }
-
-void TTea::Wipe() {
-  SecureFill(TeaKey, 0);
-  TBlockCipher64::Wipe();
-}
-
 void TTea::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A shorter key is padded with zero bytes at its end.
   std::uint8_t padded[16] = {};

@@ -12,18 +12,14 @@
 
 namespace quillock {
 
-class TTea final : public TBlockCipher64 {
+class TTea final : public ConcreteCipher<TTea, TBlockCipher64> {
  public:
-  static constexpr int kId = 25;
+  static constexpr int kLibraryId = 25;
   static constexpr std::string_view kAlgorithm = "Tea";
   static constexpr int kMaxKeySize = 128;
   static bool RunSelfCheck();
 
-  TTea();
-  ~TTea() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TTea>(); }
-  void Wipe() override;
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -32,7 +28,7 @@ class TTea final : public TBlockCipher64 {
 
  private:
   // k0..k3, each read big-endian from the zero-padded 16-byte key.
-  std::uint32_t TeaKey[4];
+  KeyArray<std::uint32_t[4]> TeaKey{keyMaterial_};
 };
 
 }  // namespace quillock

@@ -223,19 +223,7 @@ constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
-TTwofish::TTwofish() {
-  Mds();
-  SecureFill(SubKeys, 0xFF);
-  SecureFill(KeySBoxes, 0xFF);
-}
-
-TTwofish::~TTwofish() { Wipe(); }
-
-void TTwofish::Wipe() {
-  SecureFill(KeySBoxes, 0xFF);
-  SecureFill(SubKeys, 0xFF);
-  TBlockCipher128::Wipe();
-}
+TTwofish::TTwofish() { Mds(); }
 
 void TTwofish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   const MdsTables& mds = Mds();
@@ -271,26 +259,26 @@ void TTwofish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 void TTwofish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Encrypt<1>(KeySBoxes, SubKeys, in, out);
+  Encrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
 void TTwofish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
-  Decrypt<1>(KeySBoxes, SubKeys, in, out);
+  Decrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
 void TTwofish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    Encrypt<kLanes>(KeySBoxes, SubKeys, in, out);
-  for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(KeySBoxes, SubKeys, in, out);
+    Encrypt<kLanes>(KeySBoxes.Get(), SubKeys.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
 void TTwofish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    Decrypt<kLanes>(KeySBoxes, SubKeys, in, out);
-  for (; blocks > 0; --blocks, in += 16, out += 16) Decrypt<1>(KeySBoxes, SubKeys, in, out);
+    Decrypt<kLanes>(KeySBoxes.Get(), SubKeys.Get(), in, out);
+  for (; blocks > 0; --blocks, in += 16, out += 16) Decrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
 // The iterated known-answer test: each step keys with the previous plaintexts

@@ -11,18 +11,17 @@
 
 namespace quillock {
 
-class TTwofish final : public TBlockCipher128 {
+class TTwofish final : public ConcreteCipher<TTwofish, TBlockCipher128> {
  public:
-  static constexpr int kId = 6;
+  static constexpr int kLibraryId = 6;
   static constexpr std::string_view kAlgorithm = "Twofish";
   static constexpr int kMaxKeySize = 256;
   static bool RunSelfCheck();
 
+  // Makes sure the process-wide MDS tables exist (built on first use, once).
   TTwofish();
-  ~TTwofish() override;
 
-  const CipherClass& Class() const override { return CipherClassOf<TTwofish>(); }
-  void Wipe() override;
+
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -31,9 +30,9 @@ class TTwofish final : public TBlockCipher128 {
 
  private:
   // K0..K3 input whitening, K4..K7 output whitening, then two keys per round.
-  std::uint32_t SubKeys[40];
+  KeyArray<std::uint32_t[40], 0xFF> SubKeys{keyMaterial_};
   // g(X) = KeySBoxes[0][byte 0 of X] ^ ... ^ KeySBoxes[3][byte 3 of X].
-  alignas(64) std::uint32_t KeySBoxes[4][256];
+  alignas(64) KeyArray<std::uint32_t[4][256], 0xFF> KeySBoxes{keyMaterial_};
 };
 
 }  // namespace quillock

@@ -13,7 +13,7 @@
 
 #include "crosscheck_support.h"
 #include "crypto/rijndael.h"
-#include "../crypto/rijndael_engine_names.h"
+#include "../crypto/engine_names.h"
 
 namespace quillock {
 

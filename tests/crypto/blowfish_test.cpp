@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "block_cipher_checks.h"
+#include "engine_names.h"
 
 namespace quillock {
 namespace {
@@ -43,6 +44,49 @@ TEST(Blowfish, KeyBytesAreUsedCyclically) {
   const std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(EncipherHex(a, block), EncipherHex(b, block));
 }
+
+// Encryption runs two blocks per pass and decryption four: every count up to
+// two groups and a remainder must match the one-block operations.
+TEST(Blowfish, MultiBlockOperationsMatchSingleBlocks) {
+  TBlowfish cipher;
+  const auto key = FromHex("0123456789ABCDEFF0E1D2C3B4A59687");
+  cipher.SetupKey(key.data(), 128, nullptr);
+  for (std::size_t blocks = 0; blocks <= 9; ++blocks) {
+    SCOPED_TRACE(blocks);
+    std::vector<std::uint8_t> data(blocks * 8);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 11 + blocks);
+    ExpectBlocksMatchSingleBlocks(cipher, data);
+  }
+}
+
+// The engines differ only in how CBC encryption, the one chain of dependent
+// blocks, reaches its table indices; each must give the portable bytes,
+// across calls and with a trailing partial block.
+class BlowfishEngineTest : public testing::TestWithParam<BlowfishEngine> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > TBlowfish::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
+  }
+};
+
+TEST_P(BlowfishEngineTest, CbcMatchesPortableCode) {
+  const auto key = FromHex("00112233445566778899AABBCCDDEEFF0011223344");
+  TBlowfish reference(BlowfishEngine::Portable), cipher(GetParam());
+  ASSERT_EQ(cipher.Engine(), GetParam());
+  reference.SetupKey(key.data(), 168, nullptr);
+  cipher.SetupKey(key.data(), 168, nullptr);
+  for (std::size_t size : {8u, 61u, 1024u, 8192u}) {
+    std::vector<std::uint8_t> plain(size);
+    for (std::size_t i = 0; i < size; ++i) plain[i] = std::uint8_t(i * 7 + size);
+    std::vector<std::uint8_t> expected(size), work = plain;
+    reference.EncipherCBC(plain.data(), expected.data(), size);
+    cipher.EncipherCBC(work.data(), work.data(), size);
+    EXPECT_EQ(ToHex(work), ToHex(expected)) << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BlowfishEngineTest,
+                         testing::Values(BlowfishEngine::Portable, BlowfishEngine::Bmi1), EngineName);
 
 TEST(Blowfish, WipedCipherRefusesBlocks) {
   TBlowfish cipher;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "block_cipher_checks.h"
-#include "rijndael_engine_names.h"
+#include "engine_names.h"
 #include "test_random.h"
 
 namespace quillock {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block_cipher_checks.h"
+#include "engine_names.h"
 
 namespace quillock {
 namespace {
@@ -76,46 +77,53 @@ TEST(Serpent, KeySizeChecks) {
   for (const auto& c : cases) ExpectKeySizeAccepted<TSerpent>(key.data(), c.bits, c.accepted);
 }
 
-// Every path the processor runs must give, block for block, what the portable
-// single-block code gives: single blocks, whole vector groups and the blocks
-// left over after the last group.
-TEST(Serpent, EveryPathMatchesPortableCode) {
-  const auto key = FromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
-  TSerpent reference;
-  EXPECT_EQ(reference.Path(), TSerpent::BestPath());
-  ASSERT_TRUE(reference.SelectPath(TSerpentPath::Scalar));
-  reference.SetupKey(key.data(), 256, nullptr);
-  int pathsRun = 0;
-  for (auto path : {TSerpentPath::Scalar, TSerpentPath::Sse2, TSerpentPath::Avx2}) {
-    TSerpent cipher;
-    if (!cipher.SelectPath(path)) {
-      EXPECT_EQ(cipher.Path(), TSerpent::BestPath());
-      continue;
-    }
-    ++pathsRun;
-    EXPECT_EQ(cipher.Path(), path);
-    cipher.SetupKey(key.data(), 256, nullptr);
-    for (std::size_t blocks : {1u, 4u, 7u, 8u, 19u, 33u, 64u}) {
-      std::vector<std::uint8_t> plain(blocks * 16);
-      for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 13 + blocks);
-      std::vector<std::uint8_t> expected(plain.size()), work = plain;
-      for (std::size_t b = 0; b < blocks; ++b)
-        reference.EncipherBlock(plain.data() + 16 * b, expected.data() + 16 * b);
-      cipher.EncipherBlocks(work.data(), work.data(), blocks);
-      EXPECT_EQ(ToHex(work), ToHex(expected)) << int(path) << " " << blocks;
-      std::vector<std::uint8_t> back(plain.size());
-      cipher.DecipherBlocks(work.data(), back.data(), blocks);
-      EXPECT_EQ(ToHex(back), ToHex(plain)) << int(path) << " " << blocks;
-    }
-    std::uint8_t single[16], again[16];
-    cipher.EncipherBlock(key.data(), single);
-    reference.EncipherBlock(key.data(), again);
-    EXPECT_EQ(ToHex(single, 16), ToHex(again, 16)) << int(path);
-    cipher.DecipherBlock(key.data(), single);
-    reference.DecipherBlock(key.data(), again);
-    EXPECT_EQ(ToHex(single, 16), ToHex(again, 16)) << int(path);
+// Every engine the processor runs must give, block for block, what the
+// portable single-block code gives: single blocks, whole vector groups and
+// the blocks left over after the last group.
+class SerpentEngineTest : public testing::TestWithParam<SerpentEngine> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > TSerpent::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
   }
-  EXPECT_GE(pathsRun, 1);
+};
+
+TEST_P(SerpentEngineTest, MatchesPortableCode) {
+  const auto key = FromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
+  TSerpent reference(SerpentEngine::Scalar), cipher(GetParam());
+  ASSERT_EQ(reference.Engine(), SerpentEngine::Scalar);
+  ASSERT_EQ(cipher.Engine(), GetParam());
+  reference.SetupKey(key.data(), 256, nullptr);
+  cipher.SetupKey(key.data(), 256, nullptr);
+  for (std::size_t blocks : {1u, 4u, 7u, 8u, 19u, 33u, 64u}) {
+    std::vector<std::uint8_t> plain(blocks * 16);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 13 + blocks);
+    std::vector<std::uint8_t> expected(plain.size()), work = plain;
+    for (std::size_t b = 0; b < blocks; ++b)
+      reference.EncipherBlock(plain.data() + 16 * b, expected.data() + 16 * b);
+    cipher.EncipherBlocks(work.data(), work.data(), blocks);
+    EXPECT_EQ(ToHex(work), ToHex(expected)) << blocks;
+    std::vector<std::uint8_t> back(plain.size());
+    cipher.DecipherBlocks(work.data(), back.data(), blocks);
+    EXPECT_EQ(ToHex(back), ToHex(plain)) << blocks;
+  }
+  std::uint8_t single[16], again[16];
+  cipher.EncipherBlock(key.data(), single);
+  reference.EncipherBlock(key.data(), again);
+  EXPECT_EQ(ToHex(single, 16), ToHex(again, 16));
+  cipher.DecipherBlock(key.data(), single);
+  reference.DecipherBlock(key.data(), again);
+  EXPECT_EQ(ToHex(single, 16), ToHex(again, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SerpentEngineTest,
+                         testing::Values(SerpentEngine::Scalar, SerpentEngine::Sse2,
+                                         SerpentEngine::Avx2),
+                         EngineName);
+
+TEST(Serpent, AskingForAMissingEngineGivesTheFastestPresent) {
+  TSerpent fresh, widest(SerpentEngine::Avx2);
+  EXPECT_EQ(fresh.Engine(), TSerpent::FastestEngine());
+  EXPECT_EQ(widest.Engine(), TSerpent::FastestEngine());
 }
 
 TEST(Serpent, WipedCipherRefusesBlocks) {
