@@ -19,7 +19,7 @@ class ByteSource {
   // storage, for a caller that changes them in place and writes them back
   // to a sink that shares it. Sets delivered and returns where they are, or
   // returns nullptr when these bytes cannot be lent; then Read them.
-  virtual std::uint8_t* Lend(std::size_t count, std::size_t& delivered) { return nullptr; }
+  virtual std::uint8_t* Lend(std::size_t /*count*/, std::size_t& /*delivered*/) { return nullptr; }
 };
 
 class ByteSink {

@@ -70,12 +70,12 @@ class JobProgress {
   virtual void Started() {}
   virtual void Finished() {}
 
-  virtual void SetOverallRange(int maximum) {}
-  virtual void SetOverallPosition(int position) {}
-  virtual void SetFileRange(std::int64_t maximum) {}
-  virtual void SetFilePosition(std::int64_t position) {}
-  virtual void SetCurrentText(const std::string& text) {}    // "Encrypting: name", ...
-  virtual void SetProcessedText(const std::string& text) {}  // "Processed k of m files"
+  virtual void SetOverallRange(int /*maximum*/) {}
+  virtual void SetOverallPosition(int /*position*/) {}
+  virtual void SetFileRange(std::int64_t /*maximum*/) {}
+  virtual void SetFilePosition(std::int64_t /*position*/) {}
+  virtual void SetCurrentText(const std::string& /*text*/) {}    // "Encrypting: name", ...
+  virtual void SetProcessedText(const std::string& /*text*/) {}  // "Processed k of m files"
 
   // Let pending window messages run (the GUI pumps its event loop).
   virtual void ProcessEvents() {}
@@ -88,14 +88,14 @@ class JobProgress {
   // The output name of a file is taken by a file that is not its source:
   // Replace lets the finished output take that name, Skip leaves both the
   // source and the other file alone. Asked before the file is processed.
-  virtual OverwriteChoice AskOverwrite(const std::filesystem::path& taken) { return OverwriteChoice::Skip; }
+  virtual OverwriteChoice AskOverwrite(const std::filesystem::path& /*taken*/) { return OverwriteChoice::Skip; }
 
   // End of a job: a line of the message log (picture 0 information,
   // 1 warning), the browser pane's refresh, and the notice
   // "Check message log for errors." when anything was skipped.
-  virtual void AppendLog(const std::string& text, int picture) {}
+  virtual void AppendLog(const std::string& /*text*/, int /*picture*/) {}
   virtual void RefreshBrowser() {}
-  virtual void ShowMessage(const std::string& text) {}
+  virtual void ShowMessage(const std::string& /*text*/) {}
 };
 
 }  // namespace quillock

@@ -402,8 +402,8 @@ QMimeData* DriveModel::mimeData(const QModelIndexList& indexes) const {
   return sources.isEmpty() ? nullptr : source_->mimeData(sources);
 }
 
-bool DriveModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                                 const QModelIndex& parent) const {
+bool DriveModel::canDropMimeData(const QMimeData* data, Qt::DropAction /*action*/, int /*row*/,
+                                 int /*column*/, const QModelIndex& parent) const {
   return parent.isValid() && IsDir(parent) && data && data->hasUrls();
 }
 

@@ -51,7 +51,7 @@ class DribblingSource final : public ByteSource {
 class FullingSink final : public ByteSink {
  public:
   explicit FullingSink(std::size_t capacity) : capacity_(capacity) {}
-  std::size_t Write(const void* buffer, std::size_t count) override {
+  std::size_t Write(const void* /*buffer*/, std::size_t count) override {
     const std::size_t n = std::min(count, capacity_ - stored_);
     stored_ += n;
     return n;
