@@ -11,6 +11,7 @@
 
 #include "platform/qt/registry_store.h"
 #include "settings/frm_settings.h"
+#include "settings/password_digest.h"
 
 namespace quillock {
 
@@ -84,7 +85,7 @@ TfrmPasswordDlg::~TfrmPasswordDlg() {
 bool TfrmPasswordDlg::PasswordMatches() {
   if (frmSettings == nullptr) return false;
   try {
-    return frmSettings->DigestOf(Password->text()) == frmSettings->ReadPasswordDigest();
+    return DigestMatches(frmSettings->DigestOf(Password->text()), frmSettings->ReadPasswordDigest());
   } catch (const platform::RegistryError&) {
     return false;
   }
