@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <type_traits>
@@ -346,10 +347,21 @@ bool AesNiAvailable() {
   return available;
 }
 
+// clang before 16 has no "vaes" for __builtin_cpu_supports; the bit is
+// CPUID leaf 7, ECX bit 9 (the AVX-512 check covers the system's part).
+bool CpuHasVaes() {
+#if defined(__clang__) && __clang_major__ < 16
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 9)) != 0;
+#else
+  return __builtin_cpu_supports("vaes");
+#endif
+}
+
 bool VaesAvailable() {
   static const bool available = [] {
     __builtin_cpu_init();
-    return AesNiAvailable() && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512f");
+    return AesNiAvailable() && CpuHasVaes() && __builtin_cpu_supports("avx512f");
   }();
   return available;
 }
