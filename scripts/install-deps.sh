@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
+  # fuzzing (libFuzzer) and the sanitizer builds
+  clang-14 libclang-rt-14-dev
   # tests: GoogleTest, a real X server for the start-up check and screenshots,
   # flock(1) for locked-file tests, and the established libraries the ciphers are checked against
   libgtest-dev xvfb xauth x11-apps x11-utils openbox imagemagick util-linux libcrypto++-dev libbotan-2-dev libssl-dev
