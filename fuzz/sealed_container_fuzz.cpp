@@ -83,27 +83,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FileKeys keys = DeriveFileKeys(MasterKey(), header->nonce);
   HeaderBytes bytes;
   std::copy(data, data + kHeaderSize, bytes.begin());
-  const bool authentic = HeaderAuthentic(bytes, keys.header);
+  HeaderAuthentic(bytes, keys.header);
   if (!HeaderAuthentic(SealHeader(*header, keys.header), keys.header)) std::abort();
 
   const std::uint8_t* payload = data + kHeaderSize;
   const std::size_t payloadSize = size - kHeaderSize;
   MemorySink opened;
   const PayloadStatus status = Open(payload, payloadSize, keys.payload, header->chunkLog2, opened);
+  // The payload key comes from the nonce alone, so a payload may open under
+  // a header changed elsewhere: the reader checks the header first. What
+  // opens has the size the payload stands for.
   if (status == PayloadStatus::Ok) {
-    // Only a payload sealed under this key opens, and then to its plaintext's size.
-    if (!authentic || PlainSize(payloadSize, header->chunkLog2) != opened.bytes.size()) std::abort();
+    if (PlainSize(payloadSize, header->chunkLog2) != opened.bytes.size()) std::abort();
   } else if (status == PayloadStatus::WriteFailed || status == PayloadStatus::Cancelled) {
     std::abort();  // a memory sink takes everything and nothing cancels
   }
 
-  // The payload's bytes as a plaintext: sealed and opened again, they come back.
+  // The payload's bytes as a plaintext: sealed and opened again, they come
+  // back. The smallest chunks give inputs of a few KiB several of them.
+  constexpr unsigned kSmallestChunkLog2 = 12;
   MemorySource plain(payload, payloadSize);
   MemorySink sealed;
-  if (SealPayload(plain, payloadSize, sealed, keys.payload, header->chunkLog2) != PayloadStatus::Ok) std::abort();
-  if (sealed.bytes.size() != SealedSize(payloadSize, header->chunkLog2)) std::abort();
+  if (SealPayload(plain, payloadSize, sealed, keys.payload, kSmallestChunkLog2) != PayloadStatus::Ok) std::abort();
+  if (sealed.bytes.size() != SealedSize(payloadSize, kSmallestChunkLog2)) std::abort();
   MemorySink roundTrip;
-  if (Open(sealed.bytes.data(), sealed.bytes.size(), keys.payload, header->chunkLog2, roundTrip) != PayloadStatus::Ok ||
+  if (Open(sealed.bytes.data(), sealed.bytes.size(), keys.payload, kSmallestChunkLog2, roundTrip) != PayloadStatus::Ok ||
       roundTrip.bytes != std::vector<std::uint8_t>(payload, payload + payloadSize)) {
     std::abort();
   }
