@@ -1,5 +1,7 @@
 #include "platform/qt/registry_store.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -105,6 +107,19 @@ bool Parse(const QByteArray& bytes, std::vector<ParsedKey>& keys) {
   return true;
 }
 
+// Reads in small pieces up to limit bytes: one byte more than allowed tells
+// an oversized file, also one that grows while it is read or reports no size.
+QByteArray ReadAtMost(QFile& file, qint64 limit) {
+  constexpr qint64 kPiece = 16 * 1024;
+  QByteArray bytes;
+  while (bytes.size() < limit) {
+    const QByteArray piece = file.read(std::min(kPiece, limit - bytes.size()));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
+  return bytes;
+}
+
 // Only a lock held by another copy of the program is reported as such; for
 // any other failure the system's own reason is named. QLockFile keeps that
 // reason to itself, so creating the lock file once more brings it out.
@@ -181,9 +196,7 @@ RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
                          .arg(QDir::toNativeSeparators(filePath), file.errorString());
     return result;
   }
-  // One byte more than allowed tells an oversized file, also one that grows
-  // while it is read or reports no size.
-  const QByteArray bytes = file.read(kMaxRegistryFileSize + 1);
+  const QByteArray bytes = ReadAtMost(file, kMaxRegistryFileSize + 1);
   if (bytes.size() > kMaxRegistryFileSize) {
     result.state = State::Damaged;
     result.problem = QStringLiteral(
