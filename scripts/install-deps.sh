@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config libsodium-dev libssl-dev
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
+  # fuzzing (libFuzzer) and the sanitizer builds
+  clang-14 libclang-rt-14-dev
   # tests: GoogleTest, a real X server for the start-up check and screenshots
   # (xdotool drags files into the window from a second program), flock(1) and setpriv(1) for
   # locked-file and unprivileged tests, strace to see each wipe pass synced, and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "crypto/hash.h"
 #include "base/secure_wipe.h"
@@ -22,16 +23,21 @@ QString PasswordKeyPath() {
 
 std::string ProgramPasswordDigest(THash& hasher, const QString& text) {
   std::string utf8 = text.toStdString();
-  std::array<std::uint8_t, 16> digest{};
+  std::array<std::uint8_t, kProgramDigestSize> digest{};
   hasher.BeginDigest();
   hasher.AddText(utf8);
   hasher.FinishDigest(digest.data());
   hasher.Wipe();
-  const auto end = std::find(digest.begin(), digest.end(), std::uint8_t{0});
-  std::string result(digest.begin(), end);
+  std::string result(digest.begin(), digest.end());
   SecureFill(digest, 0);
   SecureFill(utf8.data(), utf8.size(), 0);
   return result;
+}
+
+bool DigestMatches(const std::string& typedDigest, const std::string& stored) {
+  if (stored.size() == kProgramDigestSize) return typedDigest == stored;
+  const std::string_view cut(typedDigest.data(), std::min(typedDigest.find('\0'), typedDigest.size()));
+  return cut == stored;
 }
 
 // The digest's 8-bit characters are kept as the code points U+0000..U+00FF,

@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "platform/qt/registry_store.h"
+#include "settings/password_digest.h"
 #include "settings/settings_dialog.h"
 
 namespace quillock {
@@ -84,7 +85,7 @@ ProgramPasswordDialog::~ProgramPasswordDialog() {
 bool ProgramPasswordDialog::PasswordMatches() {
   if (frmSettings == nullptr) return false;
   try {
-    return frmSettings->DigestOf(Password->text()) == frmSettings->ReadPasswordDigest();
+    return DigestMatches(frmSettings->DigestOf(Password->text()), frmSettings->ReadPasswordDigest());
   } catch (const platform::RegistryError&) {
     return false;
   }

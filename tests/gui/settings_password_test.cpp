@@ -24,15 +24,22 @@ using windows_test::TempConfigHome;
 
 namespace {
 
+// MD5 of the text's 8-bit characters, all 16 bytes.
+std::string DigestOf(const QString& text) {
+  quillock::TMD5 md5;
+  char digest[16];
+  md5.BeginDigest();
+  md5.AddText(text.toStdString());
+  md5.FinishDigest(digest);
+  return std::string(digest, sizeof digest);
+}
+
 // The program's two windows as the program entry creates them, on a fresh
-// store holding the given password (none when empty) and option.
+// store holding the given digest value (none when empty) and option.
 struct Program {
   TempConfigHome home;
-  Program(const QString& password, bool ask) {
-    if (!password.isEmpty()) {
-      quillock::TMD5 md5;
-      quillock::WriteStoredDigest(quillock::ProgramPasswordDigest(md5, password));
-    }
+  Program(const std::string& storedDigest, bool ask) {
+    if (!storedDigest.empty()) quillock::WriteStoredDigest(storedDigest);
     quillock::platform::RegistryStore().WriteString(
         quillock::ProgramKeyName() + QStringLiteral("\\Settings"), QStringLiteral("AskForPassword_Checked"),
         ask ? QStringLiteral("True") : QStringLiteral("False"));
@@ -55,12 +62,13 @@ bool Refused() {
          !frmPasswordDlg->imgOk->isVisibleTo(frmPasswordDlg);
 }
 
-// A text whose digest begins with a zero byte, and so reads as no digest at all.
-QString TextWithEmptyDigest() {
-  quillock::TMD5 md5;
+// The n-th text "t<i>" whose digest holds its first zero byte at position
+// at: one in 256 digests begins with a zero byte, and an earlier version
+// stored only what came before it.
+QString TextWithFirstZeroAt(std::size_t at, int n = 0) {
   for (int i = 0;; ++i) {
     const QString text = QStringLiteral("t%1").arg(i);
-    if (quillock::ProgramPasswordDigest(md5, text).empty()) return text;
+    if (DigestOf(text).find('\0') == at && n-- == 0) return text;
   }
 }
 
@@ -71,7 +79,7 @@ class SettingsPasswordTest : public QObject {
 
  private slots:
   void liveCheckFollowsEveryKeystroke() {
-    Program program(QStringLiteral("open"), true);
+    Program program(DigestOf(QStringLiteral("open")), true);
     frmPasswordDlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(frmPasswordDlg));
     QVERIFY(Refused());
@@ -95,18 +103,70 @@ class SettingsPasswordTest : public QObject {
 
   // With the option off the live check does nothing, so OK never comes on.
   void optionOffChecksNothing() {
-    Program program(QStringLiteral("open"), false);
+    Program program(DigestOf(QStringLiteral("open")), false);
     frmPasswordDlg->Password->setText(QStringLiteral("open"));
     QVERIFY(Refused());
   }
 
   // A store that cannot be read matches no password.
   void unreadableDigestMatchesNothing() {
-    Program program(QStringLiteral("open"), true);
+    Program program(DigestOf(QStringLiteral("open")), true);
     QVERIFY(windows_test::WriteFile(program.home.RegistryFile(), "not a store"));
     frmPasswordDlg->Password->setText(QStringLiteral("open"));
     QVERIFY(Refused());
     QVERIFY(!frmPasswordDlg->PasswordMatches());
+  }
+
+  // Every byte of the digest counts, those after a zero byte too; a value
+  // an earlier version cut before the digest's first zero byte still opens
+  // with its own password.
+  void liveCheckMatchesTheStoredDigest_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    const QString zeroFirst = TextWithFirstZeroAt(0);
+    const QString zeroInside = TextWithFirstZeroAt(5);
+    const QByteArray cutByEarlierVersion = QByteArray::fromStdString(DigestOf(zeroInside)).left(5);
+    QTest::newRow("digest starting with zero, its password")
+        << QByteArray::fromStdString(DigestOf(zeroFirst)) << zeroFirst << true;
+    QTest::newRow("digest starting with zero, another such text")
+        << QByteArray::fromStdString(DigestOf(zeroFirst)) << TextWithFirstZeroAt(0, 1) << false;
+    QTest::newRow("zero inside the digest, its password")
+        << QByteArray::fromStdString(DigestOf(zeroInside)) << zeroInside << true;
+    QTest::newRow("zero inside the digest, another text with a zero there")
+        << QByteArray::fromStdString(DigestOf(zeroInside)) << TextWithFirstZeroAt(5, 1) << false;
+    QTest::newRow("cut by an earlier version, its password") << cutByEarlierVersion << zeroInside << true;
+    QTest::newRow("cut by an earlier version, another text") << cutByEarlierVersion << "pw" << false;
+  }
+  void liveCheckMatchesTheStoredDigest() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    Program program(stored.toStdString(), true);
+    QCOMPARE(QByteArray::fromStdString(quillock::ReadStoredDigest()), stored);
+    frmPasswordDlg->Password->setText(typed);
+    QCOMPARE(Accepted(), accepted);
+    QCOMPARE(Refused(), !accepted);
+  }
+
+  // A password whose digest begins with a zero byte, set in the settings
+  // dialog, is kept whole: the dialog shows it as set and no other text opens.
+  void passwordWithZeroFirstDigestProtects() {
+    Program program(std::string(), true);
+    const QString password = TextWithFirstZeroAt(0);
+    frmSettings->SavePasswordDigest(password, true);
+    QCOMPARE(QByteArray::fromStdString(quillock::ReadStoredDigest()).toHex(),
+             QByteArray::fromStdString(DigestOf(password)).toHex());
+
+    frmSettings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmSettings));
+    QCOMPARE(frmSettings->edPass->text(), quillock::kEnteredPlaceholder);
+    frmSettings->btnCancel->click();
+
+    frmPasswordDlg->Password->setText(TextWithFirstZeroAt(0, 1));
+    QVERIFY(Refused());
+    frmPasswordDlg->Password->setText(password);
+    QVERIFY(Accepted());
   }
 
   // The start-up check: true lets the program go on, false ends it.
@@ -124,7 +184,7 @@ class SettingsPasswordTest : public QObject {
     QTest::newRow("wrong password, Cancel") << "pw" << true << "px" << "Cancel" << false;
     QTest::newRow("nothing stored, any text") << "" << true << "pw" << "Cancel" << false;
     QTest::newRow("nothing stored, digest starting with zero")
-        << "" << true << TextWithEmptyDigest() << "OK" << true;
+        << "" << true << TextWithFirstZeroAt(0) << "OK" << true;
   }
   void startUpCheck() {
     QFETCH(QString, stored);
@@ -132,7 +192,7 @@ class SettingsPasswordTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, closeBy);
     QFETCH(bool, goesOn);
-    Program program(stored, ask);
+    Program program(stored.isEmpty() ? std::string() : DigestOf(stored), ask);
     ModalAnswerer answerer;
     if (!closeBy.isEmpty()) {
       answerer.Next([&](QWidget* modal) {
@@ -157,7 +217,7 @@ class SettingsPasswordTest : public QObject {
 
   // The check reads the digest again after OK: one changed meanwhile ends the program.
   void digestIsReadAgainAfterOk() {
-    Program program(QStringLiteral("pw"), true);
+    Program program(DigestOf(QStringLiteral("pw")), true);
     ModalAnswerer answerer;
     answerer.Next([&](QWidget*) {
       QTest::keyClicks(frmPasswordDlg->Password, QStringLiteral("pw"));

@@ -1,5 +1,8 @@
 // The registry store file and the form-property store on top of it.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QtTest>
@@ -148,6 +151,85 @@ class SettingsStoreTest : public QObject {
     QVERIFY(reported_.front().contains(QStringLiteral("cannot be read")));
     QCOMPARE(list.currentIndex(), 1);
     QVERIFY(!store.SavedSinceRestore());
+  }
+
+  // A file of many names is read whole; one beyond the size limit is not
+  // read at all but reported, and kept aside by the next write.
+  void sizeLimit_data() {
+    QTest::addColumn<int>("names");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("20,000 names") << 20000 << true;
+    QTest::newRow("beyond the limit") << 60000 << false;
+  }
+  void sizeLimit() {
+    QFETCH(int, names);
+    QFETCH(bool, read);
+    TempConfigHome home;
+    QByteArray content = "[Software\\x\\Settings]\n";
+    for (int i = 0; i < names; ++i) content += "Name" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
+    QCOMPARE(content.size() <= quillock::platform::kMaxRegistryFileSize, read);
+    QVERIFY(windows_test::WriteFile(home.RegistryFile(), content));
+    const QString key = QStringLiteral("software\\X\\settings");
+
+    if (read) {
+      const RegistryStore store;
+      for (int i : {0, names / 2, names - 1}) {
+        QCOMPARE(store.ReadString(key, QStringLiteral("NAME%1").arg(i)),
+                 std::optional<QString>(QStringLiteral("value %1").arg(i)));
+      }
+      return;
+    }
+    try {
+      RegistryStore().ReadString(key, QStringLiteral("Name0"));
+      QFAIL("an oversized file was read");
+    } catch (const RegistryError& error) {
+      QVERIFY2(QString::fromStdString(error.what()).contains(QStringLiteral("is larger than 1024 KiB and is not read")),
+               error.what());
+    }
+    RegistryStore().WriteString(key, QStringLiteral("Name0"), QStringLiteral("new"));
+    QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".damaged")), content);
+    QCOMPARE(RegistryStore().ReadString(key, QStringLiteral("Name0")), std::optional<QString>(QStringLiteral("new")));
+  }
+
+  // Each damaged file is kept: a later one never replaces an earlier copy.
+  void damagedCopiesAreNumbered() {
+    TempConfigHome home;
+    const QList<QByteArray> damaged = {"first damaged\n", "second damaged\n", "third damaged\n"};
+    for (const QByteArray& content : damaged) {
+      QVERIFY(windows_test::WriteFile(home.RegistryFile(), content));
+      RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
+                                  QStringLiteral("0"));
+    }
+    QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".damaged")), damaged[0]);
+    QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".2.damaged")), damaged[1]);
+    QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".3.damaged")), damaged[2]);
+    QCOMPARE(home.RegistryText(), QByteArray("[Quillock\\Settings]\nFormVersion=0\n"));
+  }
+
+  // A settings folder the user may not write to is named as the reason, not
+  // taken for another program's lock. Root writes anywhere, so as root the
+  // write runs under the unprivileged user "nobody".
+  void readOnlyFolderIsReportedAsSuch() {
+    TempConfigHome home;
+    RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
+                                QStringLiteral("0"));
+    const QByteArray before = home.RegistryText();
+    const QString folder = QFileInfo(home.RegistryFile()).absolutePath();
+    QCOMPARE(::chmod(QFile::encodeName(home.Path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) QCOMPARE(::seteuid(65534), 0);
+    QString message;
+    try {
+      RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
+                                  QStringLiteral("1"));
+    } catch (const RegistryError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    if (root) QCOMPARE(::seteuid(0), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QCOMPARE(message, QStringLiteral("The settings file %1 cannot be written: Permission denied").arg(home.RegistryFile()));
+    QCOMPARE(home.RegistryText(), before);
   }
 
   void propertiesAreNamedAfterControlAndProperty() {

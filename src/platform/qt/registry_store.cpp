@@ -1,5 +1,7 @@
 #include "platform/qt/registry_store.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,8 @@ namespace {
 // How long a writer waits for another copy of the program to finish its write.
 constexpr int kLockTimeoutMs = 5000;
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Names are compared without regard to letter case; this is the form they are indexed under.
+QString IndexForm(const QString& name) { return name.toCaseFolded(); }
 
 // Values are written as UTF-8. Control characters (C0 and C1), a backslash,
 // and blanks at either end are escaped, so every value, also a digest of
@@ -104,6 +107,66 @@ bool Parse(const QByteArray& bytes, std::vector<ParsedKey>& keys) {
   return true;
 }
 
+// Reads in small pieces up to limit bytes: one byte more than allowed tells
+// an oversized file, also one that grows while it is read or reports no size.
+QByteArray ReadAtMost(QFile& file, qint64 limit) {
+  constexpr qint64 kPiece = 16 * 1024;
+  QByteArray bytes;
+  while (bytes.size() < limit) {
+    const QByteArray piece = file.read(std::min(kPiece, limit - bytes.size()));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
+  return bytes;
+}
+
+// Only a lock held by another copy of the program is reported as such; for
+// any other failure the system's own reason is named. QLockFile keeps that
+// reason to itself, so creating the lock file once more brings it out.
+QString LockProblem(const QLockFile& lock, const QString& filePath, const QString& lockPath) {
+  const QString file = QDir::toNativeSeparators(filePath);
+  if (lock.error() == QLockFile::LockFailedError) {
+    return QStringLiteral("The settings file %1 is locked by another program.").arg(file);
+  }
+  QFile probe(lockPath);
+  QString reason = QStringLiteral("its lock file %1 cannot be created").arg(QDir::toNativeSeparators(lockPath));
+  if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    probe.remove();
+  } else {
+    reason = probe.errorString();
+  }
+  return QStringLiteral("The settings file %1 cannot be written: %2").arg(file, reason);
+}
+
+// A damaged file moves to the first free name of registry.ini.damaged,
+// registry.ini.2.damaged, ...; an earlier damaged copy is never replaced.
+constexpr int kMaxDamagedCopies = 1000;
+
+QString DamagedCopyName(const QString& filePath, int number) {
+  return number == 1 ? filePath + QStringLiteral(".damaged")
+                     : QStringLiteral("%1.%2.damaged").arg(filePath).arg(number);
+}
+
+void KeepAside(const QString& filePath) {
+  for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+    const QString aside = DamagedCopyName(filePath, number);
+    if (QFileInfo::exists(aside)) continue;
+    // The rename does not replace an existing file, so a copy that appeared
+    // meanwhile only moves this one on to the next number.
+    QFile file(filePath);
+    if (file.rename(aside)) return;
+    if (!QFileInfo::exists(aside)) {
+      throw RegistryError(QStringLiteral("The damaged settings file %1 cannot be kept aside: %2")
+                              .arg(QDir::toNativeSeparators(filePath), file.errorString())
+                              .toStdString());
+    }
+  }
+  throw RegistryError(QStringLiteral("The damaged settings file %1 cannot be kept aside: %2 copies exist already.")
+                          .arg(QDir::toNativeSeparators(filePath))
+                          .arg(kMaxDamagedCopies)
+                          .toStdString());
+}
+
 RegistryErrorReporter& Reporter() {
   static RegistryErrorReporter reporter;
   return reporter;
@@ -133,7 +196,16 @@ RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
                          .arg(QDir::toNativeSeparators(filePath), file.errorString());
     return result;
   }
-  const QByteArray bytes = file.readAll();
+  const QByteArray bytes = ReadAtMost(file, kMaxRegistryFileSize + 1);
+  if (bytes.size() > kMaxRegistryFileSize) {
+    result.state = State::Damaged;
+    result.problem = QStringLiteral(
+                         "The settings file %1 is larger than %2 KiB and is not read; the program goes on "
+                         "with default settings.")
+                         .arg(QDir::toNativeSeparators(filePath))
+                         .arg(kMaxRegistryFileSize / 1024);
+    return result;
+  }
   std::vector<ParsedKey> parsed;
   if (file.error() != QFileDevice::NoError || !Parse(bytes, parsed)) {
     result.state = State::Damaged;
@@ -152,32 +224,35 @@ RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
 std::optional<QString> RegistryStore::ReadString(const QString& keyPath, const QString& name) const {
   if (loaded_.state != State::Readable) throw RegistryError(Message(loaded_.problem));
   const Key* key = loaded_.keys.Find(keyPath);
-  if (key == nullptr) return std::nullopt;
-  for (const Value& value : key->values) {
-    if (SameName(value.name, name)) return value.text;
-  }
-  return std::nullopt;
+  const Value* value = key != nullptr ? key->Find(name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return value->text;
 }
 
 RegistryStore::Value& RegistryStore::Key::ValueNamed(const QString& name) {
-  for (Value& value : values) {
-    if (SameName(value.name, name)) return value;
-  }
+  const QString folded = IndexForm(name);
+  const auto at = positions.constFind(folded);
+  if (at != positions.constEnd()) return values[*at];
+  positions.insert(folded, values.size());
   return values.emplace_back(Value{name, QString()});
 }
 
+const RegistryStore::Value* RegistryStore::Key::Find(const QString& name) const {
+  const auto at = positions.constFind(IndexForm(name));
+  return at == positions.constEnd() ? nullptr : &values[*at];
+}
+
 RegistryStore::Key& RegistryStore::KeyList::KeyAt(const QString& path) {
-  for (Key& key : keys) {
-    if (SameName(key.path, path)) return key;
-  }
-  return keys.emplace_back(Key{path, {}});
+  const QString folded = IndexForm(path);
+  const auto at = positions.constFind(folded);
+  if (at != positions.constEnd()) return keys[*at];
+  positions.insert(folded, keys.size());
+  return keys.emplace_back(Key{path, {}, {}});
 }
 
 const RegistryStore::Key* RegistryStore::KeyList::Find(const QString& path) const {
-  for (const Key& key : keys) {
-    if (SameName(key.path, path)) return &key;
-  }
-  return nullptr;
+  const auto at = positions.constFind(IndexForm(path));
+  return at == positions.constEnd() ? nullptr : &keys[*at];
 }
 
 void RegistryStore::WriteString(const QString& keyPath, const QString& name, const QString& value) {
@@ -191,19 +266,15 @@ void RegistryStore::WriteStrings(const QString& keyPath,
     throw RegistryError(Message(QStringLiteral("The settings folder %1 cannot be created.")
                                     .arg(QDir::toNativeSeparators(folder))));
   }
-  QLockFile lock(filePath_ + QStringLiteral(".lock"));
-  if (!lock.tryLock(kLockTimeoutMs)) {
-    throw RegistryError(Message(QStringLiteral("The settings file %1 is locked by another program.")
-                                    .arg(QDir::toNativeSeparators(filePath_))));
-  }
+  const QString lockPath = filePath_ + QStringLiteral(".lock");
+  QLockFile lock(lockPath);
+  if (!lock.tryLock(kLockTimeoutMs)) throw RegistryError(Message(LockProblem(lock, filePath_, lockPath)));
 
   // Merge into what is on disk now, not into what this view read earlier.
   Loaded current = Load(filePath_);
   if (current.state == State::Unreadable) throw RegistryError(Message(current.problem));
   if (current.state == State::Damaged) {
-    const QString aside = filePath_ + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    QFile::rename(filePath_, aside);
+    KeepAside(filePath_);
     current = Loaded{};
   }
 

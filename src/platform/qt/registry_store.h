@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 namespace quillock::platform {
@@ -23,6 +24,10 @@ class RegistryError : public std::runtime_error {
 
 // <config folder>/Quillock/registry.ini; the config folder follows XDG_CONFIG_HOME.
 QString RegistryFilePath();
+
+// The program's own file holds a few dozen short lines. A larger one is not
+// read: it is reported and treated as damaged.
+inline constexpr qint64 kMaxRegistryFileSize = 1 << 20;
 
 // A view of the store, read when it is constructed. Each write merges into
 // the file as it is on disk at that moment, under a lock, and replaces the
@@ -37,8 +42,9 @@ class RegistryStore {
   // when the file cannot be read or is damaged.
   std::optional<QString> ReadString(const QString& keyPath, const QString& name) const;
 
-  // Creates the key when missing. A damaged file is kept beside the new one
-  // as registry.ini.damaged and the store starts afresh. Raises
+  // Creates the key when missing. A damaged or oversized file is kept beside
+  // the new one, as registry.ini.damaged or, when that name is taken, as
+  // registry.ini.2.damaged and so on, and the store starts afresh. Raises
   // RegistryError when the file cannot be written.
   void WriteString(const QString& keyPath, const QString& name, const QString& value);
   void WriteStrings(const QString& keyPath,
@@ -47,7 +53,9 @@ class RegistryStore {
   const QString& FilePath() const { return filePath_; }
 
  private:
-  // Keys and values keep the order they were first written in.
+  // Keys and values keep the order they were first written in; each list
+  // has an index by case-folded name, so a file of many names loads in time
+  // proportional to its size.
   struct Value {
     QString name;
     QString text;
@@ -55,10 +63,13 @@ class RegistryStore {
   struct Key {
     QString path;
     std::vector<Value> values;
+    QHash<QString, std::size_t> positions;
     Value& ValueNamed(const QString& name);
+    const Value* Find(const QString& name) const;
   };
   struct KeyList {
     std::vector<Key> keys;
+    QHash<QString, std::size_t> positions;
     Key& KeyAt(const QString& path);
     const Key* Find(const QString& path) const;
   };
