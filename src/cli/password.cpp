@@ -1,13 +1,11 @@
 #include "cli/password.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include "base/secure_wipe.h"
+#include "platform/console.h"
 
 namespace quillock::cli {
 namespace {
@@ -20,16 +18,11 @@ void StripLineEnd(std::string& line) {
 std::string Prompt(const char* question) {
   std::fputs(question, stderr);
   std::fflush(stderr);
-  termios saved{};
-  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
   std::string line;
-  std::getline(std::cin, line);
-  if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  {
+    platform::EchoOff quiet;
+    std::getline(std::cin, line);
+  }
   std::fputc('\n', stderr);
   StripLineEnd(line);
   return line;
@@ -44,7 +37,7 @@ std::string ReadPassword(const std::optional<std::filesystem::path>& passwordFil
     if (!in) throw PasswordError{"cannot read the password file \"" + passwordFile->string() + "\""};
     std::getline(in, password);
     StripLineEnd(password);
-  } else if (::isatty(STDIN_FILENO)) {
+  } else if (platform::IsInteractiveInput()) {
     password = Prompt("Password: ");
     if (confirm) {
       std::string again = Prompt("Confirm password: ");

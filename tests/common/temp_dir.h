@@ -1,9 +1,8 @@
 #pragma once
 // Real temporary folders and files for the tests of the file-handling layers.
 
-#include <unistd.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,9 +13,22 @@ namespace quillock::testing {
 
 class TempDir {
  public:
+  // A fresh folder under a random name: creating it fails while the name is
+  // taken, so two tests never share one. Only the creator may enter it.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillock-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+      char name[32];
+      std::snprintf(name, sizeof name, "quillock-test-%012llx",
+                    static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+      if (std::filesystem::create_directory(base / name)) {
+        path_ = base / name;
+        break;
+      }
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~TempDir() {
     std::error_code ec;
