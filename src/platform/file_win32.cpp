@@ -1,6 +1,8 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "win32/win32_support.h"
 
@@ -78,10 +80,53 @@ std::error_code OpenFailure(const fs::path& path) {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// The files this program holds without sharing. Windows share modes apply to
+// every handle alike, so the program's own next step on a file it holds (the
+// job's wipe of its source, the output taking the source's name) would be
+// refused by its own hold; on Linux the lock allows them. Such a step takes
+// the file over instead: the hold is closed and the step goes ahead, and the
+// identity checks of the jobs stand in for it from there.
+struct Hold {
+  FileIdentity identity;
+  File* file;
+};
+std::mutex holdsMutex;
+std::vector<Hold> holds;
+
+void AddHold(File& file) {
+  const auto identity = file.Identity();
+  if (!identity) return;
+  std::lock_guard lock(holdsMutex);
+  holds.push_back({*identity, &file});
+}
+
+void DropHold(const File& file) {
+  std::lock_guard lock(holdsMutex);
+  std::erase_if(holds, [&](const Hold& hold) { return hold.file == &file; });
+}
+
 // ReadFile and WriteFile take at most a DWORD at a time.
 constexpr std::size_t kMostPerCall = std::size_t(1) << 30;
 
 }  // namespace
+
+namespace win32 {
+
+bool TakeOverOwnHold(const fs::path& path) {
+  const auto identity = IdentityOf(path);
+  if (!identity) return false;
+  File* holder = nullptr;
+  {
+    std::lock_guard lock(holdsMutex);
+    for (const auto& hold : holds)
+      if (hold.identity.SameFile(*identity)) holder = hold.file;
+  }
+  if (!holder) return false;
+  holder->Close();
+  return true;
+}
+
+}  // namespace win32
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path) {
   win32::ScopedHandle handle(win32::OpenForAttributes(path, FILE_READ_ATTRIBUTES));
@@ -93,9 +138,18 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 std::unique_ptr<File> File::Open(const fs::path& path, Access access, Share share,
                                  Disposition disposition, std::error_code& error) {
   error.clear();
-  const HANDLE handle = ::CreateFileW(win32::LongPath(path).c_str(), DesiredAccess(access), ShareMode(share),
-                                      nullptr, CreationDisposition(disposition),
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const std::wstring name = win32::LongPath(path);
+  const auto open = [&] {
+    return ::CreateFileW(name.c_str(), DesiredAccess(access), ShareMode(share), nullptr,
+                         CreationDisposition(disposition), FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  };
+  HANDLE handle = open();
+  // Sharing everything is how the program's own later steps open a file it
+  // may hold (see TakeOverOwnHold); no other open takes a hold over.
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION && share == Share::All &&
+      win32::TakeOverOwnHold(path))
+    handle = open();
   if (handle == INVALID_HANDLE_VALUE) {
     error = OpenFailure(path);
     return nullptr;
@@ -104,6 +158,7 @@ std::unique_ptr<File> File::Open(const fs::path& path, Access access, Share shar
   error = RefusalOf(handle);
   if (!error && disposition == Disposition::CreateAlways && !::SetEndOfFile(handle)) error = win32::LastError();
   if (error) return nullptr;
+  if (share == Share::None) AddHold(*file);
   return file;
 }
 
@@ -192,6 +247,7 @@ bool File::LockExclusively() {
 
 void File::Close() {
   if (IsOpen()) {
+    DropHold(*this);
     ::CloseHandle(AsHandle(handle_));  // closing ends the share mode and any lock
     handle_ = -1;
   }

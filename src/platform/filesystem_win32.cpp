@@ -22,13 +22,18 @@ DWORD WithFlag(DWORD attributes, DWORD flag, bool on) {
   return on ? (attributes | flag) : (attributes & ~flag);
 }
 
-// Windows refuses to delete or replace a read-only file, where Linux asks
-// only the folder; the mark is taken off first, as the user asked for the
-// file to go.
+// Windows refuses to delete or replace a read-only file or one that is open,
+// where Linux asks only the folder; the mark is taken off, and this
+// program's own hold closed, as the user asked for the file to go.
 template <typename Step>
 bool EvenIfReadOnly(const fs::path& path, Step step) {
   if (step()) return true;
-  const DWORD reason = ::GetLastError();
+  DWORD reason = ::GetLastError();
+  // The program's own hold on the file gives way, as a lock does on Linux.
+  if ((reason == ERROR_ACCESS_DENIED || reason == ERROR_SHARING_VIOLATION) && win32::TakeOverOwnHold(path)) {
+    if (step()) return true;
+    reason = ::GetLastError();
+  }
   const DWORD attributes = AttributesOf(path);
   if (reason == ERROR_ACCESS_DENIED && attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_READONLY)) {
     PutAttributes(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));

@@ -85,6 +85,8 @@ fs::path NullDevice() {
 TEST(File, LinksDevicesAndFoldersAreRefused) {
   TempDir dir;
   testing::WriteFile(dir / "target", std::string("x"));
+  // Windows lets only some users make links (and Wine none): then the link
+  // cases are left out.
   std::error_code linked;
   fs::create_symlink(dir / "target", dir / "link", linked);
   fs::create_directory(dir / "folder");
@@ -96,7 +98,7 @@ TEST(File, LinksDevicesAndFoldersAreRefused) {
     EXPECT_FALSE(File::Open(path, Access::Read, Share::All, Disposition::OpenExisting, error));
     EXPECT_TRUE(error);
   }
-  if (linked) {
+  if (!linked) {
     // A new file is never created through a link planted at its name.
     fs::create_symlink(dir / "elsewhere", dir / "planted");
     EXPECT_FALSE(File::Open(dir / "planted", Access::Write, Share::Read, Disposition::CreateNew, error));
@@ -133,7 +135,7 @@ TEST(File, NonAsciiNamesAndLongPathsWork) {
   fs::path deep = dir.path();
   for (int i = 0; i < 6; ++i) deep /= std::string(50, char('a' + i));
   fs::create_directories(deep);
-  const fs::path names[] = {dir / PathFromUtf8("Grüße – 文件 – кошка.txt"),
+  const fs::path names[] = {dir.path() / PathFromUtf8("Grüße – 文件 – кошка.txt"),
                             deep / PathFromUtf8("ünïcode-and-long.bin")};
   for (const auto& path : names) {
     SCOPED_TRACE(Utf8Of(path));

@@ -99,6 +99,7 @@ TEST(Times, LastWriteTimeKeepsMilliseconds) {
 
 TEST(Times, CreationTimeCanBeSet_WindowsOnly) {
   QUILLOCK_WINDOWS_ONLY("Linux cannot set a file's birth time");
+  if (testing::RunningUnderWine()) GTEST_SKIP() << "Wine keeps no settable creation time on a Linux file system";
   TempDir dir;
   testing::WriteFile(dir / "a", std::string("x"));
   const std::int64_t created = 1000000000456, written = 1234567890123;

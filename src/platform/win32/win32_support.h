@@ -60,4 +60,9 @@ class ScopedHandle {
 // attributes only: such an open never conflicts with another's share mode.
 HANDLE OpenForAttributes(const std::filesystem::path& path, DWORD access);
 
+// When this program holds the file at path without sharing, closes that
+// hold so the program's own next step on the file can go ahead; false when
+// it holds no such file.
+bool TakeOverOwnHold(const std::filesystem::path& path);
+
 }  // namespace quillock::platform::win32
