@@ -200,6 +200,23 @@ for algorithm in $(seq 0 12); do
     done
   done
 done
+# A name beyond ASCII given on the command line: the Windows CLI must find the
+# file and write its container under the same name plus ".enc".
+unicode_dir=$check/unicode
+mkdir -p "$unicode_dir"
+unicode_name=$'Gr\xc3\xbc\xc3\x9fe \xe6\x96\x87\xe4\xbb\xb6 \xd0\xba\xd0\xbe\xd1\x82.txt'
+cp "$check/plain-1000" "$unicode_dir/$unicode_name"
+(cd "$unicode_dir" && wine "$windows_cli" encrypt -q -a 7 --password-file "$(winepath -w "$check/password-1")" \
+  "$unicode_name") || true
+if [ -f "$unicode_dir/$unicode_name.enc" ] &&
+   (cd "$unicode_dir" && "$linux_cli" decrypt -q --password-file "$check/password-1" "$unicode_name.enc") &&
+   cmp -s "$check/plain-1000" "$unicode_dir/$unicode_name.dec"; then
+  echo "non-ASCII file name through the Windows CLI: passed"
+else
+  echo "non-ASCII file name through the Windows CLI: FAILED (found: $(ls "$unicode_dir" | tr '\n' '|'))"
+  crosscheck_failed=$((crosscheck_failed + 1))
+fi
+
 echo "cross-check: $crosscheck_containers container pairs (13 algorithms, ${#sizes[@]} sizes, ASCII and UTF-8" \
      "passwords), $crosscheck_failed problems" | tee -a "$results/summary.txt"
 echo "cross-check: the authenticated format is not in the Windows build (no MinGW libsodium/OpenSSL)" \
