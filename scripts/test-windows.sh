@@ -256,6 +256,12 @@ if [ "$desktop" = 1 ]; then
   for exe in "$build"/quillock/tests/gui/*_test.exe; do
     [ -f "$exe" ] || continue
     name=$(basename "$exe" .exe)
+    # Each program starts from an empty store: the registry keys the program
+    # keeps its settings under (the settings key follows the program's name).
+    for key in 'HKCU\Quillock' "HKCU\\Software\\$name" \
+               'HKCU\Software\Classes\CLSID\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}'; do
+      wine reg delete "$key" /f >/dev/null 2>&1 || true
+    done
     status=0
     # Qt Test's JUnit report counts like GoogleTest's; each program runs alone.
     timeout 600 wine "$exe" -o "$(winepath -w "$results/$name.xml"),junitxml" -o -,txt \
