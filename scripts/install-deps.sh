@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillock needs to build, run and test.
 # Run as root (or with sudo available); does nothing when all are present.
+# With "windows", also what the Windows cross build and its tests under Wine
+# need (scripts/test-windows.sh asks for it).
 set -euo pipefail
 
 packages=(
@@ -21,6 +23,18 @@ packages=(
   # SVG renderer makes the committed PNG icons
   dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion zsh fish librsvg2-bin
 )
+windows_packages=(
+  # the Windows cross build (std::thread through winpthreads) and Wine to run it
+  g++-mingw-w64-x86-64-posix wine wine64
+  # counting test reports, packing the release
+  python3 zip
+)
+for group in "$@"; do
+  case "$group" in
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown group \"$group\"" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

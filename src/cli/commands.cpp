@@ -1,10 +1,6 @@
 #include "cli/commands.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -19,6 +15,7 @@
 #include "jobs/algorithms.h"
 #include "jobs/container.h"
 #include "jobs/jobs.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/staged_file.h"
 #include "shred/wipe.h"
@@ -97,31 +94,6 @@ int ExitFor(int skipped) { return skipped > 0 ? kExitSkipped : kExitDone; }
 
 namespace {
 
-// Ctrl-C or a termination request during a job stops it at the next chunk,
-// so that no half-written output is left behind.
-std::atomic<bool> gStopRequested{false};
-
-extern "C" void RequestStop(int) { gStopRequested = true; }
-
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    gStopRequested = false;
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &oldInt_);
-    ::sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~StopOnSignals() {
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ {}, oldTerm_ {};
-};
-
 // The terminal front end of a job: the progress line, the stop request, and
 // the answer for taken output names that the command line gave.
 class CliJobProgress final : public JobProgress {
@@ -134,7 +106,7 @@ class CliJobProgress final : public JobProgress {
   void SetCurrentText(const std::string& text) override { line_.SetCurrentText(text); }
   void Finished() override { line_.Finished(); }
   void AppendLog(const std::string& text, int picture) override { line_.AppendLog(text, picture); }
-  bool CancelRequested() override { return gStopRequested.load(); }
+  bool CancelRequested() override { return platform::StopRequested(); }
   OverwriteChoice AskOverwrite(const fs::path&) override {
     return overwrite_ ? OverwriteChoice::Replace : OverwriteChoice::Skip;
   }
@@ -192,7 +164,7 @@ int RunJobCommand(const Options& options) {
   JobReport report;
   int status = kExitDone;
   {
-    StopOnSignals stopOnSignals;
+    platform::StopRequestScope stopOnRequest;
     try {
       if (encrypt) {
         EncryptFiles(request, progress, ciphers, report);
@@ -214,7 +186,7 @@ namespace {
 
 bool ConfirmShred(const Options& options) {
   if (options.yes) return true;
-  if (!::isatty(STDIN_FILENO)) {
+  if (!platform::IsInteractiveInput()) {
     std::fputs("quillock-cli: shredding needs a confirmation: answer on a terminal or pass --yes\n", stderr);
     return false;
   }

@@ -2,15 +2,24 @@
 // shred jobs the desktop program runs.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   using namespace quillock::cli;
+  quillock::platform::PrepareStandardStreams();
+  // The arguments as UTF-8 on every system: names in any script reach the jobs.
+  std::vector<std::string> arguments = quillock::platform::CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   Options options;
   try {
-    options = ParseOptions(argc, argv);
+    options = ParseOptions(int(arguments.size()), pointers.data());
   } catch (const UsageError& error) {
     std::fprintf(stderr, "quillock-cli: %s\nTry \"quillock-cli --help\".\n", error.message.c_str());
     return kExitFailed;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "jobs/algorithms.h"
+#include "platform/text_path.h"
 
 namespace quillock::cli {
 namespace {
@@ -77,7 +78,7 @@ void Apply(Options& options, std::string_view name, const std::string& value) {
   } else if (name == "source") {
     options.sourceAction = ParseSourceAction(value);
   } else if (name == "password-file") {
-    options.passwordFile = value;
+    options.passwordFile = platform::PathFromUtf8(value);
   } else if (name == "keep-date") {
     options.keepDate = true;
   } else if (name == "hidden") {
@@ -104,7 +105,7 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.paths.emplace_back(arg);
+      options.paths.push_back(platform::PathFromUtf8(arg));
       continue;
     }
     if (arg == "--") {

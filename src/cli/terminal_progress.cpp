@@ -1,8 +1,8 @@
 #include "cli/terminal_progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/console.h"
 
 namespace quillock::cli {
 namespace {
@@ -15,7 +15,7 @@ int Percent(std::int64_t part, std::int64_t whole) {
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(bool show) : show_(show && ::isatty(STDERR_FILENO)) {}
+TerminalProgress::TerminalProgress(bool show) : show_(show && platform::IsInteractiveErrorOutput()) {}
 
 void TerminalProgress::SetOverallPosition(int position) {
   overall_ = position;

@@ -1,9 +1,9 @@
 #pragma once
 // Files opened with an access and a share mode, as the jobs and the wipe need
-// them. On Linux the share mode is kept with advisory locks: a handle that
-// shares nothing holds an exclusive lock, one that shares reading and
-// writing holds a shared lock, so each refuses the other as the Windows
-// sharing rules would.
+// them. On Windows the share mode is the system's own. On Linux it is kept
+// with advisory locks: a handle that shares nothing holds an exclusive lock,
+// one that shares reading and writing holds a shared lock, so each refuses
+// the other as the Windows sharing rules would.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +37,7 @@ struct FileIdentity {
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;
   std::uint64_t links = 0;        // names the file has
-  std::uint32_t permissions = 0;  // the owner/group/other bits
+  std::uint32_t permissions = 0;  // the owner/group/other bits (Windows: 0444 read-only, else 0666)
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && number == other.number;
   }
@@ -64,7 +64,7 @@ class File final : public ByteSource, public ByteSink {
   std::size_t Write(const void* buffer, std::size_t count) override;
   bool Seek(std::uint64_t offset);
   std::uint64_t Size() const;
-  // Forces written data to the disk (fsync).
+  // Forces written data to the disk (fsync, FlushFileBuffers).
   bool Flush();
   void Close();
   // The open file's identity; nullopt once closed or when the system cannot tell.
@@ -83,8 +83,12 @@ class File final : public ByteSource, public ByteSink {
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
-  explicit File(int fd) : fd_(fd) {}
-  int fd_;
+  // The system's handle: a file descriptor, or a Windows HANDLE; -1 (which
+  // is also INVALID_HANDLE_VALUE) once closed.
+  using Handle = std::intptr_t;
+  explicit File(Handle handle) : handle_(handle) {}
+  bool IsOpen() const { return handle_ != -1; }
+  Handle handle_;
   bool writeFailed_ = false;
   std::error_code lastError_;
   std::uint64_t bytesWritten_ = 0;

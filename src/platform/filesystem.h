@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace quillock::platform {
 
-// Read-only is the owner's missing write bit; hidden is the name's entry in
-// the folder's ".hidden" list (the convention the file managers honour).
-// System and archive have no meaning on Linux and read as false.
+// On Windows both are the file's own attributes. On Linux read-only is the
+// owner's missing write bit and hidden is the name's entry in the folder's
+// ".hidden" list (the convention the file managers honour).
 struct FileAttributes {
   bool readOnly = false;
   bool hidden = false;
@@ -17,7 +18,8 @@ struct FileAttributes {
 
 std::optional<FileAttributes> GetAttributes(const std::filesystem::path& path);
 bool SetAttributes(const std::filesystem::path& path, const FileAttributes& attributes);
-// The reset the in-use test and the shred make: clears read-only and hidden.
+// The reset the in-use test and the shred make: clears read-only and hidden
+// (on Windows: only the archive attribute is left).
 bool SetArchiveOnly(const std::filesystem::path& path);
 bool SetHidden(const std::filesystem::path& path, bool hidden);
 
@@ -31,13 +33,18 @@ struct FileTimes {
 // Raises std::system_error when the file cannot be looked up.
 FileTimes ReadFileTimes(const std::filesystem::path& path);
 bool SetLastWriteTime(const std::filesystem::path& path, std::int64_t ms);
-// Linux cannot set a birth time: false.
+// Windows sets it; Linux cannot set a birth time: false.
 bool SetCreationTime(const std::filesystem::path& path, std::int64_t ms);
 
 bool FileExists(const std::filesystem::path& path);       // a regular file, not a folder
 bool DirectoryExists(const std::filesystem::path& path);
 // Fails when the target exists, as a Windows rename does.
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+// Gives from the name to, taking the place of a file that has it, in one
+// step and written through to the disk.
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error);
 bool DeleteFile(const std::filesystem::path& path);
 // Makes a completed rename or create durable: fsync of the folder that holds path.
 bool SyncParentDirectory(const std::filesystem::path& path);

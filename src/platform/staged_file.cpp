@@ -1,10 +1,5 @@
 #include "platform/staged_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -28,14 +23,9 @@ std::string FreshName() {
 }
 
 bool Rename(const fs::path& from, const fs::path& to, bool replace, std::error_code& error) {
-  if (replace) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    error.assign(errno, std::generic_category());
-    return false;
-  }
-  if (RenameFile(from, to)) return true;
-  error = IdentityOf(to) ? std::make_error_code(std::errc::file_exists)
-                         : std::error_code(errno, std::generic_category());
+  if (replace) return RenameReplacing(from, to, error);
+  if (RenameFile(from, to, error)) return true;
+  if (IdentityOf(to)) error = std::make_error_code(std::errc::file_exists);
   return false;
 }
 
@@ -78,7 +68,7 @@ bool StagedFile::Commit(const fs::path& finalPath, bool replace, std::error_code
 void StagedFile::Discard() {
   if (!staged_) return;
   file_->Close();
-  ::unlink(temporary_.c_str());
+  DeleteFile(temporary_);
   staged_ = false;
 }
 

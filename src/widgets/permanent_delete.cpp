@@ -9,19 +9,19 @@
 #include <QPushButton>
 #include <QString>
 
+#include "platform/qt/path_text.h"
+
 namespace quillock::platform {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QString Native(const fs::path& path) {
-  return QDir::toNativeSeparators(QFile::decodeName(path.c_str()));
-}
+QString Native(const fs::path& path) { return NativePathText(path); }
 
 QString NameOf(const fs::path& path) {
   const fs::path name = path.filename();
-  return name.empty() ? Native(path) : QFile::decodeName(name.c_str());
+  return name.empty() ? Native(path) : PathText(name);
 }
 
 bool IsRealDirectory(const fs::path& path) {

@@ -1,14 +1,25 @@
 #pragma once
 // A disk that fills up, for one scope of a test: the process may not grow a
 // file beyond the limit, so a write past it fails as on a full device
-// (EFBIG), with no mount and no privilege needed.
-
-#include <signal.h>
-#include <sys/resource.h>
+// (EFBIG), with no mount and no privilege needed. Windows has no such
+// limit: tests that need it are Linux-only and skip there.
 
 #include <cstdint>
 
+#ifdef _WIN32
 namespace quillock::testing {
+inline constexpr bool kFileSizeLimitWorks = false;
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t) {}
+};
+}  // namespace quillock::testing
+#else
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace quillock::testing {
+inline constexpr bool kFileSizeLimitWorks = true;
 
 class FileSizeLimit {
  public:
@@ -32,3 +43,4 @@ class FileSizeLimit {
 };
 
 }  // namespace quillock::testing
+#endif

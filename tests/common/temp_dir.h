@@ -1,9 +1,8 @@
 #pragma once
 // Real temporary folders and files for the tests of the file-handling layers.
 
-#include <unistd.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,11 +14,24 @@ namespace quillock::testing {
 class TempDir {
  public:
   TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
-  // A folder below base: a memory file system (/dev/shm) where a test counts
-  // something other than the disk and must not wait for thousands of syncs.
+  // A fresh folder under a random name below base: creating it fails while
+  // the name is taken, so two tests never share one. Only the creator may
+  // enter it. A memory file system (/dev/shm) as base serves a test that
+  // counts something other than the disk and must not wait for thousands of
+  // syncs.
   explicit TempDir(const std::filesystem::path& base) {
-    std::string pattern = (base / "quillock-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+      char name[32];
+      std::snprintf(name, sizeof name, "quillock-test-%012llx",
+                    static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+      if (std::filesystem::create_directory(base / name)) {
+        path_ = base / name;
+        break;
+      }
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~TempDir() {
     std::error_code ec;

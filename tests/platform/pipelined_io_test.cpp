@@ -164,7 +164,8 @@ TEST(PipelinedTransfer, RefusesWhatWouldOverrunOrHang) {
 
 // A full disk refuses the writes; the file remembers it as it would after
 // direct writes.
-TEST(PipelinedTransfer, AShortWriteIsRememberedByTheFile) {
+TEST(PipelinedTransfer, AShortWriteIsRememberedByTheFile_LinuxOnly) {
+  if (!testing::kFileSizeLimitWorks) GTEST_SKIP() << "Linux only: a per-process file size limit fills the disk";
   TempDir dir;
   const auto bytes = testing::RandomBytes(10000);
   testing::WriteFile(dir / "f", bytes);

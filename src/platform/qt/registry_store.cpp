@@ -181,7 +181,9 @@ QString RegistryFilePath() {
          QStringLiteral("/Quillock/registry.ini");
 }
 
-RegistryStore::RegistryStore() : RegistryStore(RegistryFilePath()) {}
+RegistryStore::RegistryStore() : RegistryStore(NativeByDefault() ? QString() : RegistryFilePath()) {
+  native_ = NativeByDefault();
+}
 
 RegistryStore::RegistryStore(const QString& filePath)
     : filePath_(filePath), loaded_(Load(filePath)) {}
@@ -222,6 +224,7 @@ RegistryStore::Loaded RegistryStore::Load(const QString& filePath) {
 }
 
 std::optional<QString> RegistryStore::ReadString(const QString& keyPath, const QString& name) const {
+  if (native_) return ReadNative(keyPath, name);
   if (loaded_.state != State::Readable) throw RegistryError(Message(loaded_.problem));
   const Key* key = loaded_.keys.Find(keyPath);
   const Value* value = key != nullptr ? key->Find(name) : nullptr;
@@ -261,6 +264,7 @@ void RegistryStore::WriteString(const QString& keyPath, const QString& name, con
 
 void RegistryStore::WriteStrings(const QString& keyPath,
                                  const std::vector<std::pair<QString, QString>>& namedValues) {
+  if (native_) return WriteNative(keyPath, namedValues);
   const QString folder = QFileInfo(filePath_).absolutePath();
   if (!QDir().mkpath(folder)) {
     throw RegistryError(Message(QStringLiteral("The settings folder %1 cannot be created.")

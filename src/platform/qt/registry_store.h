@@ -1,5 +1,6 @@
 #pragma once
-// The per-user registry the program keeps its options in. On Linux it is one
+// The per-user registry the program keeps its options in. On Windows it is
+// the registry itself, under HKEY_CURRENT_USER at the same key paths. On Linux it is one
 // INI file, Quillock/registry.ini in the user's config folder, with one group
 // per key path ("Quillock\Settings") holding the value names and texts a
 // Windows registry key would hold. Every value is a string. Key paths and
@@ -35,6 +36,7 @@ inline constexpr qint64 kMaxRegistryFileSize = 1 << 20;
 // other's values.
 class RegistryStore {
  public:
+  // The user's store: the registry on Windows, the INI file elsewhere.
   RegistryStore();
   explicit RegistryStore(const QString& filePath);
 
@@ -82,8 +84,15 @@ class RegistryStore {
   };
   static Loaded Load(const QString& filePath);
 
+  // The Windows registry through QSettings' native format: read and written
+  // value by value, the registry itself keeping writers apart.
+  static bool NativeByDefault();
+  static std::optional<QString> ReadNative(const QString& keyPath, const QString& name);
+  static void WriteNative(const QString& keyPath, const std::vector<std::pair<QString, QString>>& namedValues);
+
   QString filePath_;
   Loaded loaded_;
+  bool native_ = false;
 };
 
 // Where registry failures are shown, each distinct one once per run. The

@@ -128,8 +128,25 @@ bool RenameFile(const fs::path& from, const fs::path& to) {
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the no-replace flag: test first, then rename.
   struct stat info {};
-  if (::lstat(to.c_str(), &info) == 0) return false;
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+  error.clear();
+  if (RenameFile(from, to)) return true;
+  error.assign(errno, std::generic_category());
+  return false;
+}
+
+bool RenameReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
+  error.clear();
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error.assign(errno, std::generic_category());
+  return false;
 }
 
 bool DeleteFile(const fs::path& path) {

@@ -95,8 +95,8 @@ File::~File() { Close(); }
 std::size_t File::Read(void* buffer, std::size_t count) {
   auto* p = static_cast<char*>(buffer);
   std::size_t done = 0;
-  while (fd_ >= 0 && done < count) {
-    const ssize_t n = ::read(fd_, p + done, count - done);
+  while (IsOpen() && done < count) {
+    const ssize_t n = ::read(int(handle_), p + done, count - done);
     if (n > 0) {
       done += std::size_t(n);
     } else if (n == 0) {
@@ -112,8 +112,8 @@ std::size_t File::Read(void* buffer, std::size_t count) {
 std::size_t File::Write(const void* buffer, std::size_t count) {
   auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
-  while (fd_ >= 0 && done < count) {
-    const ssize_t n = ::write(fd_, p + done, count - done);
+  while (IsOpen() && done < count) {
+    const ssize_t n = ::write(int(handle_), p + done, count - done);
     if (n > 0) {
       done += std::size_t(n);
     } else if (n < 0 && errno == EINTR) {
@@ -130,37 +130,37 @@ std::size_t File::Write(const void* buffer, std::size_t count) {
 }
 
 bool File::Seek(std::uint64_t offset) {
-  return fd_ >= 0 && ::lseek(fd_, off_t(offset), SEEK_SET) == off_t(offset);
+  return IsOpen() && ::lseek(int(handle_), off_t(offset), SEEK_SET) == off_t(offset);
 }
 
 std::uint64_t File::Size() const {
   struct stat info {};
-  return fd_ >= 0 && ::fstat(fd_, &info) == 0 ? std::uint64_t(info.st_size) : 0;
+  return IsOpen() && ::fstat(int(handle_), &info) == 0 ? std::uint64_t(info.st_size) : 0;
 }
 
 bool File::Flush() {
-  if (fd_ < 0) return false;
-  if (::fsync(fd_) == 0) return true;
+  if (!IsOpen()) return false;
+  if (::fsync(int(handle_)) == 0) return true;
   lastError_.assign(errno, std::generic_category());
   return false;
 }
 
 std::optional<FileIdentity> File::Identity() const {
   struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+  if (!IsOpen() || ::fstat(int(handle_), &info) != 0) return std::nullopt;
   return IdentityFromStat(info);
 }
 
 bool File::SetPermissions(std::uint32_t permissions) {
-  return fd_ >= 0 && ::fchmod(fd_, mode_t(permissions & 0777)) == 0;
+  return IsOpen() && ::fchmod(int(handle_), mode_t(permissions & 0777)) == 0;
 }
 
-bool File::LockExclusively() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+bool File::LockExclusively() { return IsOpen() && ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0; }
 
 void File::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);  // closing drops the lock with the handle
-    fd_ = -1;
+  if (IsOpen()) {
+    ::close(int(handle_));  // closing drops the lock with the handle
+    handle_ = -1;
   }
 }
 

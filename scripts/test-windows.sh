@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Builds Quillock for Windows with MinGW-w64, runs its tests under Wine with
+# no display, and checks that the Linux and the Windows quillock-cli write
+# the same containers byte for byte and read each other's.
+#
+#   scripts/test-windows.sh             engine, jobs, shred, CLI, cross-check, desktop
+#   scripts/test-windows.sh --no-desktop   everything but the desktop program
+#
+# The Windows build of Qt is not among Debian's packages; a ready one is
+# unpacked into the build folder from QUILLOCK_QT_MINGW_ARCHIVE (default: the
+# shared folder beside the checkout). Exits non-zero when any test failed.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLOCK_WINDOWS_BUILD:-$root/build-windows}
+linux_build=${QUILLOCK_LINUX_BUILD:-$root/build}
+desktop=1
+[ "${1:-}" = "--no-desktop" ] && desktop=0
+started=$SECONDS
+
+"$root/scripts/install-deps.sh" windows
+
+qt_archive=${QUILLOCK_QT_MINGW_ARCHIVE:-}
+if [ -z "$qt_archive" ]; then
+  for candidate in "$root/../shared/windows" "$root/../../shared/windows"; do
+    [ -f "$candidate/qt6.4.2-mingw-w64.tar.xz" ] && qt_archive="$candidate/qt6.4.2-mingw-w64.tar.xz" && break
+  done
+fi
+if [ "$desktop" = 1 ] && [ ! -f "$qt_archive" ]; then
+  echo "test-windows.sh: no Windows build of Qt found (set QUILLOCK_QT_MINGW_ARCHIVE, or pass --no-desktop)" >&2
+  exit 2
+fi
+
+mkdir -p "$build"
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+fi
+# Only Windows libraries may be found: no Linux .pc file leaks into the cross build.
+export PKG_CONFIG_LIBDIR=/usr/x86_64-w64-mingw32/lib/pkgconfig
+jobs=${QUILLOCK_BUILD_JOBS:-2}
+
+step() { printf '\n== %s (%ds)\n' "$1" $((SECONDS - started)); }
+
+# ---- GoogleTest, built with the same compiler --------------------------------
+step "GoogleTest for Windows"
+if [ ! -f "$build/googletest/lib/libgtest.a" ]; then
+  cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DCMAKE_INSTALL_PREFIX="$build/googletest" \
+    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+  ninja -C "$build/googletest-build" -j"$jobs" install >/dev/null
+fi
+prefixes=$build/googletest
+
+# ---- Qt for Windows, unpacked into the build folder ---------------------------
+qt_options=(-DQUILLOCK_GUI=OFF)
+if [ "$desktop" = 1 ]; then
+  step "Qt for Windows"
+  stamp=$build/qt6-mingw/.unpacked-from
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(stat -c '%n %s %Y' "$qt_archive")" ]; then
+    rm -rf "$build/qt6-mingw"
+    tar -xJf "$qt_archive" -C "$build"
+    stat -c '%n %s %Y' "$qt_archive" >"$stamp"
+  fi
+  prefixes=$prefixes:$build/qt6-mingw
+  qt_options=(-DQUILLOCK_GUI=ON -DCMAKE_PREFIX_PATH="$build/qt6-mingw" -DQT_HOST_PATH=/usr
+              -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+fi
+export MINGW_PREFIXES=$prefixes
+
+# ---- the cross build ------------------------------------------------------------
+# Debian has no MinGW builds of libsodium and OpenSSL, so the authenticated
+# format is left out of the Windows build; it reports itself as such.
+step "cross build"
+cmake -S "$root" -B "$build/quillock" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  "${launcher[@]}" -DQUILLOCK_TESTS=ON -DQUILLOCK_AUTHENTICATED_FORMAT=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  "${qt_options[@]}" >/dev/null
+# A program that does not compile for Windows is reported and counted as a
+# failure; the others still run.
+build_failed=0
+ninja -C "$build/quillock" -j"$jobs" -k 0 2>&1 | tail -n 30 || build_failed=1
+
+step "Linux quillock-cli for the cross-check"
+if [ ! -f "$linux_build/build.ninja" ]; then
+  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+fi
+ninja -C "$linux_build" -j"$jobs" quillock-cli
+
+# ---- Wine, headless ---------------------------------------------------------------
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPATH="$build/qt6-mingw/bin;$runtime;/usr/x86_64-w64-mingw32/lib"
+unset DISPLAY
+# One server for every test process; its output must not hold ours open.
+wineserver -p >/dev/null 2>&1 </dev/null &
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true
+
+results=$build/results
+rm -rf "$results"
+mkdir -p "$results"
+total_passed=0 total_failed=0 total_skipped=0
+
+# Counts one test program's XML report: a skipped test is never a pass.
+count() {
+  python3 - "$1" <<'EOF'
+import sys, xml.etree.ElementTree as tree
+passed = failed = skipped = 0
+try:
+    cases = tree.parse(sys.argv[1]).getroot().iter("testcase")
+except (OSError, tree.ParseError):
+    cases = []
+for case in cases:
+    if case.get("name") in ("initTestCase", "cleanupTestCase"):
+        continue  # Qt Test's set-up steps are no tests of their own
+    if case.find("failure") is not None or case.find("error") is not None:
+        failed += 1
+        print("  FAILED:", case.get("classname"), case.get("name"), file=sys.stderr)
+    elif case.get("result") == "skipped" or case.find("skipped") is not None or case.get("status") == "notrun":
+        skipped += 1
+    else:
+        passed += 1
+print(passed, failed, skipped)
+EOF
+}
+
+record() {  # name, passed, failed, skipped, exit status
+  local name=$1 passed=$2 failed=$3 skipped=$4 status=$5
+  if [ "$status" != 0 ] && [ "$failed" = 0 ]; then failed=1; fi  # a crash or a failure outside a test
+  printf '%-28s %4d passed %4d failed %4d skipped\n' "$name" "$passed" "$failed" "$skipped" | tee -a "$results/summary.txt"
+  total_passed=$((total_passed + passed)) total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + skipped))
+}
+
+step "engine, job, shred and CLI tests under Wine"
+for program in test_crypto test_platform test_jobs test_shred test_cli; do
+  exe=$build/quillock/tests/$program.exe
+  [ -f "$exe" ] || continue
+  status=0
+  wine "$exe" --gtest_output="xml:$(winepath -w "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
+  grep -E '^(Linux|Windows) only:|^Wine ' "$results/$program.log" | sort | uniq -c || true
+  read -r passed failed skipped < <(count "$results/$program.xml")
+  record "$program" "$passed" "$failed" "$skipped" "$status"
+done
+
+# ---- containers written on one system and read on the other -----------------------
+step "cross-check of containers between the Linux and the Windows CLI"
+linux_cli=$linux_build/quillock-cli
+windows_cli=$build/quillock/quillock-cli.exe
+check=$build/crosscheck
+rm -rf "$check"
+mkdir -p "$check"
+sizes=(0 1 7 8 9 15 16 17 1000 65536 100003)
+crosscheck_failed=0 crosscheck_containers=0
+# $'...' keeps the UTF-8 password independent of the locale the script runs in.
+passwords=("correct horse battery staple" $'P\xc3\xa4ssw\xc3\xb6rd \xe5\xaf\x86\xe7\xa0\x81 \xd0\xba\xd0\xbb\xd1\x8e\xd1\x87')
+for p in 0 1; do
+  printf '%s\n' "${passwords[$p]}" >"$check/password-$p"
+done
+for size in "${sizes[@]}"; do
+  head -c "$size" /dev/urandom >"$check/plain-$size"
+done
+for algorithm in $(seq 0 12); do
+  for p in 0 1; do
+    case_dir=$check/a$algorithm-p$p
+    mkdir -p "$case_dir/linux" "$case_dir/windows"
+    for size in "${sizes[@]}"; do
+      cp "$check/plain-$size" "$case_dir/linux/f$size"
+      cp "$check/plain-$size" "$case_dir/windows/f$size"
+    done
+    password_file=$check/password-$p
+    (cd "$case_dir/linux" && "$linux_cli" encrypt -q -a "$algorithm" --password-file "$password_file" f*) ||
+      { echo "Linux encrypt failed: algorithm $algorithm password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
+    (cd "$case_dir/windows" && wine "$windows_cli" encrypt -q -a "$algorithm" --password-file \
+      "$(winepath -w "$password_file")" $(ls "$case_dir/windows")) ||
+      { echo "Windows encrypt failed: algorithm $algorithm password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
+    # Each side decrypts the other's containers.
+    mkdir -p "$case_dir/linux-reads" "$case_dir/windows-reads"
+    for size in "${sizes[@]}"; do
+      crosscheck_containers=$((crosscheck_containers + 1))
+      if ! cmp -s "$case_dir/linux/f$size.enc" "$case_dir/windows/f$size.enc"; then
+        echo "differ: algorithm $algorithm, password $p, $size bytes"
+        crosscheck_failed=$((crosscheck_failed + 1))
+      fi
+      cp "$case_dir/windows/f$size.enc" "$case_dir/linux-reads/"
+      cp "$case_dir/linux/f$size.enc" "$case_dir/windows-reads/"
+    done
+    (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
+    (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
+      "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
+    for size in "${sizes[@]}"; do
+      for reader in linux-reads windows-reads; do
+        if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
+          echo "not read back: algorithm $algorithm, password $p, $size bytes, by $reader"
+          crosscheck_failed=$((crosscheck_failed + 1))
+        fi
+      done
+    done
+  done
+done
+# A name beyond ASCII given on the command line: the Windows CLI must find the
+# file and write its container under the same name plus ".enc".
+unicode_dir=$check/unicode
+mkdir -p "$unicode_dir"
+unicode_name=$'Gr\xc3\xbc\xc3\x9fe \xe6\x96\x87\xe4\xbb\xb6 \xd0\xba\xd0\xbe\xd1\x82.txt'
+cp "$check/plain-1000" "$unicode_dir/$unicode_name"
+(cd "$unicode_dir" && wine "$windows_cli" encrypt -q -a 7 --password-file "$(winepath -w "$check/password-1")" \
+  "$unicode_name") || true
+if [ -f "$unicode_dir/$unicode_name.enc" ] &&
+   (cd "$unicode_dir" && "$linux_cli" decrypt -q --password-file "$check/password-1" "$unicode_name.enc") &&
+   cmp -s "$check/plain-1000" "$unicode_dir/$unicode_name.dec"; then
+  echo "non-ASCII file name through the Windows CLI: passed"
+else
+  echo "non-ASCII file name through the Windows CLI: FAILED (found: $(ls "$unicode_dir" | tr '\n' '|'))"
+  crosscheck_failed=$((crosscheck_failed + 1))
+fi
+
+echo "cross-check: $crosscheck_containers container pairs (13 algorithms, ${#sizes[@]} sizes, ASCII and UTF-8" \
+     "passwords), $crosscheck_failed problems" | tee -a "$results/summary.txt"
+echo "cross-check: the authenticated format is not in the Windows build (no MinGW libsodium/OpenSSL)" \
+  | tee -a "$results/summary.txt"
+
+# Starts quillock.exe on the Windows platform plugin on a virtual X screen,
+# waits for its main window and captures the screen.
+screenshot_of_main_window() {
+  local display=:$((90 + RANDOM % 100)) shot=$root/docs/screenshot-windows.png
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  sleep 2
+  DISPLAY=$display wine "$build/quillock/quillock.exe" >"$results/quillock.log" 2>&1 &
+  local program=$!
+  local shown=0
+  for _ in $(seq 1 60); do
+    if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"Quillock'; then shown=1; break; fi
+    sleep 1
+  done
+  if [ "$shown" = 1 ]; then
+    sleep 3
+    local window
+    window=$(DISPLAY=$display xwininfo -root -tree | awk '/"Quillock/ {print $1; exit}')
+    DISPLAY=$display import -window "$window" "$shot"
+  fi
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  [ "$shown" = 1 ] && echo "main window shown; screenshot in docs/screenshot-windows.png"
+}
+
+# ---- the desktop program ------------------------------------------------------------
+if [ "$desktop" = 1 ]; then
+  step "Qt Test programs under Wine (offscreen)"
+  export WINEQT_QPA_PLATFORM=offscreen
+  for exe in "$build"/quillock/tests/gui/*_test.exe; do
+    [ -f "$exe" ] || continue
+    name=$(basename "$exe" .exe)
+    # Each program starts from an empty store: the registry keys the program
+    # keeps its settings under (the settings key follows the program's name).
+    for key in 'HKCU\Quillock' "HKCU\\Software\\$name" \
+               'HKCU\Software\Classes\CLSID\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}'; do
+      wine reg delete "$key" /f >/dev/null 2>&1 || true
+    done
+    status=0
+    # Qt Test's JUnit report counts like GoogleTest's; each program runs alone.
+    timeout 600 wine "$exe" -o "$(winepath -w "$results/$name.xml"),junitxml" -o -,txt \
+      >"$results/$name.log" 2>&1 || status=$?
+    read -r passed failed skipped < <(count "$results/$name.xml")
+    record "$name" "$passed" "$failed" "$skipped" "$status"
+  done
+  unset WINEQT_QPA_PLATFORM
+
+  step "the main window under Wine on a virtual screen"
+  screenshot_of_main_window || { echo "the main window did not start under Wine"; total_failed=$((total_failed + 1)); }
+fi
+
+[ "$build_failed" = 0 ] || { echo "some targets did not build for Windows (see above)"; total_failed=$((total_failed + 1)); }
+printf '\nWindows tests: %d passed, %d failed, %d skipped; cross-check problems: %d; %d s\n' \
+  "$total_passed" "$total_failed" "$total_skipped" "$crosscheck_failed" $((SECONDS - started)) \
+  | tee -a "$results/summary.txt"
+[ "$total_failed" = 0 ] && [ "$crosscheck_failed" = 0 ]

@@ -1,0 +1,128 @@
+#pragma once
+// Windows: a handle that holds a file, and a child process run with its
+// standard streams on pipes.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#undef DeleteFile
+#undef MoveFile
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillock::testing {
+
+// An open handle on the file, as another program would keep it: shared for
+// reading and writing, or with no sharing at all when locked. Share modes
+// apply to every handle alike, whichever process holds it, so holding it here
+// refuses the code under test as another program would.
+class FileHolder {
+ public:
+  FileHolder(const std::filesystem::path& path, bool exclusiveLock) {
+    handle_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            exclusiveLock ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~FileHolder() {
+    if (holding()) ::CloseHandle(handle_);
+  }
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+  bool holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+namespace detail {
+
+inline std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(std::size_t(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+// One argument as the C runtime of the child splits its command line.
+inline std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+inline void Drain(HANDLE from, std::string& into) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+  ::CloseHandle(from);
+}
+
+}  // namespace detail
+
+// Runs program with arguments (UTF-8); input goes to its standard input (a pipe, not a console).
+inline RunResult Run(const std::vector<std::string>& command, const std::string& input = "",
+                     const std::filesystem::path& workingDir = {}) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!::CreatePipe(&inRead, &inWrite, &inherit, 0) || !::CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !::CreatePipe(&errRead, &errWrite, &inherit, 0))
+    return {};
+  for (HANDLE ours : {inWrite, outRead, errRead}) ::SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring line;
+  for (const auto& argument : command) line += (line.empty() ? L"" : L" ") + detail::Quoted(detail::Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION child{};
+  const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child);
+  for (HANDLE theirs : {inRead, outWrite, errWrite}) ::CloseHandle(theirs);
+  RunResult result;
+  std::thread errors(detail::Drain, errRead, std::ref(result.err));
+  if (started) {
+    DWORD put = 0;
+    ::WriteFile(inWrite, input.data(), DWORD(input.size()), &put, nullptr);
+  }
+  ::CloseHandle(inWrite);
+  detail::Drain(outRead, result.out);
+  errors.join();
+  if (!started) return result;
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(child.hProcess, &code);
+  result.exitCode = int(code);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  return result;
+}
+
+}  // namespace quillock::testing
