@@ -41,18 +41,23 @@ PasswordDigest DigestOfPassword(std::string_view password) {
   return digest;
 }
 
+// Names are built with path operations, never through a narrow string: on
+// Windows that would pass through the ANSI code page and garble the name.
 std::filesystem::path DecryptedOutputPath(const std::filesystem::path& container) {
-  const std::string name = container.filename().string();
-  const auto dot = name.rfind('.');
-  const bool encExtension = dot != std::string::npos && name.compare(dot, std::string::npos, ".enc") == 0;
-  std::string output = name;
-  if (encExtension) output.resize(output.size() - 4);
+  // The extension is the text from the name's last dot, so ".enc" alone is one too.
+  const auto name = container.filename().native();
+  const auto enc = std::filesystem::path(".enc").native();
+  const bool encExtension = name.size() >= enc.size() && name.compare(name.size() - enc.size(), enc.size(), enc) == 0;
+  std::filesystem::path output =
+      encExtension ? container.parent_path() / name.substr(0, name.size() - enc.size()) : container;
   output += ".dec";
-  return container.parent_path() / output;
+  return output;
 }
 
 std::filesystem::path EncryptedOutputPath(const std::filesystem::path& source) {
-  return source.parent_path() / (source.filename().string() + ".enc");
+  std::filesystem::path output = source;
+  output += ".enc";
+  return output;
 }
 
 ContainerInfo ReadContainerInfo(const std::filesystem::path& path) {

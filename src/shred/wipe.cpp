@@ -90,7 +90,8 @@ bool WritePass(platform::File& file, const Pattern& pattern, int pass, WipeDispl
 // that refuses both leaves the file, and that is a failure to report.
 void RenameAndDelete(const std::filesystem::path& path, PatternRandom& random) {
   const std::uint64_t number = std::uint64_t(random.Between(1000, 9000)) + platform::TickCount();
-  std::filesystem::path target = path.parent_path() / (std::to_string(number) + path.extension().string());
+  std::filesystem::path target = path.parent_path() / std::to_string(number);
+  target += path.extension();
   if (!platform::RenameFile(path, target)) target = path;
   if (!platform::DeleteFile(target))
     Fail(std::error_code(errno, std::generic_category()), "Cannot delete the wiped file", target);

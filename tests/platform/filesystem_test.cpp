@@ -149,7 +149,9 @@ TEST(Kinds, NamesAreToldApartWithoutFollowingLinks) {
   EXPECT_EQ(KindOf(dir / "missing"), EntryKind::Missing);
   std::error_code linked;
   fs::create_symlink(dir / "file", dir / "link", linked);
-  if (!linked) EXPECT_EQ(KindOf(dir / "link"), EntryKind::Link);
+  if (!linked) {
+    EXPECT_EQ(KindOf(dir / "link"), EntryKind::Link);
+  }
 }
 
 }  // namespace

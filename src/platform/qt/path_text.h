@@ -9,7 +9,13 @@
 
 namespace quillock::platform {
 
-inline QString PathText(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+#ifdef _WIN32
+inline QString PathText(const std::filesystem::path& path) { return QString::fromStdWString(path.native()); }
+#else
+// A Linux name is bytes, not always UTF-8: Qt's own decoding keeps every one.
+#include <QFile>
+inline QString PathText(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
+#endif
 
 // With the system's separators, as the user sees paths.
 inline QString NativePathText(const std::filesystem::path& path) { return QDir::toNativeSeparators(PathText(path)); }

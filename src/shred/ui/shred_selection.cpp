@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+#include "platform/qt/path_text.h"
 #include "shred/ui/shred_window.h"
 #include "shred/ui/shred_relay.h"
 #include "shred/ui/worker_thread.h"
@@ -20,9 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
-QString Text(const fs::path& path) { return QDir::toNativeSeparators(QFile::decodeName(path.c_str())); }
+QString Text(const fs::path& path) { return platform::NativePathText(path); }
 
-QString NameOf(const fs::path& path) { return QFile::decodeName(path.filename().c_str()); }
+QString NameOf(const fs::path& path) { return platform::PathText(path.filename()); }
 
 QString Position(std::int64_t position, std::int64_t total) {
   return QStringLiteral("%1  of  %2").arg(position).arg(total);
