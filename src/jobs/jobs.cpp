@@ -169,7 +169,9 @@ void ClearHiddenMark(const fs::path& path) {
 // Where a finished output goes and whether it may replace what is there.
 struct OutputPlan {
   fs::path finalPath;
-  bool replace = false;  // the user chose to replace a taken name
+  // It may take the place of what has that name: the source itself (Delete,
+  // Shred), or a file beside it that the user chose to replace (Leave).
+  bool replace = false;
 };
 
 // Leave writes beside the source; a taken name is the user's to give up.
