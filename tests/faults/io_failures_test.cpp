@@ -1,6 +1,7 @@
 // Failures of the disk and the file system: each one named with its file and
 // the system's reason, exit 1, and nothing half-written left behind.
 
+#include <cstdlib>
 #include <iostream>
 
 #include "faults/fault_fixture.h"
@@ -82,8 +83,13 @@ TEST_F(Faults, EveryWipePassIsFlushedToTheDisk) {
   const fs::path file = dir / "wiped", trace = dir / "trace";
   GeneratedBytes(1 << 20, 3).WriteTo(file);
 
-  const auto run = quillock::testing::Run({"/usr/bin/strace", "-f", "-y", "-e", "trace=fsync,fdatasync", "-o",
-                                           trace.string(), QUILLOCK_CLI_PATH, "shred", "-y", file.string()});
+  // A sanitizer build's leak check cannot run under a tracer: the traced
+  // program goes without it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  const auto run =
+      quillock::testing::Run({"/usr/bin/strace", "-f", "-y", "-e", "trace=fsync,fdatasync", "-o", trace.string(),
+                              "/usr/bin/env", options, QUILLOCK_CLI_PATH, "shred", "-y", file.string()});
   if (run.exitCode != 0 && Contains(run.err, "PTRACE")) GTEST_SKIP() << "tracing is not allowed here: " << run.err;
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(fs::exists(file));
