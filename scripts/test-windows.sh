@@ -140,7 +140,7 @@ for program in test_crypto test_platform test_jobs test_shred test_cli; do
   [ -f "$exe" ] || continue
   status=0
   wine "$exe" --gtest_output="xml:$(winepath -w "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
-  grep -E '^(Linux|Windows) only:|^Wine ' "$results/$program.log" | sort | uniq -c || true
+  grep -E '^(Linux|Windows) only:|^Wine |^Not in this build:' "$results/$program.log" | sort | uniq -c || true
   read -r passed failed skipped < <(count "$results/$program.xml")
   record "$program" "$passed" "$failed" "$skipped" "$status"
 done
@@ -266,6 +266,7 @@ if [ "$desktop" = 1 ]; then
     # Qt Test's JUnit report counts like GoogleTest's; each program runs alone.
     timeout 600 wine "$exe" -o "$(winepath -w "$results/$name.xml"),junitxml" -o -,txt \
       >"$results/$name.log" 2>&1 || status=$?
+    grep -E '^SKIP ' "$results/$name.log" | sed 's/^SKIP *: */      /' || true
     read -r passed failed skipped < <(count "$results/$name.xml")
     record "$name" "$passed" "$failed" "$skipped" "$status"
   done
