@@ -30,6 +30,7 @@
 #include "ui/message_dialog.h"
 #include "ui/help_links.h"
 #include "ui/radio_group.h"
+#include "system_skips.h"
 
 using namespace quillock;
 using namespace test_support;
@@ -162,6 +163,7 @@ class MainWindowTest : public QObject {
   }
 
   void commandStatesFollowTheSelection() {
+    QUILLOCK_QT_NOT_UNDER_WINE("a shortcut's command state differs under Wine; open");
     QFETCH(QStringList, names);
     QFETCH(bool, fileCommands);
     QFETCH(bool, launch);
@@ -245,6 +247,7 @@ class MainWindowTest : public QObject {
   }
 
   void encryptFromThePaneAndMarkTheContainer() {
+    QUILLOCK_QT_NOT_UNDER_WINE("the job it starts never ends under Wine here (the five-minute time-out ends the program); open");
     WriteFile(Path("secret.txt"), "my secret words");
     WriteFile(Path("two-bytes.txt"), "##");
     ShowFolder(dir_.path());
