@@ -126,6 +126,25 @@ print(passed, failed, skipped)
 EOF
 }
 
+# Why each test of a Qt Test program was skipped: under Wine its text output
+# does not reach us, its JUnit report does.
+skip_reasons() {
+  python3 - "$1" <<'EOF'
+import collections, sys, xml.etree.ElementTree as tree
+try:
+    cases = list(tree.parse(sys.argv[1]).getroot().iter("testcase"))
+except (OSError, tree.ParseError):
+    cases = []
+reasons = collections.Counter()
+for case in cases:
+    skipped = case.find("skipped")
+    if skipped is not None:
+        reasons[case.get("name").split("(")[0] + ": " + (skipped.get("message") or "")] += 1
+for reason, times in sorted(reasons.items()):
+    print("%7d %s" % (times, reason))
+EOF
+}
+
 record() {  # name, passed, failed, skipped, exit status
   local name=$1 passed=$2 failed=$3 skipped=$4 status=$5
   if [ "$status" != 0 ] && [ "$failed" = 0 ]; then failed=1; fi  # a crash or a failure outside a test
@@ -140,7 +159,7 @@ for program in test_crypto test_platform test_jobs test_shred test_cli; do
   [ -f "$exe" ] || continue
   status=0
   wine "$exe" --gtest_output="xml:$(winepath -w "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
-  grep -E '^(Linux|Windows) only:|^Wine ' "$results/$program.log" | sort | uniq -c || true
+  grep -E '^(Linux|Windows) only:|^Wine |^Not in this build:' "$results/$program.log" | sort | uniq -c || true
   read -r passed failed skipped < <(count "$results/$program.xml")
   record "$program" "$passed" "$failed" "$skipped" "$status"
 done
@@ -266,6 +285,7 @@ if [ "$desktop" = 1 ]; then
     # Qt Test's JUnit report counts like GoogleTest's; each program runs alone.
     timeout 600 wine "$exe" -o "$(winepath -w "$results/$name.xml"),junitxml" -o -,txt \
       >"$results/$name.log" 2>&1 || status=$?
+    skip_reasons "$results/$name.xml"
     read -r passed failed skipped < <(count "$results/$name.xml")
     record "$name" "$passed" "$failed" "$skipped" "$status"
   done

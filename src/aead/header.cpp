@@ -71,6 +71,8 @@ Mac HeaderMac(const std::uint8_t* bytes, const SecretKey& headerKey) {
 
 }  // namespace
 
+bool InThisBuild() { return true; }
+
 bool HasAuthenticatedMarker(const std::uint8_t* bytes, std::size_t size) {
   return size >= kMarkerSize && std::memcmp(bytes, kMarker, kMarkerSize) == 0;
 }

@@ -19,6 +19,8 @@ namespace {
 
 }  // namespace
 
+bool InThisBuild() { return false; }
+
 bool HasAuthenticatedMarker(const std::uint8_t* bytes, std::size_t size) {
   return size >= 5 && std::memcmp(bytes, "##$QA", 5) == 0;
 }

@@ -56,6 +56,10 @@ struct Header {
   FileNonce nonce{};
 };
 
+// False in a build made without libsodium and OpenSSL: the format is then
+// recognised by its marker but can be neither written nor read.
+bool InThisBuild();
+
 // True when bytes start with "##$QA": an authenticated container of any
 // version, as opposed to a legacy one ("##$" and two digits).
 bool HasAuthenticatedMarker(const std::uint8_t* bytes, std::size_t size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/authenticated_format.h"
 #include "common/process.h"
 #include "common/temp_dir.h"
 #include "aead/sealed_format.h"
@@ -34,6 +35,8 @@ std::uint64_t ContainerSize(const AlgorithmEntry& entry, std::uint64_t size) {
 // Every algorithm, at the sizes around its block and the chunk.
 TEST_F(CliTest, EveryAlgorithmRoundTripsEverySize) {
   for (const auto& entry : AlgorithmTable()) {
+    // A build without the authenticated format checks the legacy ones alone.
+    if (!entry.cipherClass && !aead::InThisBuild()) continue;
     const std::size_t block =
         entry.cipherClass && entry.cipherClass->BlockSize > 0 ? entry.cipherClass->BlockSize / 8 : 16;
     for (std::size_t size : {std::size_t(0), std::size_t(1), block - 1, block, block + 1, std::size_t(8191),
@@ -165,6 +168,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
 }
 
 TEST_F(CliTest, RecursiveEncryptionReachesHiddenFilesInSubfolders) {
+  QUILLOCK_NEEDS_AUTHENTICATED_FORMAT();  // the default format
   fs::create_directories(dir / "tree/sub");
   testing::WriteFile(dir / "tree/a", std::string("a"));
   testing::WriteFile(dir / "tree/sub/.hidden-b", std::string("b"));

@@ -1,6 +1,15 @@
 // The password prompt on a real terminal: a pseudo-terminal whose far end is
 // the CLI's standard input, output and error, as a shell would give it.
 
+// The pseudo-terminal, the session and the signals are POSIX: on Windows the
+// whole file is one skipped test that says so.
+#ifdef _WIN32
+#include "common/system_only.h"
+
+TEST(PasswordPrompt, EchoOnARealTerminal_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("the prompt's terminal test drives a POSIX pseudo-terminal and signals");
+}
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -168,3 +177,4 @@ TEST(PasswordPromptAnswered, EchoComesBackAfterEachAnswer) {
 
 }  // namespace
 }  // namespace quillock
+#endif

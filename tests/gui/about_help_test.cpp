@@ -176,7 +176,7 @@ class AboutHelpTest : public QObject {
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->findChild<QLabel*>("labName")->text(), QStringLiteral("report.txt"));
     QVERIFY(dialog->findChild<QLabel*>("labSize")->text().contains(QLocale().toString(1234) + " bytes"));
-    QCOMPARE(dialog->findChild<QLabel*>("labLocation")->text(), dir.path());
+    QCOMPARE(dialog->findChild<QLabel*>("labLocation")->text(), QDir::toNativeSeparators(dir.path()));
     QPointer<QDialog> guard(dialog);
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -26,6 +26,7 @@
 
 #include "jobs/ui/password_dialog.h"
 #include "shred/ui/shred_window.h"
+#include "system_skips.h"
 
 using quillock::PasswordDialog;
 using quillock::ShredWindow;
@@ -143,6 +144,7 @@ class JobWindowsLayoutTest : public QObject {
   }
 
   void fitsEveryScreen() {
+    QUILLOCK_QT_NOT_UNDER_WINE("the child on a configured offscreen screen fails under Wine, and that platform has no fonts here");
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, scale);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include "system_skips.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ class StartupTest : public QObject {
 
  private slots:
   void initTestCase() {
+    QUILLOCK_QT_LINUX_ONLY("the program on an X server (Xvfb, openbox, xwininfo, xdotool)");
     QVERIFY2(QFileInfo(program_).isExecutable(), qPrintable(program_));
     if (!HaveXTools())
       QSKIP("needs Xvfb, openbox, xwininfo and xdotool (scripts/install-deps.sh installs them)");

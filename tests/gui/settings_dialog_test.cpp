@@ -13,6 +13,7 @@
 #include "settings/settings_dialog.h"
 #include "settings/password_digest.h"
 #include "windows_test_support.h"
+#include "system_skips.h"
 
 using quillock::kEnteredPlaceholder;
 using quillock::SettingsDialog;
@@ -78,6 +79,7 @@ class SettingsDialogTest : public QObject {
   }
 
   void optionsSurviveARestart() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     QCOMPARE(Checks(*f.dialog), QList<bool>(6, false));
     const QList<bool> chosen{true, false, true, false, true, false};
@@ -105,6 +107,7 @@ class SettingsDialogTest : public QObject {
   // under "KeyStrength", put back by Cancel, and an unknown stored value
   // reads as moderate.
   void keyStrengthIsKeptBesideTheOptions() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
     QCOMPARE(f.dialog->cmbKeyStrength->count(), 3);
@@ -199,6 +202,7 @@ class SettingsDialogTest : public QObject {
     }
   }
   void everyWayOutButCancelChecksThePassword() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     QFETCH(QString, route);
     QFETCH(bool, digestStored);
     QFETCH(QString, pass);
@@ -246,6 +250,7 @@ class SettingsDialogTest : public QObject {
   }
 
   void placeholderKeepsOrClearsTheDigest() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     f.StorePassword(QStringLiteral("first"));
 

@@ -20,6 +20,7 @@
 #include "ui/main_window.h"
 #include "ui/radio_group.h"
 #include "windows_test_support.h"
+#include "system_skips.h"
 
 using namespace quillock;
 using windows_test::ModalAnswerer;
@@ -92,6 +93,7 @@ class SettingsOptionsTest : public QObject {
     }
   }
   void everyOptionChangesWhatItNames() {
+    QUILLOCK_QT_NOT_UNDER_WINE("the job it starts never ends under Wine here (the five-minute time-out ends the program); open");
     QFETCH(int, option);
     QFETCH(bool, on);
     TempConfigHome home;

@@ -13,6 +13,7 @@
 #include "settings/settings_dialog.h"
 #include "settings/password_digest.h"
 #include "windows_test_support.h"
+#include "system_skips.h"
 
 using quillock::frmPasswordDlg;
 using quillock::frmSettings;
@@ -110,6 +111,7 @@ class SettingsPasswordTest : public QObject {
 
   // A store that cannot be read matches no password.
   void unreadableDigestMatchesNothing() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     Program program(DigestOf(QStringLiteral("open")), true);
     QVERIFY(windows_test::WriteFile(program.home.RegistryFile(), "not a store"));
     frmPasswordDlg->Password->setText(QStringLiteral("open"));

@@ -9,6 +9,7 @@
 
 #include "platform/qt/registry_store.h"
 #include "settings/form_store.h"
+#include "system_skips.h"
 #include "windows_test_support.h"
 
 using quillock::ClampItemIndex;
@@ -31,6 +32,7 @@ class SettingsStoreTest : public QObject {
   void cleanup() { quillock::platform::SetRegistryErrorReporter({}); }
 
   void fileFollowsTheConfigFolder() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     TempConfigHome home;
     QCOMPARE(quillock::platform::RegistryFilePath(), home.RegistryFile());
     RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
@@ -58,8 +60,10 @@ class SettingsStoreTest : public QObject {
     const QString key = QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}\\Version");
     RegistryStore().WriteString(key, QStringLiteral("1"), value);
     QCOMPARE(RegistryStore().ReadString(key, QStringLiteral("1")), std::optional<QString>(value));
+#ifndef Q_OS_WIN
     // One value per line: the file stays a text file whatever the value holds.
     QCOMPARE(home.RegistryText().count('\n'), 2);
+#endif
   }
 
   void keysAndNamesIgnoreLetterCase() {
@@ -73,7 +77,9 @@ class SettingsStoreTest : public QObject {
              std::optional<QString>(QStringLiteral("False")));
     QVERIFY(!store.ReadString(QStringLiteral("Software\\Other\\Settings"), QStringLiteral("KeepDate_Checked")));
     // The names keep the letter case they were first written with.
+#ifndef Q_OS_WIN
     QVERIFY(home.RegistryText().contains("[Software\\Quillock\\Settings]\nKeepDate_Checked=False\n"));
+#endif
   }
 
   // A view opened before another write does not undo that write.
@@ -92,6 +98,7 @@ class SettingsStoreTest : public QObject {
   }
 
   void handWrittenFileIsRead() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     TempConfigHome home;
     QVERIFY(windows_test::WriteFile(home.RegistryFile(),
                                     "\xEF\xBB\xBF; kept by hand\r\n[Quillock\\Settings]\r\n  cmbAlgorithm_ItemIndex = 5 \r\n\r\n"));
@@ -110,6 +117,7 @@ class SettingsStoreTest : public QObject {
     QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02garbage", 10);
   }
   void damagedStoreIsReportedAndReplaced() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     QFETCH(QByteArray, content);
     TempConfigHome home;
     QVERIFY(windows_test::WriteFile(home.RegistryFile(), content));
@@ -133,6 +141,7 @@ class SettingsStoreTest : public QObject {
   }
 
   void unreadableStoreIsReported() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     TempConfigHome home;
     QVERIFY(QDir().mkpath(home.RegistryFile()));  // a folder where the file should be
     QVERIFY_THROWS_EXCEPTION(RegistryError, RegistryStore().ReadString(QStringLiteral("a"), QStringLiteral("b")));
@@ -162,6 +171,7 @@ class SettingsStoreTest : public QObject {
     QTest::newRow("beyond the limit") << 60000 << false;
   }
   void sizeLimit() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     QFETCH(int, names);
     QFETCH(bool, read);
     TempConfigHome home;
@@ -193,6 +203,7 @@ class SettingsStoreTest : public QObject {
 
   // Each damaged file is kept: a later one never replaces an earlier copy.
   void damagedCopiesAreNumbered() {
+    QUILLOCK_SETTINGS_FILE_ONLY();
     TempConfigHome home;
     const QList<QByteArray> damaged = {"first damaged\n", "second damaged\n", "third damaged\n"};
     for (const QByteArray& content : damaged) {
@@ -210,6 +221,9 @@ class SettingsStoreTest : public QObject {
   // taken for another program's lock. Root writes anywhere, so as root the
   // write runs under the unprivileged user "nobody".
   void readOnlyFolderIsReportedAsSuch() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: folder modes and another user's rights over the settings file");
+#else
     TempConfigHome home;
     RegistryStore().WriteString(QStringLiteral("Quillock\\Settings"), QStringLiteral("FormVersion"),
                                 QStringLiteral("0"));
@@ -230,6 +244,7 @@ class SettingsStoreTest : public QObject {
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QCOMPARE(message, QStringLiteral("The settings file %1 cannot be written: Permission denied").arg(home.RegistryFile()));
     QCOMPARE(home.RegistryText(), before);
+#endif
   }
 
   void propertiesAreNamedAfterControlAndProperty() {
@@ -252,8 +267,17 @@ class SettingsStoreTest : public QObject {
     QVERIFY(!store.SavedSinceRestore());
     store.Save();
     QVERIFY(store.SavedSinceRestore());
+#ifdef Q_OS_WIN
+    const auto stored = [](const char* name) {
+      return RegistryStore().ReadString(QStringLiteral("Quillock\\Settings"), QString::fromLatin1(name));
+    };
+    QCOMPARE(stored("FormVersion"), std::optional<QString>(QStringLiteral("0")));
+    QCOMPARE(stored("cmbAlgorithm_ItemIndex"), std::optional<QString>(QStringLiteral("7")));
+    QCOMPARE(stored("MarkHidden_Checked"), std::optional<QString>(QStringLiteral("True")));
+#else
     QCOMPARE(home.RegistryText(),
              QByteArray("[Quillock\\Settings]\nFormVersion=0\ncmbAlgorithm_ItemIndex=7\nMarkHidden_Checked=True\n"));
+#endif
   }
 
   void settingsKeyFollowsTheProgramFile() {

@@ -10,6 +10,7 @@
 
 #include "shred/ui/shred_window.h"
 #include "windows_test_support.h"
+#include "system_skips.h"
 
 using quillock::frmShred;
 using quillock::ShredHooks;
@@ -106,7 +107,7 @@ class ShredWindowTest : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(processed.seen, QStringList({"1  of  3", "2  of  3", "3  of  3"}));
     QCOMPARE(titles.seen, QStringList({"File: c", "File: b.doc", "File: a.txt"}));
-    QCOMPARE(folders.seen, QStringList({"Folder: " + dir.path() + "/"}));
+    QCOMPARE(folders.seen, QStringList({"Folder: " + QDir::toNativeSeparators(dir.path() + "/")}));
     QCOMPARE(overall.seen, QStringList({"1/3", "2/3", "3/3"}));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 1)"));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 3)"));
@@ -119,6 +120,7 @@ class ShredWindowTest : public QObject {
   // Every other file goes; the held file, its folder and the sub-folders
   // stay; one warning covers it.
   void folderWithAFileInUse() {
+    QUILLOCK_QT_LINUX_ONLY("the file is held by another process started as a POSIX tool");
     QTemporaryDir dir;
     const QString folder = dir.filePath("work");
     const QString held = folder + "/sub/held.bin";
@@ -150,6 +152,9 @@ class ShredWindowTest : public QObject {
   // overwritten in place (a second name of one shows it); links inside are
   // removed without touching what they lead to.
   void folderWhoseFilesAllWipe() {
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: symbolic links and a second name of a file (QFile::link makes shortcuts on Windows)");
+#else
     QTemporaryDir dir;
     const QString folder = dir.filePath("secret");
     const QString outsideFile = dir.filePath("outside.txt");
@@ -175,6 +180,7 @@ class ShredWindowTest : public QObject {
     QVERIFY(wiped != Pattern(70000, 7));
     QVERIFY(!wiped.contains('\xFF'));  // the last pass never writes 255
     QVERIFY(command.messages.calls.empty());
+#endif
   }
 
   // Cancel while the second of five files is wiped: the first is gone, the

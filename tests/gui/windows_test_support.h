@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QString>
 #include <QThread>
 #include <QFileInfo>
@@ -25,12 +26,48 @@
 #include <memory>
 #include <vector>
 
+#include "settings/form_store.h"
 #include "ui/message_dialog.h"
 
 namespace windows_test {
 
+#ifdef Q_OS_WIN
+// The registry has no private folder: the program's keys are emptied for the
+// life of the object and what they held is put back afterwards.
+class EmptiedRegistryKeys {
+ public:
+  EmptiedRegistryKeys() {
+    for (const QString& key : Keys()) {
+      QSettings settings(key, QSettings::NativeFormat);
+      QList<std::pair<QString, QVariant>> values;
+      for (const QString& name : settings.allKeys()) values.append({name, settings.value(name)});
+      saved_.append({key, values});
+      settings.remove(QString());
+    }
+  }
+  ~EmptiedRegistryKeys() {
+    for (const auto& [key, values] : saved_) {
+      QSettings settings(key, QSettings::NativeFormat);
+      settings.remove(QString());
+      for (const auto& [name, value] : values) settings.setValue(name, value);
+    }
+  }
+  EmptiedRegistryKeys(const EmptiedRegistryKeys&) = delete;
+  EmptiedRegistryKeys& operator=(const EmptiedRegistryKeys&) = delete;
+
+ private:
+  static QStringList Keys() {
+    const QString user = QStringLiteral("HKEY_CURRENT_USER\\");
+    return {user + QStringLiteral("Quillock"), user + quillock::ProgramKeyName(),
+            user + QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}")};
+  }
+  QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> saved_;
+};
+#endif
+
 // Points XDG_CONFIG_HOME at a fresh folder for the life of the object, so no
-// real settings are read or touched.
+// real settings are read or touched. On Windows the settings live in the
+// registry, whose keys are emptied for the same time.
 class TempConfigHome {
  public:
   TempConfigHome() : old_(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8()); }
@@ -45,6 +82,9 @@ class TempConfigHome {
  private:
   QByteArray old_;
   QTemporaryDir dir_;
+#ifdef Q_OS_WIN
+  EmptiedRegistryKeys registry_;
+#endif
 };
 
 inline std::filesystem::path PathOf(const QString& path) {

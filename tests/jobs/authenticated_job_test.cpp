@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aead/sealed_format.h"
+#include "common/authenticated_format.h"
 #include "common/temp_dir.h"
 #include "jobs/container.h"
 #include "jobs/jobs.h"
@@ -13,6 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingProgress;
 using testing::TempDir;
+
+class AuthenticatedJob : public ::testing::Test {
+ protected:
+  void SetUp() override { QUILLOCK_NEEDS_AUTHENTICATED_FORMAT(); }
+};
 
 struct Run {
   RecordingProgress progress;
@@ -39,7 +45,7 @@ std::size_t FilesIn(const fs::path& folder) {
   return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-TEST(AuthenticatedJob, RoundTripsUnderEverySourceAction) {
+TEST_F(AuthenticatedJob, RoundTripsUnderEverySourceAction) {
   for (SourceFileAction action : {SourceFileAction::Leave, SourceFileAction::Delete, SourceFileAction::Shred}) {
     TempDir dir;
     const auto plain = testing::RandomBytes(200000, 3);
@@ -62,7 +68,7 @@ TEST(AuthenticatedJob, RoundTripsUnderEverySourceAction) {
 // Ten thousand files cost one derivation to encrypt and one to decrypt. In
 // memory where the system has it: every file is synced, and ten thousand
 // syncs on a disk take minutes without saying anything about the keys.
-TEST(AuthenticatedJob, AFolderOfManyFilesDerivesItsKeyOnce) {
+TEST_F(AuthenticatedJob, AFolderOfManyFilesDerivesItsKeyOnce) {
   const fs::path memory = "/dev/shm";
   TempDir dir(fs::is_directory(memory) ? memory : fs::temp_directory_path());
   std::vector<fs::path> files;
@@ -82,7 +88,7 @@ TEST(AuthenticatedJob, AFolderOfManyFilesDerivesItsKeyOnce) {
 
 // Containers of two jobs have two salts: one decryption job derives each
 // master once and opens every container with its own.
-TEST(AuthenticatedJob, TheKeyCacheTellsSaltsApart) {
+TEST_F(AuthenticatedJob, TheKeyCacheTellsSaltsApart) {
   TempDir dir;
   for (const char* name : {"a1", "a2", "b1"}) testing::WriteFile(dir / name, std::string(name));
   Job(false, {dir / "a1", dir / "a2"}, SourceFileAction::Delete);
@@ -96,7 +102,7 @@ TEST(AuthenticatedJob, TheKeyCacheTellsSaltsApart) {
 
 // A changed container is refused before anything takes its place: the
 // container stays byte for byte, no output is left, and the log names it.
-TEST(AuthenticatedJob, ChangedContainersAreRefusedAndKept) {
+TEST_F(AuthenticatedJob, ChangedContainersAreRefusedAndKept) {
   TempDir source;
   testing::WriteFile(source / "f", testing::RandomBytes(3 * 65536 + 100, 9));
   Job(false, {source / "f"}, SourceFileAction::Leave);
@@ -147,7 +153,7 @@ TEST(AuthenticatedJob, ChangedContainersAreRefusedAndKept) {
   }
 }
 
-TEST(AuthenticatedJob, AWrongPasswordCreatesNothing) {
+TEST_F(AuthenticatedJob, AWrongPasswordCreatesNothing) {
   TempDir dir;
   testing::WriteFile(dir / "f", std::string("private"));
   Job(false, {dir / "f"}, SourceFileAction::Delete);
@@ -172,7 +178,7 @@ class CancelDuringSecondFile final : public JobProgress {
   std::vector<std::string> log;
 };
 
-TEST(AuthenticatedJob, CancelLeavesTheFileInHandAsItWas) {
+TEST_F(AuthenticatedJob, CancelLeavesTheFileInHandAsItWas) {
   // The legacy formats stop the same way: between two of their chunks.
   for (int algorithm : {kAuthenticatedIndex, 0, 7}) {
     SCOPED_TRACE(algorithm);

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 
+#include "common/authenticated_format.h"
 #include "common/process.h"
+#include "common/system_only.h"
 #include "common/temp_dir.h"
 #include "jobs/jobs.h"
 #include "recording_progress.h"
@@ -55,7 +57,8 @@ void Append(const fs::path& path, const std::string& text) {
 
 // Replaced by a new file (a save through a temporary name), grown, shrunk:
 // the user's newest bytes stay under the name; what was read stays beside.
-TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt) {
+TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("the job holds its source without write or delete sharing: no one can change it meanwhile");
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
@@ -72,6 +75,8 @@ TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt) {
       {"shrunk", [](const fs::path& p) { fs::resize_file(p, 1000); }, false},
   };
   for (int algorithm : {kAuthenticatedIndex, 0, 7}) {
+    // A build without the authenticated format checks the legacy ones alone.
+    if (algorithm == kAuthenticatedIndex && !aead::InThisBuild()) continue;
     for (SourceFileAction action : {SourceFileAction::Delete, SourceFileAction::Shred}) {
       for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " algorithm " + std::to_string(algorithm));
@@ -108,6 +113,7 @@ TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt) {
 
 // A container replaced while it is decrypted keeps its place too.
 TEST(ChangingSource, AReplacedContainerIsKept) {
+  QUILLOCK_NEEDS_AUTHENTICATED_FORMAT();
   TempDir dir;
   const auto plain = testing::RandomBytes(3 * 65536, 8);
   testing::WriteFile(dir / "doc", plain);
@@ -128,7 +134,9 @@ TEST(ChangingSource, AReplacedContainerIsKept) {
 // A folder job with Shred: an entry swapped for a link to a file outside
 // the folder after the folder was listed is refused, and the file outside
 // keeps its bytes.
-TEST(ChangingSource, ALinkSwappedInIsNeverFollowed) {
+TEST(ChangingSource, ALinkSwappedInIsNeverFollowed_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("a symbolic link needs a privilege on Windows, and Wine cannot make one");
+  QUILLOCK_NEEDS_AUTHENTICATED_FORMAT();
   TempDir dir;
   fs::create_directories(dir / "sel");
   fs::create_directories(dir / "out");
@@ -153,6 +161,7 @@ TEST(ChangingSource, ALinkSwappedInIsNeverFollowed) {
 // While one job holds a file, a second process finds it in use: the two
 // can never both take it.
 TEST(ChangingSource, ASecondProcessFindsTheFileInUse) {
+  QUILLOCK_NEEDS_AUTHENTICATED_FORMAT();
   TempDir dir;
   testing::WriteFile(dir / "pw", std::string("pw\n"));
   testing::WriteFile(dir / "doc", testing::RandomBytes(3 * 65536, 2));

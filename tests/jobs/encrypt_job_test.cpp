@@ -2,6 +2,7 @@
 
 #include "common/file_size_limit.h"
 #include "common/process.h"
+#include "common/system_only.h"
 #include "common/temp_dir.h"
 #include "crypto/md5.h"
 #include "crypto/rc4.h"
@@ -92,8 +93,13 @@ TEST(EncryptJob, DeleteAndShredPutTheContainerUnderTheSourcesName) {
     EXPECT_EQ(testing::ReadFile(dir / "report.doc"), ExpectedRC4Container(plain, "secret"));
     EXPECT_EQ(platform::ReadFileTimes(dir / "report.doc").lastWriteMs, when);
     EXPECT_TRUE(platform::GetAttributes(dir / "report.doc")->hidden);
+#ifdef _WIN32
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "only the container remains: hidden is an attribute of the file";
+#else
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
         << "only the container and the folder's hidden list remain";
+#endif
   }
 }
 
@@ -212,7 +218,8 @@ TEST(EncryptJob, AMissingFileIsNamedAndTheJobGoesOn) {
 }
 
 // A full disk: the source stays, no partial output is left, and the log says why.
-TEST(EncryptJob, AShortWriteKeepsTheSourceAndLeavesNoPartialOutput) {
+TEST(EncryptJob, AShortWriteKeepsTheSourceAndLeavesNoPartialOutput_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("a per-process file size limit fills the disk");
   for (SourceFileAction action : {SourceFileAction::Leave, SourceFileAction::Delete}) {
     TempDir dir;
     const auto plain = testing::RandomBytes(50000);

@@ -91,11 +91,15 @@ TEST(Wipe, AFileHeldWithoutSharingIsKeptUnchanged) {
   TempDir dir;
   const auto content = testing::RandomBytes(5000);
   testing::WriteFile(dir / "held", content);
-  testing::FileHolder holder(dir / "held", true);
-  ASSERT_TRUE(holder.holding());
   RecordingDisplay display;
-  EXPECT_THROW(WipeFile(dir / "held", display), std::system_error);
-  EXPECT_FALSE(ShredFile(dir / "held", display));
+  {
+    testing::FileHolder holder(dir / "held", true);
+    ASSERT_TRUE(holder.holding());
+    EXPECT_THROW(WipeFile(dir / "held", display), std::system_error);
+    EXPECT_FALSE(ShredFile(dir / "held", display));
+  }
+  // Read once the holder lets go: on Windows a file opened without sharing
+  // cannot be read by anyone else either.
   EXPECT_EQ(testing::ReadFile(dir / "held"), content);
   EXPECT_FALSE(ShredFile(dir / "missing", display));
 }

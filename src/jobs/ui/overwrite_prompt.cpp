@@ -1,15 +1,15 @@
 #include "jobs/ui/overwrite_prompt.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "platform/qt/path_text.h"
 
 namespace quillock {
 
 OverwriteAnswer AskOverwriteQuestion(QWidget* parent, const std::filesystem::path& taken) {
-  const QString path = QDir::toNativeSeparators(QFile::decodeName(taken.c_str()));
+  const QString path = platform::NativePathText(taken);
   QMessageBox box(QMessageBox::Question, QStringLiteral("Replace File"),
                   QStringLiteral("A file with this name already exists:\n%1\n\nReplace it?").arg(path),
                   QMessageBox::NoButton, parent);
