@@ -49,13 +49,17 @@ struct JobReport {
   // damaged containers, I/O failures, sources changed during the job, taken
   // output names, refused sources. Any entry triggers the log notice.
   std::vector<FileProblem> Problems;
+  // Files processed that the user should know more about: one deleted or
+  // shredded under one of its several names (hard links) stays readable
+  // under the others.
+  std::vector<FileProblem> Warnings;
   // Files processed to the end (also those whose source action then failed).
   std::size_t FilesDone = 0;
   bool Cancelled = false;
 
   bool Empty() const {
     return InUseFiles.empty() && BadPasswordFiles.empty() && AlreadyDoneFiles.empty() &&
-           UnknownAlgorithmFiles.empty() && Problems.empty();
+           UnknownAlgorithmFiles.empty() && Problems.empty() && Warnings.empty();
   }
   void Clear() { *this = JobReport{}; }
 };

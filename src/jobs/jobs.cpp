@@ -131,7 +131,8 @@ void RefuseNonFiles(const fs::path& path) {
 
 // The in-use test as the open itself: null when another process holds the
 // file (the caller reports it as in use).
-std::unique_ptr<HeldSource> HoldSource(const fs::path& path, const JobRequest& request) {
+std::unique_ptr<HeldSource> HoldSource(const fs::path& path, const JobRequest& request,
+                                       JobReport& report) {
   RefuseNonFiles(path);
   std::error_code error;
   auto file = File::Open(path, Access::Read, Share::None, Disposition::OpenExisting, error);
@@ -144,10 +145,13 @@ std::unique_ptr<HeldSource> HoldSource(const fs::path& path, const JobRequest& r
   held->file = std::move(file);
   // Deleting or shredding one name of a file with several leaves its bytes
   // readable under the others.
-  if (request.SourceAction != SourceFileAction::Leave && held->identity.links > 1 &&
-      request.SkipMultiplyLinked)
-    throw FileNotDone{"it has " + std::to_string(held->identity.links) +
-                      " names (hard links) and would stay readable under the others"};
+  if (request.SourceAction != SourceFileAction::Leave && held->identity.links > 1) {
+    const std::string names = std::to_string(held->identity.links) + " names (hard links)";
+    if (request.SkipMultiplyLinked)
+      throw FileNotDone{"it has " + names + " and would stay readable under the others"};
+    report.Warnings.push_back({path, path.string() + ": it has " + names +
+                                         "; its bytes stay readable under the others."});
+  }
   return held;
 }
 
@@ -293,6 +297,7 @@ void EndJob(JobKind kind, std::size_t count, const JobReport& report, JobProgres
   for (const auto& path : report.UnknownAlgorithmFiles)
     progress.AppendLog("  " + path.string() + ": not decrypted, its header names no known algorithm.", 1);
   for (const auto& problem : report.Problems) progress.AppendLog("  " + problem.Text, 1);
+  for (const auto& warning : report.Warnings) progress.AppendLog("  " + warning.Text, 1);
   if (report.Cancelled)
     progress.AppendLog("  Cancelled: " + std::to_string(report.FilesDone) + " of " +
                            std::to_string(count) + " files done.",
@@ -447,7 +452,7 @@ class Encryption {
 
 Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& encryption,
                    JobProgress& progress, JobReport& report) {
-  auto source = HoldSource(path, request);
+  auto source = HoldSource(path, request, report);
   if (!source) return Outcome::InUse;
   ClearHiddenMark(path);
   const platform::FileTimes times = platform::ReadFileTimes(path);
@@ -553,7 +558,7 @@ void DecryptLegacy(File& source, int index, File& output, const JobRequest& requ
 Outcome DecryptOne(const fs::path& path, const JobRequest& request, const PasswordDigest& digest,
                    CipherBank& ciphers, MasterCache& masters, JobProgress& progress,
                    JobReport& report) {
-  auto source = HoldSource(path, request);
+  auto source = HoldSource(path, request, report);
   if (!source) return Outcome::InUse;
   ClearHiddenMark(path);
   const std::uint64_t size = source->identity.size;

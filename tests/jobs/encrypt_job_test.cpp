@@ -251,3 +251,37 @@ TEST(EncryptJob, AnIndexWithoutACipherIsRefusedBeforeAnyFile) {
 
 }  // namespace
 }  // namespace quillock
+
+namespace quillock {
+namespace {
+
+// A file with a second name keeps its bytes under it whatever the source
+// action does: the window's job goes on and says so; the command line's
+// skips the file.
+TEST(EncryptJob, AFileWithOtherNamesIsNamedOrSkipped_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("hard links are made here on the Linux file system; Wine's are not checked");
+  for (bool skip : {false, true}) {
+    TempDir dir;
+    const auto plain = testing::RandomBytes(100);
+    testing::WriteFile(dir / "a", plain);
+    fs::create_hard_link(dir / "a", dir / "other");
+    RecordingProgress progress;
+    CipherBank ciphers;
+    JobReport report;
+    JobRequest request{{dir / "a"}, "pw", kBlowfish, SourceFileAction::Delete, false, false};
+    request.SkipMultiplyLinked = skip;
+    EncryptFiles(request, progress, ciphers, report);
+    EXPECT_EQ(testing::ReadFile(dir / "other"), plain);
+    EXPECT_EQ(testing::ReadFile(dir / "a") == plain, skip);
+    EXPECT_EQ(report.Problems.size(), skip ? 1u : 0u);
+    EXPECT_EQ(report.Warnings.size(), skip ? 0u : 1u);
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Check message log for errors."});
+    if (!skip) {
+      EXPECT_EQ(progress.log.back().first,
+                "  " + (dir / "a").string() + ": it has 2 names (hard links); its bytes stay readable under the others.");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillock
