@@ -83,10 +83,12 @@ build_failed=0
 ninja -C "$build/quillock" -j"$jobs" -k 0 2>&1 | tail -n 30 || build_failed=1
 
 step "Linux quillock-cli for the cross-check"
+# The Linux build finds the Linux libraries: the cross build's pkg-config
+# folder is not for it.
 if [ ! -f "$linux_build/build.ninja" ]; then
-  cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 fi
-ninja -C "$linux_build" -j"$jobs" quillock-cli
+env -u PKG_CONFIG_LIBDIR ninja -C "$linux_build" -j"$jobs" quillock-cli
 
 # ---- Wine, headless ---------------------------------------------------------------
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
