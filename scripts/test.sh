@@ -7,14 +7,12 @@
 #   sanitizers  the suite under AddressSanitizer and UBSan, the worker-thread
 #               programs under ThreadSanitizer (scripts/test-sanitizers.sh);
 #   windows     the Windows build under Wine, its tests and the containers
-#               cross-checked with the Linux CLI (scripts/test-windows.sh);
-#               not yet among the default stages: some tests still hold on
-#               Linux only and fail under Wine.
+#               cross-checked with the Linux CLI (scripts/test-windows.sh).
 # QUILLOCK_STAGES="suite fuzzing" runs only the stages named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=${QUILLOCK_STAGES:-suite fuzzing sanitizers}
+stages=${QUILLOCK_STAGES:-suite fuzzing sanitizers windows}
 timings=()
 
 # Runs a stage and notes its duration; the first failing stage ends the run.
