@@ -26,6 +26,8 @@ packages=(
 windows_packages=(
   # the Windows cross build (std::thread through winpthreads) and Wine to run it
   g++-mingw-w64-x86-64-posix wine wine64
+  # fonts for Qt's offscreen platform on Windows, which finds none of its own
+  fonts-dejavu-core
   # counting test reports, packing the release
   python3 zip
 )

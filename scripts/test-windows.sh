@@ -274,6 +274,10 @@ screenshot_of_main_window() {
 if [ "$desktop" = 1 ]; then
   step "Qt Test programs under Wine (offscreen)"
   export WINEQT_QPA_PLATFORM=offscreen
+  # The offscreen platform on Windows reads fonts from a folder only; without
+  # them no text has a size and layouts cannot be checked.
+  WINEQT_QPA_FONTDIR=$(winepath -w /usr/share/fonts/truetype/dejavu)
+  export WINEQT_QPA_FONTDIR
   for exe in "$build"/quillock/tests/gui/*_test.exe; do
     [ -f "$exe" ] || continue
     name=$(basename "$exe" .exe)
@@ -291,7 +295,7 @@ if [ "$desktop" = 1 ]; then
     read -r passed failed skipped < <(count "$results/$name.xml")
     record "$name" "$passed" "$failed" "$skipped" "$status"
   done
-  unset WINEQT_QPA_PLATFORM
+  unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 
   step "the main window under Wine on a virtual screen"
   screenshot_of_main_window || { echo "the main window did not start under Wine"; total_failed=$((total_failed + 1)); }

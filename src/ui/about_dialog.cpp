@@ -142,14 +142,10 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   const QSize client = grow(kClientSize);
   const int pictureWidth = grow(kPictureWidth);
   Image1 = Placed(new QLabel, "Image1", this, QPoint(0, 0));
-  Image1->setFixedSize(pictureWidth, client.height());
-  Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
-
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::VLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(pictureWidth + 4, 8, 2, client.height() - 16);
 
   Label1 = Placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, grow(QPoint(172, 25)));
   QFont title(QStringLiteral("Arial"));
@@ -170,7 +166,6 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   // The box widens when the desktop's font or the address needs more room.
   const int widest = std::max({Label8->geometry().right(), Label5->geometry().right(), Label7->geometry().right()});
   const int width = std::max(client.width(), widest + 12);
-  setFixedSize(width, client.height());
   const int columnLeft = pictureWidth + 13;
   const int columnWidth = width - columnLeft - 8;
 
@@ -182,12 +177,30 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
                   "Label3", this, QPoint(columnLeft, grow(90)));
   Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label3->setWordWrap(true);
-  Label3->setGeometry(columnLeft, grow(90), columnWidth, 2 * fontMetrics().lineSpacing() + 4);
+  Label3->setGeometry(columnLeft, grow(90), columnWidth,
+                      std::max(2 * fontMetrics().lineSpacing() + 4, Label3->heightForWidth(columnWidth)));
 
   btnOk = new QPushButton(QStringLiteral("OK"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnOk->setGeometry(columnLeft + (columnWidth - grow(88)) / 2, grow(175), grow(88), grow(26));
   btnOk->setDefault(true);
+
+  // Rows below the copyright move down when a font's lines are taller than
+  // the design allowed for, and the box grows with them.
+  const int linksTop = std::max(grow(128), Label3->geometry().bottom() + 1 + grow(4));
+  const int rowStep = std::max(grow(20), std::max(Label4->height(), Label5->height()) + 2);
+  Label4->move(Label4->x(), linksTop);
+  Label5->move(Label5->x(), linksTop);
+  Label6->move(Label6->x(), linksTop + rowStep);
+  Label7->move(Label7->x(), linksTop + rowStep);
+  const int lastRowBottom = std::max(Label6->geometry().bottom(), Label7->geometry().bottom()) + 1;
+  const int buttonTop = std::max(grow(175), lastRowBottom + grow(8));
+  btnOk->setGeometry(columnLeft + (columnWidth - grow(88)) / 2, buttonTop, grow(88), grow(26));
+  const int height = std::max(client.height(), buttonTop + grow(26) + grow(11));
+  setFixedSize(width, height);
+
+  Image1->setFixedSize(pictureWidth, height);
+  Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
+  Bevel1->setGeometry(pictureWidth + 4, 8, 2, height - 16);
 
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Label5, &TLinkLabel::clicked, this, &AboutDialog::Label5Click);

@@ -97,7 +97,6 @@ class DialogLayoutTest : public QObject {
     });
   }
   void largeFontFitsEveryDialog() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the offscreen platform here has no fonts (Qt ships none), so text is not measured as drawn");
     QFETCH(std::function<QDialog*()>, make);
     std::unique_ptr<QDialog> dialog(make());
     dialog->show();
@@ -124,7 +123,6 @@ class DialogLayoutTest : public QObject {
 
   // The message box grows with the font, its text never hidden behind the buttons.
   void largeFontFitsTheMessageBox() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the offscreen platform here has no fonts (Qt ships none), so text is not measured as drawn");
     QStringList crowded;
     windows_test::ModalAnswerer answerer;
     answerer.Next([&](QWidget* modal) {

@@ -144,7 +144,6 @@ class JobWindowsLayoutTest : public QObject {
   }
 
   void fitsEveryScreen() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the child on a configured offscreen screen fails under Wine, and that platform has no fonts here");
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, scale);
@@ -160,10 +159,14 @@ class JobWindowsLayoutTest : public QObject {
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    // The platform's options are separated by colons, so a path with a
+    // drive letter would be cut there: the child finds the file in its own
+    // working folder instead.
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=screen.json");
     environment.insert("QT_SCALE_FACTOR", scale);
     environment.insert(kChildFont, QString::number(points));
     child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(dir.path());
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray said = child.readAllStandardError();

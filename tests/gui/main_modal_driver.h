@@ -19,9 +19,12 @@ inline int& UnansweredModals() {
 // Runs answer on the next modal window that is not `except`. When none
 // appears within the time limit the count of unanswered modals grows, so the
 // test can fail instead of hanging.
+constexpr const char* kWaitingAnswer = "an answer waiting for a modal window";
+
 inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
                       int timeoutMs = 20000) {
   auto* timer = new QTimer(qApp);
+  timer->setObjectName(kWaitingAnswer);
   auto waited = std::make_shared<int>(0);
   QPointer<QWidget> skip(except);
   timer->setInterval(5);
@@ -29,6 +32,7 @@ inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
                    [timer, waited, skip, answer, except, timeoutMs] {
                      QWidget* modal = QApplication::activeModalWidget();
                      if (modal && modal != except && modal->isVisible()) {
+                       timer->setObjectName(QString());
                        timer->stop();
                        timer->deleteLater();
                        answer(modal);
@@ -36,12 +40,22 @@ inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
                      }
                      *waited += 5;
                      if (*waited >= timeoutMs) {
+                       timer->setObjectName(QString());
                        timer->stop();
                        timer->deleteLater();
                        ++UnansweredModals();
                      }
                    });
   timer->start();
+}
+
+// An answer still waiting when its test ends would run during the next test,
+// writing into variables of the ended one: each test drops what it left and
+// fails for it (call from cleanup()).
+inline int DropWaitingAnswers() {
+  const QList<QTimer*> waiting = qApp->findChildren<QTimer*>(kWaitingAnswer, Qt::FindDirectChildrenOnly);
+  for (QTimer* timer : waiting) delete timer;
+  return int(waiting.size());
 }
 
 // Clicks the named button of the next modal window and remembers its text.

@@ -108,6 +108,7 @@ class MainWindowTest : public QObject {
     DestroyLongLivedWindows();
   }
   void init() { frmSettings->EncDirs->setChecked(false); }
+  void cleanup() { QCOMPARE(DropWaitingAnswers(), 0); }
 
   void theWindowIsLaidOutAsNamed() {
     QCOMPARE(frmMain->windowTitle(), QString("Quillock v2.1"));
@@ -248,7 +249,6 @@ class MainWindowTest : public QObject {
   }
 
   void encryptFromThePaneAndMarkTheContainer() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the job it starts never ends under Wine here (the five-minute time-out ends the program); open");
     WriteFile(Path("secret.txt"), "my secret words");
     WriteFile(Path("two-bytes.txt"), "##");
     ShowFolder(dir_.path());
@@ -296,7 +296,6 @@ class MainWindowTest : public QObject {
   }
 
   void backAndNextWalkTheFolderHistory() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the folder history holds its paths in another form here; open");
     frmMain->TV->ShowPath(Path("folder"));
     frmMain->TV->ShowPath(Path("folder/inner"));
     QVERIFY(Command("bLast")->isEnabled());
@@ -310,7 +309,7 @@ class MainWindowTest : public QObject {
     frmMain->TV->PopupMenuMRUPopup();
     QStringList entries;
     for (QAction* entry : frmMain->TV->PopupMenuMRU->actions()) entries.append(entry->text());
-    QVERIFY(entries.contains(QDir::toNativeSeparators(Path("folder"))));
+    QVERIFY2(entries.contains(QDir::toNativeSeparators(Path("folder"))), qPrintable(entries.join(" | ")));
     QVERIFY(!entries.contains(QDir::toNativeSeparators(Path("folder/inner"))));
     QCOMPARE(entries.last(), QString("Clear List..."));
     frmMain->TV->PopupMenuMRU->actions().last()->trigger();
@@ -459,7 +458,6 @@ class MainWindowTest : public QObject {
   // A long folder scrolled half way: Refresh keeps the folder, the selection
   // and the scroll position, and shows a size changed outside the program.
   void refreshKeepsThePlaceAndShowsNewSizes() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the pane's top line after a refresh differs here; open");
     QTemporaryDir long_;
     for (int i = 0; i < 120; ++i) WriteFile(long_.filePath(QString("row%1.txt").arg(i, 3, 10, QChar('0'))), "x");
     frmMain->resize(900, 560);
@@ -481,7 +479,7 @@ class MainWindowTest : public QObject {
     const QString before = sizeText();
     WriteFile(chosen, QByteArray(5000, 'y'));
     Command("bRefresh")->trigger();
-    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
+    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText() + " " + QString::number(QFileInfo(chosen).size())));
     QTest::qWait(300);  // folders are read again in the background
     QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
     QCOMPARE(pane->CurrentFolder(), long_.path());
@@ -491,7 +489,7 @@ class MainWindowTest : public QObject {
   // The offscreen platform opens nothing, as a machine without a file
   // manager: Explorer says so and names the folder.
   void explorerSaysWhenNoFileManagerAnswers() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the folder handed to the file manager is named in another form here; open");
+    QUILLOCK_QT_LINUX_ONLY("Windows always has Explorer to open the folder, so no message comes");
     SelectInPane({Path("folder/visible.txt")});
     QString seen;
     ClickInNextModal("OKBtn", &seen);
@@ -501,7 +499,6 @@ class MainWindowTest : public QObject {
 
   // A screen reader finds a name for every control of the window.
   void everyControlHasAnAccessibleName() {
-    QUILLOCK_QT_NOT_UNDER_WINE("with no fonts the tool bar overflows and shows Qt's own unnamed extension button");
     const QStringList unnamed = accessibility_check::UnnamedControls(frmMain);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
@@ -532,7 +529,6 @@ class MainWindowTest : public QObject {
 
   // Every shortcut runs its command from the pane, the way a person types it.
   void eachShortcutRunsItsCommand() {
-    QUILLOCK_QT_NOT_UNDER_WINE("F5 reloads no pane here, as in refreshKeepsThePlaceAndShowsNewSizes; open");
     Opened opened;
     QDesktopServices::setUrlHandler("https", &opened, "open");
     QDesktopServices::setUrlHandler("http", &opened, "open");

@@ -36,6 +36,7 @@ class MessageBoxTest : public QObject {
     frmMessage = new MessageDialog;
   }
   void cleanupTestCase() { QCOMPARE(test_support::UnansweredModals(), 0); }
+  void cleanup() { QCOMPARE(test_support::DropWaitingAnswers(), 0); }
 
   void buttonSetsAndResults_data() {
     QTest::addColumn<int>("kind");

@@ -123,6 +123,7 @@ class PassDialogTest : public QObject {
     QCOMPARE(UnansweredModals(), 0);
     DestroyLongLivedWindows();
   }
+  void cleanup() { QCOMPARE(DropWaitingAnswers(), 0); }
   void init() {
     frmSettings->ShowPasswords->setChecked(false);
     frmSettings->ClearPasswords->setChecked(false);
@@ -626,7 +627,6 @@ class PassDialogTest : public QObject {
   // The dialog asks when an encryption's output name is taken: Skip leaves
   // the other file and the source as they were.
   void skippingATakenNameKeepsTheOtherFile() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the program crashes now and then here (access violation) around the overwrite question; open");
     const QByteArray plain = Pattern(12000, 6), other = "someone else's file";
     WriteFile(Path("taken.txt"), plain);
     WriteFile(Path("taken.txt.enc"), other);

@@ -93,7 +93,6 @@ class SettingsOptionsTest : public QObject {
     }
   }
   void everyOptionChangesWhatItNames() {
-    QUILLOCK_QT_NOT_UNDER_WINE("the job it starts never ends under Wine here (the five-minute time-out ends the program); open");
     QFETCH(int, option);
     QFETCH(bool, on);
     TempConfigHome home;
