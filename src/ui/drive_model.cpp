@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QStorageInfo>
 #include <filesystem>
 
 #include "jobs/container.h"
@@ -18,22 +17,6 @@
 namespace quillock {
 
 namespace {
-
-// Mounted volumes a person keeps files on; the system's own pseudo file
-// systems and snap images are not drives.
-bool IsUserVolume(const QStorageInfo& volume) {
-  const QString root = volume.rootPath();
-  if (!volume.isValid() || !volume.isReady() || root == "/") return false;
-  for (const char* system : {"/proc", "/sys", "/dev", "/boot", "/snap", "/var/snap", "/run/user"})
-    if (root == system || root.startsWith(QString(system) + "/")) return false;
-  if (root.startsWith("/run/") && !root.startsWith("/run/media/")) return false;
-  const QByteArray type = volume.fileSystemType();
-  static const QList<QByteArray> network = {"nfs",  "nfs4",       "cifs",
-                                            "smb3", "fuse.sshfs", "fuse.gvfsd-fuse"};
-  if (network.contains(type)) return true;
-  if (type == "squashfs") return false;
-  return volume.device().startsWith("/dev/");
-}
 
 // How long a pause of the marker reads waits for reads already under way.
 constexpr int kPauseWaitMs = 1000;
@@ -78,21 +61,6 @@ DriveModel::~DriveModel() {
   // The file-system model's reader thread uses the icon provider to the end.
   delete source_;
   source_ = nullptr;
-}
-
-QList<DriveEntry> DriveModel::SystemDrives() {
-  QList<DriveEntry> drives;
-  drives.append({"/", "File System", "drive-harddisk"});
-  const QString home = QDir::homePath();
-  if (home != "/") drives.append({home, "Home", "user-home"});
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    if (!IsUserVolume(volume) || volume.rootPath() == home) continue;
-    const QString name =
-        volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
-    const bool network = !volume.device().startsWith("/dev/");
-    drives.append({volume.rootPath(), name, network ? "folder-remote" : "drive-removable-media"});
-  }
-  return drives;
 }
 
 void DriveModel::CreateSource() {

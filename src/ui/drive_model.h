@@ -26,7 +26,7 @@ class QFileSystemModel;
 namespace quillock {
 
 struct DriveEntry {
-  QString path;   // "/", the home folder, a mount point
+  QString path;   // "/" or a drive letter, the home folder, a mount point
   QString label;  // what the pane and the drive toolbar show
   QString iconName;
 };

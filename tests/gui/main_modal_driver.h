@@ -16,22 +16,21 @@ inline int& UnansweredModals() {
   return count;
 }
 
-// Runs answer on the next modal window that is not `except`. When none
-// appears within the time limit the count of unanswered modals grows, so the
-// test can fail instead of hanging.
 constexpr const char* kWaitingAnswer = "an answer waiting for a modal window";
 
-inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
-                      int timeoutMs = 20000) {
+// Runs answer on the next modal window that is not `except` and that
+// `wanted` accepts. When none appears within the time limit the count of
+// unanswered modals grows, so the test can fail instead of hanging.
+inline void WhenModalMatching(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> answer,
+                              QWidget* except = nullptr, int timeoutMs = 20000) {
   auto* timer = new QTimer(qApp);
   timer->setObjectName(kWaitingAnswer);
   auto waited = std::make_shared<int>(0);
-  QPointer<QWidget> skip(except);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, timer,
-                   [timer, waited, skip, answer, except, timeoutMs] {
+                   [timer, waited, wanted, answer, except, timeoutMs] {
                      QWidget* modal = QApplication::activeModalWidget();
-                     if (modal && modal != except && modal->isVisible()) {
+                     if (modal && modal != except && modal->isVisible() && wanted(modal)) {
                        timer->setObjectName(QString());
                        timer->stop();
                        timer->deleteLater();
@@ -47,6 +46,12 @@ inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nu
                      }
                    });
   timer->start();
+}
+
+// The same for any modal window.
+inline void WhenModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr,
+                      int timeoutMs = 20000) {
+  WhenModalMatching([](QWidget*) { return true; }, std::move(answer), except, timeoutMs);
 }
 
 // An answer still waiting when its test ends would run during the next test,

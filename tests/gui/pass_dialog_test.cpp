@@ -59,12 +59,14 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
       QTest::keyClicks(frmPass->edPass2, confirmation);
     }
     for (int i = 0; i < expectedMessages; ++i) {
-      WhenModal(
-          [&](QWidget* box) {
-            result.messages.append(frmMessage->labMsg->text());
-            static_cast<MessageDialog*>(box)->OKBtn->click();
-          },
-          frmPass);
+      // Only the program's own message box: a question the job asks
+      // meanwhile (a taken name) is another window with other buttons.
+      WhenModalMatching([](QWidget* box) { return box == frmMessage; },
+                        [&](QWidget*) {
+                          result.messages.append(frmMessage->labMsg->text());
+                          frmMessage->OKBtn->click();
+                        },
+                        frmPass);
     }
     QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
     result.processed = frmPass->labProcessed->text();
