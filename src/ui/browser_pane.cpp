@@ -182,6 +182,7 @@ void TBrowserPane::currentChanged(const QModelIndex& current, const QModelIndex&
 void TBrowserPane::NoteFolder(const QModelIndex& current) {
   if (!current.isValid()) return;
   const QString path = FilePath(current);
+  if (path.isEmpty()) return;  // a row whose folder is not read yet names no place
   const QString folder = model_->IsDir(current) ? path : ParentFolder(path);
   if (!navigating_ && (historyPos_ < 0 || history_[historyPos_] != folder)) {
     // Forward steps are dropped; on an empty history there is nothing to drop.
@@ -275,6 +276,7 @@ void TBrowserPane::PopupMenuMRUPopup() {
     QAction* entry = PopupMenuMRU->addAction(
         QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon)),
         metrics.elidedText(QDir::toNativeSeparators(folder), Qt::ElideRight, kRecentNameWidth));
+    entry->setData(folder);  // the whole path, where the text may be cut short
     connect(entry, &QAction::triggered, this, [this, folder] { ShowPath(folder); });
   }
   if (PopupMenuMRU->isEmpty()) return;

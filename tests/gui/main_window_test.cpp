@@ -22,7 +22,9 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStorageInfo>
 
 #include "accessibility_check.h"
 #include "main_modal_driver.h"
@@ -147,7 +149,7 @@ class MainWindowTest : public QObject {
           !action->isSeparator() && action->objectName().size() > 0)
         QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
     // The drives are the top-level items: the root folder comes first.
-    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(0, 0)), QString("/"));
+    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(0, 0)), QStorageInfo::root().rootPath());
     QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(1, 0)), QDir::homePath());
   }
 
@@ -172,8 +174,16 @@ class MainWindowTest : public QObject {
     QFETCH(bool, properties);
     QStringList paths;
     for (const QString& name : names) paths.append(name.isEmpty() ? QString("/") : Path(name));
-    // Start from the opposite states so every state is really set.
-    for (QAction* action : frmMain->findChildren<QAction*>()) action->setEnabled(!fileCommands);
+    // Start from the opposite states so every state is really set, and give
+    // the other commands theirs back afterwards.
+    QHash<QAction*, bool> wasEnabled;
+    for (QAction* action : frmMain->findChildren<QAction*>()) {
+      wasEnabled.insert(action, action->isEnabled());
+      action->setEnabled(!fileCommands);
+    }
+    const auto restore = qScopeGuard([&] {
+      for (auto it = wasEnabled.cbegin(); it != wasEnabled.cend(); ++it) it.key()->setEnabled(it.value());
+    });
     if (paths == QStringList{"/"}) {
       frmMain->TV->setCurrentIndex(frmMain->TV->Model()->index(0, 0));
     } else {
@@ -307,10 +317,18 @@ class MainWindowTest : public QObject {
     QVERIFY(!Command("bNext")->isEnabled());
 
     frmMain->TV->PopupMenuMRUPopup();
-    QStringList entries;
-    for (QAction* entry : frmMain->TV->PopupMenuMRU->actions()) entries.append(entry->text());
-    QVERIFY2(entries.contains(QDir::toNativeSeparators(Path("folder"))), qPrintable(entries.join(" | ")));
-    QVERIFY(!entries.contains(QDir::toNativeSeparators(Path("folder/inner"))));
+    QStringList entries, folders;
+    for (QAction* entry : frmMain->TV->PopupMenuMRU->actions()) {
+      entries.append(entry->text());
+      if (entry->isSeparator() || entry->text() == "Clear List...") continue;
+      folders.append(entry->data().toString());
+      // A long path is cut at its end; what is shown is where it begins.
+      const QString shown = QString(entry->text()).remove(QChar(0x2026));
+      QVERIFY2(QDir::toNativeSeparators(entry->data().toString()).startsWith(shown), qPrintable(entry->text()));
+    }
+    QVERIFY2(folders.contains(Path("folder")), qPrintable(folders.join(" | ")));
+    QVERIFY(!folders.contains(Path("folder/inner")));
+    QVERIFY(!folders.contains(QString()));
     QCOMPARE(entries.last(), QString("Clear List..."));
     frmMain->TV->PopupMenuMRU->actions().last()->trigger();
     frmMain->TV->PopupMenuMRUPopup();
@@ -479,11 +497,12 @@ class MainWindowTest : public QObject {
     const QString before = sizeText();
     WriteFile(chosen, QByteArray(5000, 'y'));
     Command("bRefresh")->trigger();
-    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText() + " " + QString::number(QFileInfo(chosen).size())));
-    QTest::qWait(300);  // folders are read again in the background
+    QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
     QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
     QCOMPARE(pane->CurrentFolder(), long_.path());
-    QCOMPARE(topLine(), top);
+    // Folders are read again in the background, moving rows as they come;
+    // the top line is put back after each (later on a busy machine).
+    QTRY_COMPARE(topLine(), top);
   }
 
   // The offscreen platform opens nothing, as a machine without a file
