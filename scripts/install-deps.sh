@@ -26,6 +26,9 @@ packages=(
 windows_packages=(
   # the Windows cross build (std::thread through winpthreads) and Wine to run it
   g++-mingw-w64-x86-64-posix wine wine64
+  # libsodium and OpenSSL cross-built from Debian's source packages
+  # (scripts/build-windows-crypto.sh): apt-get source, dpkg-source, autoreconf
+  dpkg-dev autoconf automake libtool make perl
   # counting test reports, packing the release
   python3 zip
 )
