@@ -18,6 +18,8 @@ jobs=${QUILLOCK_BUILD_JOBS:-2}
 host=x86_64-w64-mingw32
 
 say() { echo "build-windows-crypto.sh: $*" >&2; }
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 # apt-get source needs deb-src entries; where there are none, they mirror the
 # deb entries already configured, so the sources come from the same archive
@@ -26,12 +28,12 @@ add_source_entries() {
   grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
   local file
   for file in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$file" ] && sed 's/^Types: deb$/Types: deb-src/' "$file" >"${file%.sources}-src.sources"
+    [ -e "$file" ] && sed 's/^Types: deb$/Types: deb-src/' "$file" | "${as_root[@]}" tee "${file%.sources}-src.sources" >/dev/null
   done
   if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/src.list
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${as_root[@]}" tee /etc/apt/sources.list.d/src.list >/dev/null
   fi
-  apt-get update -qq
+  "${as_root[@]}" apt-get update -qq
 }
 
 # The versions of a source package apt knows, newest first.
@@ -39,7 +41,7 @@ source_versions() {
   local versions
   versions=$(apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p')
   if [ -z "$versions" ]; then
-    apt-get update -qq
+    "${as_root[@]}" apt-get update -qq
     versions=$(apt-cache showsrc --only-source "$1" | sed -n 's/^Version: //p')
   fi
   sort -u <<<"$versions" | sort -rV
@@ -89,7 +91,7 @@ build_libsodium() {
     { say "libsodium: autoreconf failed; see $tree/autoreconf.log"; return 1; }
   rm -rf "$sources/libsodium-build"
   mkdir -p "$sources/libsodium-build"
-  # Out of tree, so that the unpacked source stays as Debian ships it.
+  # Out of tree, so that a rebuild starts from an empty folder.
   (cd "$sources/libsodium-build" &&
     "$tree/configure" --host=$host CC=$host-gcc-posix --prefix="$prefix" \
       --disable-shared --enable-static --disable-dependency-tracking >configure.log 2>&1 &&
@@ -99,12 +101,12 @@ build_libsodium() {
   say "libsodium built in $((SECONDS - started)) s"
 }
 
-# Only libcrypto is needed: no libssl, programs, tests or
-# loadable modules, and none of the parts kept for old software (legacy
-# ciphers, engines). The assembler routines stay: they make AES-GCM fast.
-# The configuration folder libcrypto reads at start-up is Windows' usual one,
-# which only an administrator can write to, not a folder named after the build
-# machine's (Configure takes no Windows path for it, so make is given it).
+# Only libcrypto is needed: no libssl, programs, tests or loadable modules,
+# and none of the parts kept for old software (legacy ciphers, engines). The
+# assembler routines stay: they make AES-GCM fast. The configuration folder
+# libcrypto reads at start-up is Windows' usual one, which only an
+# administrator can write to, not a path of the build machine (Configure
+# takes no Windows path for it, so make is given it).
 build_libcrypto() {
   local tree=$1 version=$2 started=$SECONDS
   say "building libcrypto $version"
