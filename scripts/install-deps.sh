@@ -28,6 +28,9 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   # fonts for Qt's offscreen platform on Windows, which finds none of its own
   fonts-dejavu-core
+  # libsodium and OpenSSL cross-built from Debian's source packages
+  # (scripts/build-windows-crypto.sh): apt-get source, dpkg-source, autoreconf
+  dpkg-dev autoconf automake libtool make perl
   # counting test reports, packing the release
   python3 zip
 )

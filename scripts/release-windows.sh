@@ -7,7 +7,9 @@
 #
 # Cross-builds with MinGW-w64 against the Windows build of Qt that
 # scripts/test-windows.sh uses (QUILLOCK_QT_MINGW_ARCHIVE, or the shared
-# folder beside the checkout), unpacked into the build folder.
+# folder beside the checkout), unpacked into the build folder, and against
+# the static libsodium and libcrypto scripts/build-windows-crypto.sh makes
+# from Debian's source packages: the authenticated format needs no DLL.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,9 +38,11 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
-export PKG_CONFIG_LIBDIR=/usr/x86_64-w64-mingw32/lib/pkgconfig MINGW_PREFIXES=$qt
+crypto=$("$root/scripts/build-windows-crypto.sh" | tail -n 1)
+export PKG_CONFIG_LIBDIR=$crypto/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig MINGW_PREFIXES=$qt:$crypto
 cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DQUILLOCK_TESTS=OFF -DQUILLOCK_AUTHENTICATED_FORMAT=OFF \
+  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DQUILLOCK_TESTS=OFF -DQUILLOCK_AUTHENTICATED_FORMAT=ON \
+  -DOPENSSL_ROOT_DIR="$crypto" -DOPENSSL_USE_STATIC_LIBS=ON \
   -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 ninja -C "$build/release" -j"${QUILLOCK_BUILD_JOBS:-2}" quillock quillock-cli
 
@@ -72,6 +76,15 @@ while [ ${#pending[@]} -gt 0 ]; do
       fi
     done
   done
+done
+
+# libsodium and libcrypto are inside the programs, never DLLs beside them.
+for program in "$stage"/*.exe; do
+  if imports "$program" | grep -Eiq 'sodium|libcrypto|libssl'; then
+    echo "release-windows.sh: $(basename "$program") loads a libsodium or OpenSSL DLL:" \
+      "$(imports "$program" | tr '\n' ' ')" >&2
+    exit 1
+  fi
 done
 
 mkdir -p "$out"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds Quillock for Windows with MinGW-w64, runs its tests under Wine with
 # no display, and checks that the Linux and the Windows quillock-cli write
-# the same containers byte for byte and read each other's.
+# the same legacy containers byte for byte and read each other's
+# containers of every algorithm, the authenticated format included.
 #
 #   scripts/test-windows.sh             engine, jobs, shred, CLI, cross-check, desktop
 #   scripts/test-windows.sh --no-desktop   everything but the desktop program
 #
 # The Windows build of Qt is not among Debian's packages; a ready one is
 # unpacked into the build folder from QUILLOCK_QT_MINGW_ARCHIVE (default: the
-# shared folder beside the checkout). Exits non-zero when any test failed.
+# shared folder beside the checkout). libsodium and OpenSSL are cross-built
+# from Debian's source packages by scripts/build-windows-crypto.sh, once.
+# Exits non-zero when any test failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,6 +57,14 @@ if [ ! -f "$build/googletest/lib/libgtest.a" ]; then
 fi
 prefixes=$build/googletest
 
+# ---- libsodium and libcrypto for Windows, from Debian's sources ------------------
+step "libsodium and OpenSSL for Windows"
+crypto_started=$SECONDS
+crypto=$("$root/scripts/build-windows-crypto.sh" | tail -n 1)
+echo "ready in $((SECONDS - crypto_started)) s: $crypto"
+prefixes=$prefixes:$crypto
+export PKG_CONFIG_LIBDIR=$crypto/lib/pkgconfig:$PKG_CONFIG_LIBDIR
+
 # ---- Qt for Windows, unpacked into the build folder ---------------------------
 qt_options=(-DQUILLOCK_GUI=OFF)
 if [ "$desktop" = 1 ]; then
@@ -71,11 +82,10 @@ fi
 export MINGW_PREFIXES=$prefixes
 
 # ---- the cross build ------------------------------------------------------------
-# Debian has no MinGW builds of libsodium and OpenSSL, so the authenticated
-# format is left out of the Windows build; it reports itself as such.
 step "cross build"
 cmake -S "$root" -B "$build/quillock" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  "${launcher[@]}" -DQUILLOCK_TESTS=ON -DQUILLOCK_AUTHENTICATED_FORMAT=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  "${launcher[@]}" -DQUILLOCK_TESTS=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  -DQUILLOCK_AUTHENTICATED_FORMAT=ON -DOPENSSL_ROOT_DIR="$crypto" -DOPENSSL_USE_STATIC_LIBS=ON \
   "${qt_options[@]}" >/dev/null
 # A program that does not compile for Windows is reported and counted as a
 # failure; the others still run.
@@ -156,9 +166,13 @@ record() {  # name, passed, failed, skipped, exit status
 }
 
 step "engine, job, shred and CLI tests under Wine"
-for program in test_crypto test_platform test_jobs test_shred test_cli; do
+for program in test_crypto test_aead test_platform test_jobs test_shred test_cli; do
   exe=$build/quillock/tests/$program.exe
-  [ -f "$exe" ] || continue
+  if [ ! -f "$exe" ]; then
+    echo "$program.exe was not built"
+    record "$program" 0 1 0 1
+    continue
+  fi
   status=0
   wine "$exe" --gtest_output="xml:$(winepath -w "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
   grep -E '^(Linux|Windows) only:|^Wine |^Not in this build:' "$results/$program.log" | sort | uniq -c || true
@@ -221,6 +235,87 @@ for algorithm in $(seq 0 12); do
     done
   done
 done
+# The authenticated format: every container has its own random salt and nonce,
+# so the two CLIs cannot agree byte for byte (its bytes are pinned by
+# test_aead's known answers, which run under Wine above). Here each side reads
+# what the other wrote, the Windows CLI writes the format when no algorithm is
+# given, and a container with one byte changed is refused by both: exit 1, and
+# no output left behind.
+aead_containers=0
+for p in 0 1; do
+  case_dir=$check/aead-p$p
+  mkdir -p "$case_dir/linux" "$case_dir/windows" "$case_dir/linux-reads" "$case_dir/windows-reads"
+  for size in "${sizes[@]}"; do
+    cp "$check/plain-$size" "$case_dir/linux/f$size"
+    cp "$check/plain-$size" "$case_dir/windows/f$size"
+  done
+  password_file=$check/password-$p
+  (cd "$case_dir/linux" && "$linux_cli" encrypt -q -a aead --kdf interactive --password-file "$password_file" f*) ||
+    { echo "Linux encrypt failed: aead, password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
+  (cd "$case_dir/windows" && wine "$windows_cli" encrypt -q --kdf interactive --password-file \
+    "$(winepath -w "$password_file")" $(ls "$case_dir/windows")) ||
+    { echo "Windows encrypt failed: default algorithm, password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
+  for size in "${sizes[@]}"; do
+    aead_containers=$((aead_containers + 1))
+    if ! "$linux_cli" info "$case_dir/windows/f$size.enc" | grep -q 'authenticated container (format 1)'; then
+      echo "the Windows CLI's default is not the authenticated format: password $p, $size bytes"
+      crosscheck_failed=$((crosscheck_failed + 1))
+    fi
+    if cmp -s "$case_dir/linux/f$size.enc" "$case_dir/windows/f$size.enc"; then
+      echo "same bytes from both sides (salt and nonce not random?): password $p, $size bytes"
+      crosscheck_failed=$((crosscheck_failed + 1))
+    fi
+    cp "$case_dir/windows/f$size.enc" "$case_dir/linux-reads/"
+    cp "$case_dir/linux/f$size.enc" "$case_dir/windows-reads/"
+  done
+  (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
+  (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
+    "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
+  for size in "${sizes[@]}"; do
+    for reader in linux-reads windows-reads; do
+      if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
+        echo "not read back: aead, password $p, $size bytes, by $reader"
+        crosscheck_failed=$((crosscheck_failed + 1))
+      fi
+    done
+  done
+done
+
+# Flips one byte of a container: in the header, in the first chunk, or in the
+# last byte (the final chunk's tag).
+flip_byte() {  # container, offset
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "\\$(printf '%03o' $((byte ^ 0x5a)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+aead_refused=0
+for writer in linux windows; do
+  source=$check/aead-p1/$writer/f100003.enc
+  [ -f "$source" ] || continue
+  length=$(stat -c %s "$source")
+  for offset in 20 200 $((length - 1)); do
+    for reader in linux windows; do
+      dir=$check/tampered-$writer-$offset-$reader
+      mkdir -p "$dir"
+      cp "$source" "$dir/f.enc"
+      flip_byte "$dir/f.enc" "$offset"
+      status=0
+      if [ "$reader" = linux ]; then
+        (cd "$dir" && "$linux_cli" decrypt -q --password-file "$check/password-1" f.enc) >/dev/null 2>&1 || status=$?
+      else
+        (cd "$dir" && wine "$windows_cli" decrypt -q --password-file "$(winepath -w "$check/password-1")" f.enc) \
+          >/dev/null 2>&1 || status=$?
+      fi
+      if [ "$status" = 1 ] && [ "$(ls "$dir")" = f.enc ]; then
+        aead_refused=$((aead_refused + 1))
+      else
+        echo "changed byte $offset of a $writer container: $reader exited $status, left: $(ls "$dir" | tr '\n' ' ')"
+        crosscheck_failed=$((crosscheck_failed + 1))
+      fi
+    done
+  done
+done
+
 # A name beyond ASCII given on the command line: the Windows CLI must find the
 # file and write its container under the same name plus ".enc".
 unicode_dir=$check/unicode
@@ -238,9 +333,9 @@ else
   crosscheck_failed=$((crosscheck_failed + 1))
 fi
 
-echo "cross-check: $crosscheck_containers container pairs (13 algorithms, ${#sizes[@]} sizes, ASCII and UTF-8" \
-     "passwords), $crosscheck_failed problems" | tee -a "$results/summary.txt"
-echo "cross-check: the authenticated format is not in the Windows build (no MinGW libsodium/OpenSSL)" \
+echo "cross-check: $crosscheck_containers legacy container pairs byte for byte (13 algorithms, ${#sizes[@]} sizes," \
+     "ASCII and UTF-8 passwords), $aead_containers authenticated container pairs read both ways (the Windows" \
+     "default), $aead_refused of 12 readings of a changed container refused; $crosscheck_failed problems" \
   | tee -a "$results/summary.txt"
 
 # Starts quillock.exe on the Windows platform plugin on a virtual X screen,

@@ -6,8 +6,6 @@
 
 #include <botan/argon2.h>
 #include <botan/cipher_mode.h>
-#include <botan/hash.h>
-#include <botan/hex.h>
 #include <botan/kdf.h>
 #include <botan/mac.h>
 
@@ -81,11 +79,6 @@ inline std::vector<std::uint8_t> PeerContainer(const PeerInput& in) {
     if (last) break;
   }
   return out;
-}
-
-inline std::string Sha256Hex(const std::vector<std::uint8_t>& bytes) {
-  const auto sha = Botan::HashFunction::create_or_throw("SHA-256");
-  return Botan::hex_encode(sha->process(bytes), false);
 }
 
 }  // namespace quillock::aead::testing

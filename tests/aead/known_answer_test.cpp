@@ -1,12 +1,20 @@
 // Known-answer containers: fixed password, salt and nonce, the whole
 // container's SHA-256 pinned, and the same container built independently
-// with Botan from the format's description.
+// with Botan from the format's description. A build without Botan (the
+// Windows cross build) still checks the pinned digests.
 
 #include <gtest/gtest.h>
 
 #include "aead/sealed_format.h"
 #include "aead_test_support.h"
+#include "sha256_hex.h"
+#if QUILLOCK_PEER_BOTAN
 #include "botan_container.h"
+#define QUILLOCK_NEEDS_PEER() static_cast<void>(0)
+#else
+#define QUILLOCK_NEEDS_PEER() \
+  GTEST_SKIP() << "Not in this build: Botan, which rebuilds the known answers from the format's description"
+#endif
 
 namespace quillock::aead::testing {
 namespace {
@@ -32,6 +40,7 @@ void PrintTo(const KnownContainer& known, std::ostream* out) { *out << known.nam
 
 class KnownAnswer : public ::testing::TestWithParam<KnownContainer> {};
 
+#if QUILLOCK_PEER_BOTAN
 PeerInput PeerInputFor(const KnownContainer& known) {
   const Header header = FixedHeader(known.chunkLog2);
   return {kPassword,
@@ -42,19 +51,28 @@ PeerInput PeerInputFor(const KnownContainer& known) {
           {header.nonce.begin(), header.nonce.end()},
           PatternBytes(known.plainSize)};
 }
+#endif
 
-TEST_P(KnownAnswer, ContainerMatchesPinnedDigestAndPeerBuild) {
+TEST_P(KnownAnswer, ContainerMatchesPinnedDigest) {
   const KnownContainer& known = GetParam();
   const Bytes plain = PatternBytes(known.plainSize);
   const Bytes ours = SealContainer(plain, FixedHeader(known.chunkLog2), kPassword);
 
   EXPECT_EQ(ours.size(), kHeaderSize + SealedSize(known.plainSize, known.chunkLog2));
   EXPECT_EQ(Sha256Hex(ours), known.sha256);
-  EXPECT_EQ(ours, PeerContainer(PeerInputFor(known)));
 
   const Opened opened = OpenContainer(ours, kPassword);
   EXPECT_EQ(opened.outcome, Outcome::Opened);
   EXPECT_EQ(opened.plain, plain);
+}
+
+TEST_P(KnownAnswer, ContainerMatchesPeerBuild) {
+  QUILLOCK_NEEDS_PEER();
+#if QUILLOCK_PEER_BOTAN
+  const KnownContainer& known = GetParam();
+  const Bytes ours = SealContainer(PatternBytes(known.plainSize), FixedHeader(known.chunkLog2), kPassword);
+  EXPECT_EQ(ours, PeerContainer(PeerInputFor(known)));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, KnownAnswer, ::testing::ValuesIn(kKnownContainers),
@@ -62,17 +80,22 @@ INSTANTIATE_TEST_SUITE_P(Containers, KnownAnswer, ::testing::ValuesIn(kKnownCont
 
 // The settings' three strengths, and Argon2id at the cheapest of them
 // against Botan: memory goes to libsodium in bytes, to Botan in KiB.
-TEST(KnownAnswerPresets, StrengthsAndTheirDerivation) {
+TEST(KnownAnswerPresets, Strengths) {
   EXPECT_EQ(InteractiveParams(), (KdfParams{64 * 1024, 2, 1}));
   EXPECT_EQ(ModerateParams(), (KdfParams{256 * 1024, 3, 1}));
   EXPECT_EQ(SensitiveParams(), (KdfParams{1024 * 1024, 4, 1}));
+}
 
+TEST(KnownAnswerPresets, InteractiveDerivationMatchesPeer) {
+  QUILLOCK_NEEDS_PEER();
+#if QUILLOCK_PEER_BOTAN
   const Header header = FixedHeader(12);
   const KdfParams interactive = InteractiveParams();
   const SecretKey master = DeriveMaster(kPassword, header.salt, interactive);
   const auto peer = PeerMaster(kPassword, {header.salt.begin(), header.salt.end()}, interactive.memoryKiB,
                                interactive.passes);
   EXPECT_EQ(Bytes(master.data(), master.data() + master.size()), peer);
+#endif
 }
 
 }  // namespace

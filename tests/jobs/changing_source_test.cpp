@@ -112,7 +112,8 @@ TEST(ChangingSource, AChangedSourceIsKeptAndItsOutputBesideIt_LinuxOnly) {
 }
 
 // A container replaced while it is decrypted keeps its place too.
-TEST(ChangingSource, AReplacedContainerIsKept) {
+TEST(ChangingSource, AReplacedContainerIsKept_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("the job holds its source without write or delete sharing: no one can change it meanwhile");
   QUILLOCK_NEEDS_AUTHENTICATED_FORMAT();
   TempDir dir;
   const auto plain = testing::RandomBytes(3 * 65536, 8);
