@@ -241,8 +241,9 @@ QVariant DriveModel::data(const QModelIndex& index, int role) const {
     const DriveEntry& drive = drives_[index.row()];
     switch (role) {
       case Qt::DisplayRole:
-        return drive.path == "/" ? drive.label
-                                 : QString("%1 (%2)").arg(drive.label, DisplayPath(drive.path));
+        // A root ("/", "C:/") is named by its label alone; a folder shows where it is.
+        return QDir(drive.path).isRoot() ? drive.label
+                                         : QString("%1 (%2)").arg(drive.label, DisplayPath(drive.path));
       case Qt::EditRole:
         return drive.label;
       case Qt::DecorationRole: {
