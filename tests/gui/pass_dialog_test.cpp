@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +22,7 @@
 #include "windows_test_support.h"
 #include "ui/message_dialog.h"
 #include "ui/radio_group.h"
+#include "common/process.h"
 #include "system_skips.h"
 
 using namespace quillock;
@@ -335,22 +335,18 @@ class PassDialogTest : public QObject {
 
   // Skipped files leave one log line per kind, with its picture, and a notice.
   void skippedFilesAreLogged() {
-    QUILLOCK_QT_LINUX_ONLY("the file is held by a sleep process reading it");
     WriteFile(Path("held.txt"), "held by another process");
     WriteFile(Path("done.txt"), "##$00 already a container, whatever follows");
-    QProcess holder;
-    holder.setStandardInputFile(Path("held.txt"));
-    holder.start("sleep", {"30"});
-    QVERIFY(holder.waitForStarted());
-
     const int before = frmMain->LVMessages->topLevelItemCount();
-    for (int run = 0; run < 2; ++run) {
-      const RunResult result =
-          RunDialog({Path("held.txt"), Path("done.txt")}, false, "pw", "pw", 1);
-      QCOMPARE(result.messages, QStringList{"Check message log for errors."});
+    {
+      const quillock::testing::FileHolder holder(Path("held.txt").toStdU16String(), false);
+      QVERIFY(holder.holding());
+      for (int run = 0; run < 2; ++run) {
+        const RunResult result =
+            RunDialog({Path("held.txt"), Path("done.txt")}, false, "pw", "pw", 1);
+        QCOMPARE(result.messages, QStringList{"Check message log for errors."});
+      }
     }
-    holder.kill();
-    holder.waitForFinished();
 
     QTreeWidget* log = frmMain->LVMessages;
     QCOMPARE(log->topLevelItemCount(), before + 4);

@@ -10,13 +10,13 @@
 
 #include "shred/ui/shred_window.h"
 #include "windows_test_support.h"
+#include "common/process.h"
 #include "system_skips.h"
 
 using quillock::frmShred;
 using quillock::ShredHooks;
 using quillock::ShredSelection;
 using quillock::ShredWindow;
-using windows_test::FileLocker;
 using windows_test::MessageRecorder;
 using windows_test::Pattern;
 using windows_test::PathOf;
@@ -120,7 +120,6 @@ class ShredWindowTest : public QObject {
   // Every other file goes; the held file, its folder and the sub-folders
   // stay; one warning covers it.
   void folderWithAFileInUse() {
-    QUILLOCK_QT_LINUX_ONLY("the file is held by another process started as a POSIX tool");
     QTemporaryDir dir;
     const QString folder = dir.filePath("work");
     const QString held = folder + "/sub/held.bin";
@@ -130,11 +129,13 @@ class ShredWindowTest : public QObject {
     QVERIFY(WriteFile(held, Pattern(20000, 3)));
     const QString single = dir.filePath("single.txt");
     QVERIFY(WriteFile(single, Pattern(100, 4)));
-    FileLocker locker(held);
-    QVERIFY(locker.Started());
-
     Command command;
-    ShredSelection(Paths({single, folder}), command.Hooks());
+    {
+      // Held without sharing: on Windows not even this test can read it meanwhile.
+      const quillock::testing::FileHolder locker(held.toStdU16String(), true);
+      QVERIFY(locker.holding());
+      ShredSelection(Paths({single, folder}), command.Hooks());
+    }
 
     for (const QString& f : others) QVERIFY2(!QFile::exists(f), qPrintable(f));
     QVERIFY(!QFile::exists(single));

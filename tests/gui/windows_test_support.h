@@ -170,7 +170,6 @@ class ModalAnswerer {
   int missed_ = 0;
 };
 
-// A child process that holds an exclusive lock on a file until it is killed.
 // Records what a window asks the program's message box and lets the real box
 // show it, answered through its own button: 1 is the left button (OK or
 // Yes), anything else Cancel.
@@ -199,36 +198,6 @@ struct MessageRecorder {
       return quillock::ShowMessageBox(text, kind, buttons);
     };
   }
-};
-
-class FileLocker {
- public:
-  explicit FileLocker(const QString& path) {
-    process_.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("sleep"),
-                                             QStringLiteral("60")});
-    started_ = process_.waitForStarted(5000) && WaitUntilHeld(path);
-  }
-  ~FileLocker() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  bool Started() const { return started_; }
-
- private:
-  // The child takes the lock a moment after it starts: probe until a
-  // non-blocking attempt of our own is refused.
-  static bool WaitUntilHeld(const QString& path) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      QProcess probe;
-      probe.start(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")});
-      if (probe.waitForFinished(5000) && probe.exitCode() != 0) return true;
-      QThread::msleep(10);
-    }
-    return false;
-  }
-
-  QProcess process_;
-  bool started_ = false;
 };
 
 }  // namespace windows_test
