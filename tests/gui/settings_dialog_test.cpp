@@ -40,6 +40,15 @@ void SetChecks(SettingsDialog& s, const QList<bool>& checks) {
   for (int i = 0; i < 6; ++i) boxes[i]->setChecked(checks[i]);
 }
 
+// The stored values of the dialog's options, "(none)" for a missing one.
+QStringList StoredOptions(const QStringList& names) {
+  const QString key = QStringLiteral("Software\\settings_dialog_test\\Settings");
+  QStringList values;
+  for (const QString& name : names)
+    values << quillock::platform::RegistryStore().ReadString(key, name).value_or(QStringLiteral("(none)"));
+  return values;
+}
+
 // A dialog on a fresh store, its message box recorded.
 struct Fixture {
   TempConfigHome home;
@@ -79,7 +88,6 @@ class SettingsDialogTest : public QObject {
   }
 
   void optionsSurviveARestart() {
-    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     QCOMPARE(Checks(*f.dialog), QList<bool>(6, false));
     const QList<bool> chosen{true, false, true, false, true, false};
@@ -87,10 +95,16 @@ class SettingsDialogTest : public QObject {
     SetChecks(*f.dialog, chosen);
     f.dialog->btnOK->click();
     QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(StoredOptions({"FormVersion", "KeepDate_Checked", "MarkHidden_Checked", "EncDirs_Checked",
+                            "ShowPasswords_Checked", "ClearPasswords_Checked", "AskForPassword_Checked"}),
+             (QStringList{"0", "True", "False", "True", "False", "True", "False"}));
+#ifndef Q_OS_WIN
+    // The settings file keeps them in the order the program writes them.
     QVERIFY(f.home.RegistryText().contains(
         "[Software\\settings_dialog_test\\Settings]\nFormVersion=0\nKeepDate_Checked=True\n"
         "MarkHidden_Checked=False\nEncDirs_Checked=True\nShowPasswords_Checked=False\n"
         "ClearPasswords_Checked=True\nAskForPassword_Checked=False\n"));
+#endif
 
     // A new run: creating the dialog restores the options before it is shown.
     f.Recreate();
@@ -107,14 +121,16 @@ class SettingsDialogTest : public QObject {
   // under "KeyStrength", put back by Cancel, and an unknown stored value
   // reads as moderate.
   void keyStrengthIsKeptBesideTheOptions() {
-    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
     QCOMPARE(f.dialog->cmbKeyStrength->count(), 3);
     f.Show();
     f.dialog->cmbKeyStrength->setCurrentIndex(2);
     f.dialog->btnOK->click();
+    QCOMPARE(StoredOptions({"AskForPassword_Checked", "KeyStrength"}), (QStringList{"False", "2"}));
+#ifndef Q_OS_WIN
     QVERIFY(f.home.RegistryText().contains("AskForPassword_Checked=False\nKeyStrength=2\n"));
+#endif
     f.Recreate();
     QCOMPARE(f.dialog->KeyStrengthIndex(), 2);
 
@@ -202,7 +218,6 @@ class SettingsDialogTest : public QObject {
     }
   }
   void everyWayOutButCancelChecksThePassword() {
-    QUILLOCK_SETTINGS_FILE_ONLY();
     QFETCH(QString, route);
     QFETCH(bool, digestStored);
     QFETCH(QString, pass);
@@ -250,7 +265,6 @@ class SettingsDialogTest : public QObject {
   }
 
   void placeholderKeepsOrClearsTheDigest() {
-    QUILLOCK_SETTINGS_FILE_ONLY();
     Fixture f;
     f.StorePassword(QStringLiteral("first"));
 
@@ -267,7 +281,8 @@ class SettingsDialogTest : public QObject {
     f.dialog->AskForPassword->setChecked(false);
     f.dialog->btnOK->click();
     QCOMPARE(quillock::ReadStoredDigest(), std::string());
-    QVERIFY(f.home.RegistryText().contains("]\n1=\n"));
+    QCOMPARE(quillock::platform::RegistryStore().ReadString(quillock::PasswordKeyPath(), QStringLiteral("1")),
+             std::optional<QString>(QString()));
 
     // The edits still say "<entered>" from before; with no digest stored it
     // is no password, so switching the option on again cannot close with it.

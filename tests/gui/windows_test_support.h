@@ -55,6 +55,21 @@ class EmptiedRegistryKeys {
   EmptiedRegistryKeys(const EmptiedRegistryKeys&) = delete;
   EmptiedRegistryKeys& operator=(const EmptiedRegistryKeys&) = delete;
 
+  // What the keys hold, one sorted "key\name=value" line each: the registry
+  // keeps no order of its own, so this is the text that before-and-after
+  // comparisons and searches for a value can use.
+  static QByteArray Text() {
+    QStringList lines;
+    for (const QString& key : Keys()) {
+      QSettings settings(key, QSettings::NativeFormat);
+      for (const QString& name : settings.allKeys())
+        lines << key + QLatin1Char('\\') + QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                     QLatin1Char('=') + settings.value(name).toString();
+    }
+    lines.sort();
+    return lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  }
+
  private:
   static QStringList Keys() {
     const QString user = QStringLiteral("HKEY_CURRENT_USER\\");
@@ -74,9 +89,15 @@ class TempConfigHome {
   ~TempConfigHome() { qputenv("XDG_CONFIG_HOME", old_); }
   QString Path() const { return dir_.path(); }
   QString RegistryFile() const { return dir_.path() + QStringLiteral("/Quillock/registry.ini"); }
+  // The settings as stored: the file's text on Linux, a sorted listing of
+  // the program's registry keys on Windows.
   QByteArray RegistryText() const {
+#ifdef Q_OS_WIN
+    return EmptiedRegistryKeys::Text();
+#else
     QFile file(RegistryFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#endif
   }
 
  private:
