@@ -197,6 +197,22 @@ done
 for size in "${sizes[@]}"; do
   head -c "$size" /dev/urandom >"$check/plain-$size"
 done
+# Each CLI decrypts the containers the other wrote (copied into the case's
+# linux-reads and windows-reads folders) and must give back the plain files.
+read_back_both_ways() {  # case folder, password file, what the containers are
+  local case_dir=$1 password_file=$2 what=$3 size reader
+  (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
+  (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
+    "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
+  for size in "${sizes[@]}"; do
+    for reader in linux-reads windows-reads; do
+      if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
+        echo "not read back: $what, $size bytes, by $reader"
+        crosscheck_failed=$((crosscheck_failed + 1))
+      fi
+    done
+  done
+}
 for algorithm in $(seq 0 12); do
   for p in 0 1; do
     case_dir=$check/a$algorithm-p$p
@@ -222,17 +238,7 @@ for algorithm in $(seq 0 12); do
       cp "$case_dir/windows/f$size.enc" "$case_dir/linux-reads/"
       cp "$case_dir/linux/f$size.enc" "$case_dir/windows-reads/"
     done
-    (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
-    (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
-      "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
-    for size in "${sizes[@]}"; do
-      for reader in linux-reads windows-reads; do
-        if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
-          echo "not read back: algorithm $algorithm, password $p, $size bytes, by $reader"
-          crosscheck_failed=$((crosscheck_failed + 1))
-        fi
-      done
-    done
+    read_back_both_ways "$case_dir" "$password_file" "algorithm $algorithm, password $p"
   done
 done
 # The authenticated format: every container has its own random salt and nonce,
@@ -268,17 +274,7 @@ for p in 0 1; do
     cp "$case_dir/windows/f$size.enc" "$case_dir/linux-reads/"
     cp "$case_dir/linux/f$size.enc" "$case_dir/windows-reads/"
   done
-  (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
-  (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
-    "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
-  for size in "${sizes[@]}"; do
-    for reader in linux-reads windows-reads; do
-      if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
-        echo "not read back: aead, password $p, $size bytes, by $reader"
-        crosscheck_failed=$((crosscheck_failed + 1))
-      fi
-    done
-  done
+  read_back_both_ways "$case_dir" "$password_file" "aead, password $p"
 done
 
 # Flips one byte of a container: in the header, in the first chunk, or in the
