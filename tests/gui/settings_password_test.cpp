@@ -109,6 +109,17 @@ class SettingsPasswordTest : public QObject {
     QVERIFY(Refused());
   }
 
+  // A stored digest that is no 8-bit text (damaged outside the program)
+  // matches no password: the store is read, the value refused.
+  void damagedDigestMatchesNothing() {
+    Program program(std::string(), true);
+    const QString damaged = QString(QChar(0x0100)).repeated(16);
+    quillock::platform::RegistryStore().WriteString(quillock::PasswordKeyPath(), QStringLiteral("1"), damaged);
+    frmPasswordDlg->Password->setText(QStringLiteral("open"));
+    QVERIFY(Refused());
+    QVERIFY(!frmPasswordDlg->PasswordMatches());
+  }
+
   // A store that cannot be read matches no password.
   void unreadableDigestMatchesNothing() {
     QUILLOCK_SETTINGS_FILE_ONLY();
