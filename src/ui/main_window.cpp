@@ -171,9 +171,21 @@ void MainWindow::FitIntoScreen() {
   const QRect available = screen->availableGeometry();
   const QSize room = available.size() - kFrameAllowance;
   resize(kDesignedSize.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+  GrowToShowTheChoices(room);
   const QSize outer = size() + kFrameAllowance;
   move(available.topLeft() + QPoint(std::max(0, (available.width() - outer.width()) / 2),
                                     std::max(0, (available.height() - outer.height()) / 2)));
+}
+
+// The designed height leaves the choices at the right scrolling under a
+// larger font or a longer list; where the screen has room, the window grows
+// to show them all. A window not shown yet lays itself out only when asked.
+void MainWindow::GrowToShowTheChoices(QSize room) {
+  layout()->activate();
+  const QMargins margins = centralWidget()->layout()->contentsMargins();
+  const int shown = centralWidget()->height() - margins.top() - margins.bottom();
+  const int hidden = Panel5->sizeHint().height() - shown;
+  if (hidden > 0) resize(width(), std::min(room.height(), height() + hidden));
 }
 
 void MainWindow::BuildToolbar() {

@@ -158,6 +158,7 @@ class MainWindow : public QMainWindow {
   // Enabled states of the commands; an invalid item means "no item".
   void TVChange(const QModelIndex& item);
   void FitIntoScreen();
+  void GrowToShowTheChoices(QSize room);
   void BuildToolbar();
   void BuildGroupBar();
   void BuildCentre();
