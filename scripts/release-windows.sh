@@ -17,21 +17,11 @@ build=${QUILLOCK_WINDOWS_BUILD:-$root/build-windows}
 out=${1:-$root/dist}
 "$root/scripts/install-deps.sh" windows
 
-qt_archive=${QUILLOCK_QT_MINGW_ARCHIVE:-}
-if [ -z "$qt_archive" ]; then
-  for candidate in "$root/../shared/windows" "$root/../../shared/windows"; do
-    [ -f "$candidate/qt6.4.2-mingw-w64.tar.xz" ] && qt_archive="$candidate/qt6.4.2-mingw-w64.tar.xz" && break
-  done
-fi
+source "$root/scripts/windows-qt.sh"
+qt_archive=$(find_qt_archive "$root")
 [ -f "$qt_archive" ] || { echo "release-windows.sh: set QUILLOCK_QT_MINGW_ARCHIVE to the Windows build of Qt" >&2; exit 2; }
 qt=$build/qt6-mingw
-mkdir -p "$build"
-stamp=$qt/.unpacked-from
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(stat -c '%n %s %Y' "$qt_archive")" ]; then
-  rm -rf "$qt"
-  tar -xJf "$qt_archive" -C "$build"
-  stat -c '%n %s %Y' "$qt_archive" >"$stamp"
-fi
+unpack_qt "$qt_archive" "$build"
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -23,12 +23,8 @@ started=$SECONDS
 
 "$root/scripts/install-deps.sh" windows
 
-qt_archive=${QUILLOCK_QT_MINGW_ARCHIVE:-}
-if [ -z "$qt_archive" ]; then
-  for candidate in "$root/../shared/windows" "$root/../../shared/windows"; do
-    [ -f "$candidate/qt6.4.2-mingw-w64.tar.xz" ] && qt_archive="$candidate/qt6.4.2-mingw-w64.tar.xz" && break
-  done
-fi
+source "$root/scripts/windows-qt.sh"
+qt_archive=$(find_qt_archive "$root")
 if [ "$desktop" = 1 ] && [ ! -f "$qt_archive" ]; then
   echo "test-windows.sh: no Windows build of Qt found (set QUILLOCK_QT_MINGW_ARCHIVE, or pass --no-desktop)" >&2
   exit 2
@@ -69,12 +65,7 @@ export PKG_CONFIG_LIBDIR=$crypto/lib/pkgconfig:$PKG_CONFIG_LIBDIR
 qt_options=(-DQUILLOCK_GUI=OFF)
 if [ "$desktop" = 1 ]; then
   step "Qt for Windows"
-  stamp=$build/qt6-mingw/.unpacked-from
-  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(stat -c '%n %s %Y' "$qt_archive")" ]; then
-    rm -rf "$build/qt6-mingw"
-    tar -xJf "$qt_archive" -C "$build"
-    stat -c '%n %s %Y' "$qt_archive" >"$stamp"
-  fi
+  unpack_qt "$qt_archive" "$build"
   prefixes=$prefixes:$build/qt6-mingw
   qt_options=(-DQUILLOCK_GUI=ON -DCMAKE_PREFIX_PATH="$build/qt6-mingw" -DQT_HOST_PATH=/usr
               -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)

@@ -167,16 +167,6 @@ bool SyncParentDirectory(const fs::path& path) {
   return ok;
 }
 
-bool CanOpenExclusively(const fs::path& path) {
-  std::error_code error;
-  return File::Open(path, Access::Read, Share::None, Disposition::OpenExisting, error) != nullptr;
-}
-
-EntryKind KindOf(const fs::path& path) {
-  std::error_code error;
-  return KindOf(path, error);
-}
-
 EntryKind KindOf(const fs::path& path, std::error_code& error) {
   error.clear();
   struct stat info {};

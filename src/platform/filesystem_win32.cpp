@@ -143,16 +143,6 @@ bool SyncParentDirectory(const fs::path& path) {
   return folder.empty() || DirectoryExists(folder);
 }
 
-bool CanOpenExclusively(const fs::path& path) {
-  std::error_code error;
-  return File::Open(path, Access::Read, Share::None, Disposition::OpenExisting, error) != nullptr;
-}
-
-EntryKind KindOf(const fs::path& path) {
-  std::error_code error;
-  return KindOf(path, error);
-}
-
 EntryKind KindOf(const fs::path& path, std::error_code& error) {
   error.clear();
   const DWORD attributes = AttributesOf(path);

@@ -2,15 +2,7 @@
 // Windows: a handle that holds a file, and a child process run with its
 // standard streams on pipes.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#undef DeleteFile
-#undef MoveFile
+#include "common/wine.h"
 
 #include <filesystem>
 #include <string>

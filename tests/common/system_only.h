@@ -6,32 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#undef DeleteFile
-#undef MoveFile
-#endif
-
-namespace quillock::testing {
-
-// Wine runs Windows programs on Linux: what its file system cannot keep (a
-// creation time) is skipped there and checked on Windows itself.
-inline bool RunningUnderWine() {
-#ifdef _WIN32
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-#else
-  return false;
-#endif
-}
-
-}  // namespace quillock::testing
+#include "common/wine.h"
 
 #ifdef _WIN32
 #define QUILLOCK_LINUX_ONLY(reason) GTEST_SKIP() << "Linux only: " << (reason)
