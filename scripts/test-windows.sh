@@ -121,6 +121,11 @@ for case in cases:
     if case.find("failure") is not None or case.find("error") is not None:
         failed += 1
         print("  FAILED:", case.get("classname"), case.get("name"), file=sys.stderr)
+        # What the test said, so a failure in CI can be read from its log alone.
+        for problem in list(case.iter("failure")) + list(case.iter("error")):
+            said = (problem.get("message") or problem.text or "").strip()
+            for line in said.splitlines()[:12]:
+                print("    " + line[:300], file=sys.stderr)
     elif case.get("result") == "skipped" or case.find("skipped") is not None or case.get("status") == "notrun":
         skipped += 1
     else:

@@ -74,6 +74,23 @@ inline void Drain(HANDLE from, std::string& into) {
   ::CloseHandle(from);
 }
 
+// Starts the child. Under load Wine now and then loses a new process before
+// it has run any of its code, and says so with ERROR_INTERNAL_ERROR: nothing
+// of the program ran, so starting it again changes nothing the test checks.
+// Windows itself never answers so; there the first answer stands.
+inline bool Start(std::wstring& line, STARTUPINFOW& startup, const std::filesystem::path& workingDir,
+                  PROCESS_INFORMATION& child, DWORD& error) {
+  const int attempts = RunningUnderWine() ? 5 : 1;
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child))
+      return true;
+    error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == attempts) return false;
+    ::Sleep(DWORD(100 * attempt));
+  }
+}
+
 }  // namespace detail
 
 // Runs program with arguments (UTF-8); input goes to its standard input (a pipe, not a console).
@@ -83,7 +100,7 @@ inline RunResult Run(const std::vector<std::string>& command, const std::string&
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   if (!::CreatePipe(&inRead, &inWrite, &inherit, 0) || !::CreatePipe(&outRead, &outWrite, &inherit, 0) ||
       !::CreatePipe(&errRead, &errWrite, &inherit, 0))
-    return {};
+    return {-1, {}, "no pipes for the child (error " + std::to_string(::GetLastError()) + ")"};
   for (HANDLE ours : {inWrite, outRead, errRead}) ::SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
 
   std::wstring line;
@@ -95,8 +112,8 @@ inline RunResult Run(const std::vector<std::string>& command, const std::string&
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION child{};
-  const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &child);
+  DWORD startError = 0;
+  const bool started = detail::Start(line, startup, workingDir, child, startError);
   for (HANDLE theirs : {inRead, outWrite, errWrite}) ::CloseHandle(theirs);
   RunResult result;
   std::thread errors(detail::Drain, errRead, std::ref(result.err));
@@ -107,7 +124,10 @@ inline RunResult Run(const std::vector<std::string>& command, const std::string&
   ::CloseHandle(inWrite);
   detail::Drain(outRead, result.out);
   errors.join();
-  if (!started) return result;
+  if (!started) {
+    result.err += "the program did not start (error " + std::to_string(startError) + ")";
+    return result;
+  }
   ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 0;
   ::GetExitCodeProcess(child.hProcess, &code);
