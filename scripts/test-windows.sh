@@ -101,6 +101,13 @@ wineserver -p >/dev/null 2>&1 </dev/null &
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
 
+# A Linux path as the Windows programs name it. A new prefix maps drive Z: to
+# the Linux root; spelling it here spares a Wine process per path (winepath),
+# and each process Wine starts under load is one more that can be lost.
+windows_path() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
 results=$build/results
 rm -rf "$results"
 mkdir -p "$results"
@@ -170,7 +177,7 @@ for program in test_crypto test_aead test_platform test_jobs test_shred test_cli
     continue
   fi
   status=0
-  wine "$exe" --gtest_output="xml:$(winepath -w "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
+  wine "$exe" --gtest_output="xml:$(windows_path "$results/$program.xml")" >"$results/$program.log" 2>&1 || status=$?
   grep -E '^(Linux|Windows) only:|^Wine |^Not in this build:' "$results/$program.log" | sort | uniq -c || true
   read -r passed failed skipped < <(count "$results/$program.xml")
   record "$program" "$passed" "$failed" "$skipped" "$status"
@@ -199,7 +206,7 @@ read_back_both_ways() {  # case folder, password file, what the containers are
   local case_dir=$1 password_file=$2 what=$3 size reader
   (cd "$case_dir/linux-reads" && "$linux_cli" decrypt -q --password-file "$password_file" ./*.enc) || true
   (cd "$case_dir/windows-reads" && wine "$windows_cli" decrypt -q --password-file \
-    "$(winepath -w "$password_file")" $(ls "$case_dir/windows-reads")) || true
+    "$(windows_path "$password_file")" $(ls "$case_dir/windows-reads")) || true
   for size in "${sizes[@]}"; do
     for reader in linux-reads windows-reads; do
       if ! cmp -s "$check/plain-$size" "$case_dir/$reader/f$size.dec"; then
@@ -221,7 +228,7 @@ for algorithm in $(seq 0 12); do
     (cd "$case_dir/linux" && "$linux_cli" encrypt -q -a "$algorithm" --password-file "$password_file" f*) ||
       { echo "Linux encrypt failed: algorithm $algorithm password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
     (cd "$case_dir/windows" && wine "$windows_cli" encrypt -q -a "$algorithm" --password-file \
-      "$(winepath -w "$password_file")" $(ls "$case_dir/windows")) ||
+      "$(windows_path "$password_file")" $(ls "$case_dir/windows")) ||
       { echo "Windows encrypt failed: algorithm $algorithm password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
     # Each side decrypts the other's containers.
     mkdir -p "$case_dir/linux-reads" "$case_dir/windows-reads"
@@ -255,7 +262,7 @@ for p in 0 1; do
   (cd "$case_dir/linux" && "$linux_cli" encrypt -q -a aead --kdf interactive --password-file "$password_file" f*) ||
     { echo "Linux encrypt failed: aead, password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
   (cd "$case_dir/windows" && wine "$windows_cli" encrypt -q --kdf interactive --password-file \
-    "$(winepath -w "$password_file")" $(ls "$case_dir/windows")) ||
+    "$(windows_path "$password_file")" $(ls "$case_dir/windows")) ||
     { echo "Windows encrypt failed: default algorithm, password $p"; crosscheck_failed=$((crosscheck_failed + 1)); continue; }
   for size in "${sizes[@]}"; do
     aead_containers=$((aead_containers + 1))
@@ -295,7 +302,7 @@ for writer in linux windows; do
       if [ "$reader" = linux ]; then
         (cd "$dir" && "$linux_cli" decrypt -q --password-file "$check/password-1" f.enc) >/dev/null 2>&1 || status=$?
       else
-        (cd "$dir" && wine "$windows_cli" decrypt -q --password-file "$(winepath -w "$check/password-1")" f.enc) \
+        (cd "$dir" && wine "$windows_cli" decrypt -q --password-file "$(windows_path "$check/password-1")" f.enc) \
           >/dev/null 2>&1 || status=$?
       fi
       if [ "$status" = 1 ] && [ "$(ls "$dir")" = f.enc ]; then
@@ -314,7 +321,7 @@ unicode_dir=$check/unicode
 mkdir -p "$unicode_dir"
 unicode_name=$'Gr\xc3\xbc\xc3\x9fe \xe6\x96\x87\xe4\xbb\xb6 \xd0\xba\xd0\xbe\xd1\x82.txt'
 cp "$check/plain-1000" "$unicode_dir/$unicode_name"
-(cd "$unicode_dir" && wine "$windows_cli" encrypt -q -a 7 --password-file "$(winepath -w "$check/password-1")" \
+(cd "$unicode_dir" && wine "$windows_cli" encrypt -q -a 7 --password-file "$(windows_path "$check/password-1")" \
   "$unicode_name") || true
 if [ -f "$unicode_dir/$unicode_name.enc" ] &&
    (cd "$unicode_dir" && "$linux_cli" decrypt -q --password-file "$check/password-1" "$unicode_name.enc") &&
@@ -363,7 +370,7 @@ if [ "$desktop" = 1 ]; then
   export WINEQT_QPA_PLATFORM=offscreen
   # The offscreen platform on Windows reads fonts from a folder only; without
   # them no text has a size and layouts cannot be checked.
-  WINEQT_QPA_FONTDIR=$(winepath -w /usr/share/fonts/truetype/dejavu)
+  WINEQT_QPA_FONTDIR=$(windows_path /usr/share/fonts/truetype/dejavu)
   export WINEQT_QPA_FONTDIR
   for exe in "$build"/quillock/tests/gui/*_test.exe; do
     [ -f "$exe" ] || continue
@@ -376,7 +383,7 @@ if [ "$desktop" = 1 ]; then
     done
     status=0
     # Qt Test's JUnit report counts like GoogleTest's; each program runs alone.
-    timeout 600 wine "$exe" -o "$(winepath -w "$results/$name.xml"),junitxml" -o -,txt \
+    timeout 600 wine "$exe" -o "$(windows_path "$results/$name.xml"),junitxml" -o -,txt \
       >"$results/$name.log" 2>&1 || status=$?
     skip_reasons "$results/$name.xml"
     read -r passed failed skipped < <(count "$results/$name.xml")
