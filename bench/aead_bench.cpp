@@ -148,6 +148,18 @@ class CyclingSource final : public ByteSource {
     }
     return done;
   }
+  // The buffer stays as it is for the whole run: its bytes are shown in
+  // place wherever count of them lie together before it wraps round.
+  const std::uint8_t* View(std::size_t count, std::size_t& delivered, bool& more) override {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(count, remaining_));
+    if (buffer_.size() - position_ < n) return nullptr;
+    const std::uint8_t* at = buffer_.data() + position_;
+    delivered = n;
+    position_ = (position_ + n) % buffer_.size();
+    remaining_ -= n;
+    more = remaining_ > 0;
+    return at;
+  }
 
  private:
   const std::vector<std::uint8_t>& buffer_;
