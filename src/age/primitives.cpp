@@ -117,6 +117,8 @@ Key X25519Base(const Key& scalar) {
 }
 
 Key Scrypt(std::string_view passphrase, const std::vector<std::uint8_t>& salt, int workFactor) {
+  // N = 2^workFactor must fit in 64 bits; a reader's limit keeps it far lower.
+  if (workFactor < 1 || workFactor > 63) throw std::invalid_argument("An scrypt work factor must lie in 1..63.");
   EnsureSodiumReady();
   Key key;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(passphrase.empty() ? "" : passphrase.data());
