@@ -9,6 +9,7 @@
 
 #include "age_test_support.h"
 #include "common/system_only.h"
+#include "common/test_streams.h"
 #include "step_by_step.h"
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -21,37 +22,8 @@ namespace {
 
 constexpr std::size_t C = kChunkSize;
 
-// Hands out at most a few bytes per call and never shows them in place, as
-// a pipe does.
-class PipeSource final : public ByteSource {
- public:
-  explicit PipeSource(const Bytes& bytes) : bytes_(bytes) {}
-  std::size_t Read(void* buffer, std::size_t count) override {
-    const std::size_t n = std::min({count, bytes_.size() - position_, std::size_t(1000)});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const Bytes& bytes_;
-  std::size_t position_ = 0;
-};
-
-// Stores up to a capacity, then fewer bytes than it is given, like a full disk.
-class FillingSink final : public ByteSink {
- public:
-  explicit FillingSink(std::size_t capacity) : capacity_(capacity) {}
-  std::size_t Write(const void*, std::size_t count) override {
-    const std::size_t n = std::min(count, capacity_ - stored_);
-    stored_ += n;
-    return n;
-  }
-
- private:
-  std::size_t capacity_;
-  std::size_t stored_ = 0;
-};
+using quillock::testing::FillingSink;
+using quillock::testing::PipeSource;
 
 const Recipients& ToExample() {
   static const Recipients recipients = Recipients::Keys({ExampleIdentity().Recipient()});

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/byte_stream.h"
 #include "base/chunk_pool.h"
 #include "base/chunk_reader.h"
+#include "common/test_streams.h"
 
 namespace quillock {
 namespace {
@@ -27,22 +27,7 @@ Bytes Pattern(std::size_t size) {
   return bytes;
 }
 
-// Hands out at most step bytes per read and never shows them in place.
-class PipeSource final : public ByteSource {
- public:
-  PipeSource(const Bytes& bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  std::size_t Read(void* buffer, std::size_t count) override {
-    const std::size_t n = std::min({count, bytes_.size() - position_, step_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const Bytes& bytes_;
-  std::size_t step_;
-  std::size_t position_ = 0;
-};
+using testing::PipeSource;
 
 // Each byte xor its chunk's number, into the slot; a chunk numbered
 // failAt raises.
