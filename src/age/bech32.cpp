@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "age/error.h"
+#include "base/secure_wipe.h"
 
 namespace quillock::age {
 namespace {
@@ -59,6 +60,12 @@ void RequireOneCase(std::string_view text) {
   if (lower && upper) Refuse("a Bech32 string mixes upper and lower case");
 }
 
+// A copy of a key's text, which may be an identity's: wiped when it goes.
+struct WipedText {
+  std::string text;
+  ~WipedText() { SecureFill(text.data(), text.size(), 0); }
+};
+
 }  // namespace
 
 std::string EncodeBech32(std::string_view hrp, const std::vector<std::uint8_t>& data, bool upper) {
@@ -83,7 +90,8 @@ std::string EncodeBech32(std::string_view hrp, const std::vector<std::uint8_t>& 
 
 Bech32 DecodeBech32(std::string_view text) {
   RequireOneCase(text);
-  const std::string lower = Lower(text);
+  const WipedText wiped{Lower(text)};
+  const std::string& lower = wiped.text;
   const std::size_t separator = lower.rfind('1');
   if (separator == std::string::npos) Refuse("a Bech32 string has no separator");
   if (separator == 0 || separator > kMaxHrpLength) Refuse("a Bech32 prefix must have 1 to 83 characters");
