@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "age/base64.h"
+
 namespace quillock::age {
 namespace {
 
@@ -112,6 +114,10 @@ void FileReader::CheckStanzas() const {
   const bool onlyPostQuantum = std::all_of(header_.stanzas.begin(), header_.stanzas.end(),
                                            [](const Stanza& stanza) { return IsPostQuantumType(stanza.Type()); });
   if (onlyPostQuantum) throw Error(Problem::PostQuantum, std::string(kPostQuantumMessage));
+}
+
+std::uint64_t FileReader::HeaderSize() const {
+  return header_.macInput.size() + 1 + UnpaddedLength(sizeof(Mac)) + 1;  // " ", the MAC, the line feed
 }
 
 Need FileReader::Needs() const { return HasType(header_, kScryptType) ? Need::Passphrase : Need::Identities; }

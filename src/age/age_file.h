@@ -101,6 +101,9 @@ class FileReader {
 
   Encoding encoding() const { return encoding_; }
   const Header& header() const { return header_; }
+  // The header's bytes in the file (in a binary file, where the payload
+  // starts; in an armored one, in the bytes the armor holds).
+  std::uint64_t HeaderSize() const;
   Need Needs() const;
 
   // The file key from the first X25519 stanza one of the identities opens,

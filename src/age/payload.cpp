@@ -75,6 +75,24 @@ bool ReadFully(ByteSource& source, std::uint8_t* into, std::size_t count) {
 
 }  // namespace
 
+std::uint64_t PayloadSizeFor(std::uint64_t plainSize) {
+  const std::uint64_t chunks = plainSize == 0 ? 1 : (plainSize + kChunkSize - 1) / kChunkSize;
+  return kPayloadNonceSize + plainSize + chunks * kTagSize;
+}
+
+std::optional<std::uint64_t> PlainSizeOfPayload(std::uint64_t payloadSize) {
+  if (payloadSize < kPayloadNonceSize + kTagSize) return std::nullopt;
+  const std::uint64_t sealed = payloadSize - kPayloadNonceSize;
+  const std::uint64_t wholeChunks = sealed / kSlotSize;
+  const std::uint64_t rest = sealed % kSlotSize;
+  // The last chunk is whole, or short but not empty; only an empty file
+  // has an empty one, its only chunk.
+  if (rest == 0) return wholeChunks * kChunkSize;
+  if (rest > kTagSize) return wholeChunks * kChunkSize + (rest - kTagSize);
+  if (rest == kTagSize && wholeChunks == 0) return 0;
+  return std::nullopt;
+}
+
 PayloadNonce RandomPayloadNonce() {
   PayloadNonce nonce{};
   RandomBytes(nonce.data(), nonce.size());

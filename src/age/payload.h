@@ -21,6 +21,13 @@ inline constexpr std::size_t kChunkSize = std::size_t(64) << 10;
 inline constexpr std::size_t kPayloadNonceSize = 16;
 using PayloadNonce = std::array<std::uint8_t, kPayloadNonceSize>;
 
+// The payload's size (nonce included) for plainSize bytes of plaintext,
+// and the plaintext a payload of payloadSize bytes holds (nullopt when no
+// plaintext seals to that size): for a progress bar's range, or to refuse
+// a cut file before reading it.
+std::uint64_t PayloadSizeFor(std::uint64_t plainSize);
+std::optional<std::uint64_t> PlainSizeOfPayload(std::uint64_t payloadSize);
+
 PayloadNonce RandomPayloadNonce();
 Key PayloadKey(const FileKey& fileKey, const PayloadNonce& nonce);
 

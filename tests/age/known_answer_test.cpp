@@ -68,7 +68,20 @@ TEST(KnownAnswer, SealedSizeIsHeaderNonceAndATagPerChunk) {
     const std::size_t header = Text(file).find("\n--- ") + 5 + 43 + 1;
     const std::size_t chunks = size == 0 ? 1 : (size + C - 1) / C;
     EXPECT_EQ(file.size(), header + kPayloadNonceSize + size + chunks * kTagSize) << size;
+    MemorySource source(file.data(), file.size());
+    EXPECT_EQ(FileReader(source).HeaderSize(), header);
+    EXPECT_EQ(PayloadSizeFor(size), file.size() - header);
+    EXPECT_EQ(PlainSizeOfPayload(file.size() - header), size);
   }
+}
+
+// Payload sizes no plaintext seals to: cut inside the nonce or a tag, or an
+// empty chunk after a whole one.
+TEST(KnownAnswer, PayloadSizesNoPlaintextGives) {
+  for (const std::uint64_t size : {std::uint64_t(0), std::uint64_t(16), std::uint64_t(31),
+                                   kPayloadNonceSize + C + kTagSize + kTagSize,
+                                   kPayloadNonceSize + 2 * (C + kTagSize) + 3})
+    EXPECT_FALSE(PlainSizeOfPayload(size)) << size;
 }
 
 // A full chunk and then an empty last one, every tag right: the format

@@ -231,6 +231,31 @@ TEST(AgePeer, PassphraseFilesBothWays_LinuxOnly) {
 #endif
 }
 
+// An identity file kept under a passphrase is an age file itself, which
+// age reads as an identity file once it has the passphrase.
+TEST(AgePeer, AgeOpensWithOurPassphraseProtectedIdentityFile_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("the age tools are Linux programs");
+  QUILLOCK_NEEDS_AGE();
+#ifndef _WIN32
+  TempDir dir;
+  const X25519Identity identity = X25519Identity::Generate();
+  const Bytes keyFile = BytesOf(IdentityFileText(identity, std::chrono::system_clock::now()));
+  WriteFile(dir / "key.age", SealBytes(keyFile, Recipients::Passphrase(kPassphrase), Encoding::Armored));
+  const Bytes plain = PatternBytes(C + 3);
+  WriteFile(dir / "file.age", SealBytes(plain, Recipients::Keys({identity.Recipient()})));
+  ASSERT_EQ(RunAgeOnTerminal({"-d", "-i", (dir / "key.age").string(), "-o", (dir / "out").string(),
+                              (dir / "file.age").string()},
+                             kPassphrase),
+            0);
+  EXPECT_EQ(ReadFile(dir / "out"), plain);
+
+  // And back: the protected file opens here to the identity it holds.
+  const Opened opened = OpenBytes(ReadFile(dir / "key.age"), WithPassphrase());
+  ASSERT_TRUE(opened.ok()) << opened.reason;
+  EXPECT_EQ(ParseIdentityFile(Text(opened.plain))[0].Recipient(), identity.Recipient());
+#endif
+}
+
 TEST(AgePeer, AgeRefusesOurFileChanged_LinuxOnly) {
   QUILLOCK_LINUX_ONLY("the age tools are Linux programs");
   QUILLOCK_NEEDS_AGE();
