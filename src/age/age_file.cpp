@@ -92,7 +92,7 @@ FileReader::FileReader(ByteSource& source) : raw_(std::make_unique<LineSource>(s
   }
   try {
     header_ = ReadHeader(*lines_);
-  } catch (const Error& error) {
+  } catch (const Error&) {
     // A header cut short by bad armor is the armor's fault: say so.
     if (armor_ && !armor_->Fault().empty()) Refuse("the armor is damaged: " + armor_->Fault());
     throw;
