@@ -9,6 +9,11 @@ int VariantOf(bool padded) {
   return padded ? sodium_base64_VARIANT_ORIGINAL : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
 }
 
+bool InAlphabet(char c, bool padded) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         (padded && c == '=');
+}
+
 }  // namespace
 
 std::string EncodeBase64(const std::uint8_t* bytes, std::size_t size, bool padded) {
@@ -20,12 +25,16 @@ std::string EncodeBase64(const std::uint8_t* bytes, std::size_t size, bool padde
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text, bool padded) {
+  // libsodium 1.0.18 reads a byte above 0x7F as "/": only the alphabet may
+  // reach it.
+  for (const char c : text)
+    if (!InAlphabet(c, padded)) return std::nullopt;
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
   std::size_t size = 0;
   const char* end = nullptr;
   // libsodium refuses non-zero unused bits and wrong padding itself, but
-  // stops quietly at the first character outside the alphabet: a canonical
-  // encoding is one it reads to the end.
+  // stops quietly at a character it does not expect (padding in the
+  // middle): a canonical encoding is one it reads to the end.
   if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &size, &end,
                         VariantOf(padded)) != 0 ||
       end != text.data() + text.size())

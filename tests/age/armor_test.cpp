@@ -90,6 +90,10 @@ const ArmorCase kArmorCases[] = {
      [](const std::string& t) { return std::string(t).erase(LineStart(t, 2) - 2, 1); }, false},
     {"space_inside_a_line", [](const std::string& t) { return std::string(t).replace(LineStart(t, 1) + 10, 1, " "); },
      false},
+    // libsodium would read a byte above 0x7F as "/": in place of one, it
+    // would change nothing.
+    {"byte_beyond_ascii_for_a_slash",
+     [](const std::string& t) { return std::string(t).replace(t.find('/', LineStart(t, 1)), 1, "\xEF"); }, false},
     {"last_line_padding_removed",
      [](const std::string& t) {
        const std::size_t end = t.rfind("\n-----END");
@@ -139,8 +143,9 @@ TEST(ArmorForm, WritesTheStrictForm) {
   }
 }
 
-TEST(ArmorForm, SubjectsLastLineIsPadded) {
-  EXPECT_EQ(Subject().substr(Subject().rfind("\n-----END") - 2, 2), "==");  // 1201 = 3 * 400 + 1
+TEST(ArmorForm, SubjectHasTheCharactersTheCasesChange) {
+  ASSERT_NE(Subject().find('/', LineStart(Subject(), 1)), std::string::npos);
+  EXPECT_EQ(Subject().substr(Subject().rfind("\n-----END") - 2, 2), "==");  // padded: 1201 = 3 * 400 + 1
 }
 
 // A fault in the armor is named by the reader, whether it falls in the

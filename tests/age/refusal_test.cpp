@@ -75,6 +75,13 @@ const Refusal kRefusals[] = {
      "canonical unpadded base64"},
     {"body_outside_the_alphabet", V1 + "-> other\nAA-A\n" + kMac, Stage::Read, Problem::Malformed,
      "canonical unpadded base64"},
+    // libsodium would read a byte above 0x7F as "/"
+    {"body_byte_beyond_ascii", V1 + "-> X25519 " + kShare + "\n" + kBody.substr(0, 20) + "\xEF" + kBody.substr(21) +
+                                   "\n" + kMac,
+     Stage::Read, Problem::Malformed, "canonical unpadded base64"},
+    {"share_byte_beyond_ascii", V1 + "-> X25519 " + kShare.substr(0, 20) + "\xFD" + kShare.substr(21) + "\n" + kBody +
+                                    "\n" + kMac,
+     Stage::Read, Problem::Malformed, "visible ASCII"},
     {"header_ends_inside_a_body", V1 + "-> other\n" + std::string(64, 'A') + "\n", Stage::Read,
      Problem::Malformed, "inside a stanza body"},
     // the MAC line
@@ -87,6 +94,8 @@ const Refusal kRefusals[] = {
      "MAC line"},
     {"mac_not_canonical", V1 + kX25519 + "--- " + NonCanonical(32) + "\n", Stage::Read, Problem::Malformed,
      "MAC is not canonical"},
+    {"mac_byte_beyond_ascii", V1 + kX25519 + "--- " + std::string(20, 'A') + "\x80" + std::string(22, 'A') + "\n",
+     Stage::Read, Problem::Malformed, "MAC is not canonical"},
     {"mac_line_without_line_feed", V1 + kX25519 + "--- " + std::string(43, 'A'), Stage::Read, Problem::Malformed,
      "before its MAC line"},
     {"header_over_a_mebibyte", V1 + "-> " + std::string(std::size_t(1) << 20, 'a') + "\n\n" + kMac, Stage::Read,
