@@ -99,11 +99,11 @@ PeerKey PeerKeygen(const TempDir& dir, const std::string& name) {
 }
 
 std::vector<X25519Identity> IdentitiesIn(const fs::path& file) { return ParseIdentityFile(Text(ReadFile(file))); }
+
+const char* NameOf(Encoding encoding) { return encoding == Encoding::Armored ? "armored" : "binary"; }
 #else
 #define QUILLOCK_NEEDS_AGE() static_cast<void>(0)
 #endif
-
-const char* NameOf(Encoding encoding) { return encoding == Encoding::Armored ? "armored" : "binary"; }
 
 TEST(AgePeer, KeygensIdentityFileReadsHere_LinuxOnly) {
   QUILLOCK_LINUX_ONLY("the age tools are Linux programs");
