@@ -4,7 +4,8 @@
 # decrypting. Each command also runs on an empty file with the same
 # settings; that time (start-up and key derivation) is taken from the large
 # file's to give the bulk speed alone. Last, the payload alone in memory
-# against OpenSSL's AES-256-GCM on one core (quillock-aead-bench).
+# against OpenSSL's AES-256-GCM on one core, and the age payload against
+# libsodium's and OpenSSL's ChaCha20-Poly1305 on one core (quillock-aead-bench).
 #   scripts/bench-aead.sh [--size MiB] [--repeat N] [--kdf interactive|moderate|sensitive]
 # Results: docs/bench-aead.tsv. The timings are wall time of the best of
 # --repeat runs, with the file in the page cache.
@@ -143,8 +144,10 @@ measure "gpg -c (AES-256)" gpg --homedir gnupg --batch --yes --quiet --pinentry-
 # ---- the payload alone, in memory ---------------------------------------------
 echo
 "$payload_bench" --mib "$size" --repeat "$repeat" | tee payload.tsv
+# Each row of ours once, then each peer's: the age payload has two peers.
 awk -F'\t' 'NR > 2 {
-  direction = $1 == "seal" ? "encrypt" : "decrypt"
-  printf "quillock payload in memory\t%s\t-\t-\t-\t%s\t%s\t-\n", direction, $2, $2
-  printf "OpenSSL AES-256-GCM one core in memory\t%s\t-\t-\t-\t%s\t%s\t-\n", direction, $3, $3
+  direction = $1 ~ /seal$/ ? "encrypt" : "decrypt"
+  ours = $1 ~ /^age_/ ? "quillock age payload in memory" : "quillock payload in memory"
+  if (!seen[$1]++) printf "%s\t%s\t-\t-\t-\t%s\t%s\t-\n", ours, direction, $2, $2
+  printf "%s in memory\t%s\t-\t-\t-\t%s\t%s\t-\n", $7, direction, $3, $3
 }' payload.tsv >> "$out_tsv"

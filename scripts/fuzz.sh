@@ -46,9 +46,9 @@ for program in "$build"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
-  # The authenticated containers' seeds depend on the fixed key of the
-  # target and the library's format: the target writes them itself.
-  if [ "$target" = sealed_container ]; then
+  # The sealed formats' seeds depend on the fixed key of the target and the
+  # library's format: the target writes them itself.
+  if [ "$target" = sealed_container ] || [ "$target" = age_file ]; then
     QUILLOCK_FUZZ_WRITE_SEEDS="$corpus" "$program"
   fi
   log="$build/logs/$target.log"

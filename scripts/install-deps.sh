@@ -17,8 +17,10 @@ packages=(
   # locked-file and unprivileged tests, strace to see each wipe pass synced, and the
   # established libraries the ciphers are checked against
   libgtest-dev xvfb xauth x11-apps x11-utils openbox xdotool imagemagick util-linux strace libcrypto++-dev libbotan-2-dev
+  # the age tools, the age layer's peer in its tests (both ways, as processes) and in the benchmarks
+  age
   # benchmarks
-  openssl gnupg age gnuplot-nox time
+  openssl gnupg gnuplot-nox time
   # packaging: the .deb (dpkg-shlibdeps, file) and the checks of what it installs; the
   # SVG renderer makes the committed PNG icons
   dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion zsh fish librsvg2-bin

@@ -169,7 +169,7 @@ record() {  # name, passed, failed, skipped, exit status
 }
 
 step "engine, job, shred and CLI tests under Wine"
-for program in test_crypto test_aead test_platform test_jobs test_shred test_cli; do
+for program in test_base test_crypto test_aead test_age test_platform test_jobs test_shred test_cli; do
   exe=$build/quillock/tests/$program.exe
   if [ ! -f "$exe" ]; then
     echo "$program.exe was not built"

@@ -35,21 +35,25 @@ ChunkCipher::ChunkCipher(const SecretKey& payloadKey, ChunkDirection direction)
 
 ChunkCipher::~ChunkCipher() { EVP_CIPHER_CTX_free(context_); }  // also clears the key schedule
 
-void ChunkCipher::Seal(std::uint8_t* data, std::size_t size, std::uint64_t index, bool last) {
+void ChunkCipher::Seal(const std::uint8_t* plain, std::size_t size, std::uint8_t* sealed, std::uint64_t index,
+                       bool last) {
   const ChunkNonce nonce = MakeChunkNonce(index, last);
   int length = 0;
   Require(EVP_EncryptInit_ex(context_, nullptr, nullptr, nullptr, nonce.data()), "nonce");
-  if (size) Require(EVP_EncryptUpdate(context_, data, &length, data, int(size)), "encryption");
-  Require(EVP_EncryptFinal_ex(context_, data + size, &length), "finish");
-  Require(EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_GET_TAG, int(kTagSize), data + size), "tag");
+  if (size) Require(EVP_EncryptUpdate(context_, sealed, &length, plain, int(size)), "encryption");
+  Require(EVP_EncryptFinal_ex(context_, sealed + size, &length), "finish");
+  Require(EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_GET_TAG, int(kTagSize), sealed + size), "tag");
 }
 
-bool ChunkCipher::Open(std::uint8_t* data, std::size_t size, std::uint64_t index, bool last) {
+bool ChunkCipher::Open(const std::uint8_t* sealed, std::size_t size, std::uint8_t* plain, std::uint64_t index,
+                       bool last) {
   const ChunkNonce nonce = MakeChunkNonce(index, last);
   int length = 0;
   Require(EVP_DecryptInit_ex(context_, nullptr, nullptr, nullptr, nonce.data()), "nonce");
-  if (size) Require(EVP_DecryptUpdate(context_, data, &length, data, int(size)), "decryption");
-  Require(EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, int(kTagSize), data + size), "tag");
+  if (size) Require(EVP_DecryptUpdate(context_, plain, &length, sealed, int(size)), "decryption");
+  // OpenSSL copies the expected tag in; it never writes through this pointer.
+  Require(EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, int(kTagSize), const_cast<std::uint8_t*>(sealed + size)),
+          "tag");
   std::uint8_t none[16];
   return EVP_DecryptFinal_ex(context_, none, &length) == 1;
 }

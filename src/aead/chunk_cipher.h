@@ -1,7 +1,8 @@
 #pragma once
-// AES-256-GCM over one chunk at a time, in place. One of these per thread:
-// it is keyed once and each chunk only sets its nonce, which keeps the cost
-// per 64 KiB chunk close to that of the cipher itself.
+// AES-256-GCM over one chunk at a time, in place or from where the chunk
+// lies into its batch slot. One of these per thread: it is keyed once and
+// each chunk only sets its nonce, which keeps the cost per 64 KiB chunk
+// close to that of the cipher itself.
 
 #include <array>
 #include <cstddef>
@@ -28,11 +29,13 @@ class ChunkCipher {
   ChunkCipher(const ChunkCipher&) = delete;
   ChunkCipher& operator=(const ChunkCipher&) = delete;
 
-  // Encrypts size bytes at data in place and stores the tag right after them.
-  void Seal(std::uint8_t* data, std::size_t size, std::uint64_t index, bool last);
-  // Decrypts size bytes at data in place against the tag right after them.
-  // False when the tag fails; the bytes are then garbage and must not be used.
-  bool Open(std::uint8_t* data, std::size_t size, std::uint64_t index, bool last);
+  // Encrypts size bytes of plain into sealed (the same place, or one that
+  // does not overlap it) and stores the tag right after them.
+  void Seal(const std::uint8_t* plain, std::size_t size, std::uint8_t* sealed, std::uint64_t index, bool last);
+  // Decrypts size bytes of sealed, against the tag right after them, into
+  // plain (the same place, or one that does not overlap it). False when the
+  // tag fails; the bytes are then garbage and must not be used.
+  bool Open(const std::uint8_t* sealed, std::size_t size, std::uint8_t* plain, std::uint64_t index, bool last);
 
  private:
   EVP_CIPHER_CTX* context_;

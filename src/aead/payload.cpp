@@ -1,65 +1,60 @@
-#include <algorithm>
-#include <functional>
+#include <memory>
+#include <stdexcept>
 
-#include "aead/chunk_workers.h"
+#include "aead/chunk_cipher.h"
 #include "aead/payload_plan.h"
 #include "aead/sealed_format.h"
+#include "base/chunk_pool.h"
+#include "base/chunk_reader.h"
 
 namespace quillock::aead {
 namespace {
 
-using BatchStep = std::function<PayloadStatus(Batch&)>;
+// AES-256-GCM as the pool's work on one chunk: from where the chunk was
+// taken into its slot.
+class GcmChunkWork final : public ChunkWork {
+ public:
+  GcmChunkWork(const SecretKey& key, ChunkDirection direction) : cipher_(key, direction), direction_(direction) {}
 
-// Reads until count bytes are in or the source has nothing more to give.
-bool ReadFully(ByteSource& source, std::uint8_t* buffer, std::size_t count) {
-  while (count) {
-    const std::size_t got = source.Read(buffer, count);
-    if (got == 0) return false;
-    buffer += got;
-    count -= got;
-  }
-  return true;
-}
-
-bool WriteFully(ByteSink& sink, const std::uint8_t* bytes, std::size_t count) {
-  return sink.Write(bytes, count) == count;
-}
-
-// Batch buffers in the ring: while the caller writes one out and reads the
-// next, those published between them keep every core busy, even when a
-// helper is held up for a while.
-constexpr std::size_t kRingSize = 4;
-
-// Runs the payload through the ring of batches: reading, sealing and
-// writing overlap, and memory stays a few batches whatever the file size.
-PayloadStatus RunBatches(const SecretKey& key, ChunkDirection direction, const ChunkPlan& plan,
-                         unsigned chunkLog2, const BatchStep& fill, const BatchStep& drain) {
-  ChunkWorkers workers(key, direction, plan, ChunksPerBatch(chunkLog2), kRingSize);
-  const std::uint64_t batches = workers.BatchCount();
-  std::uint64_t filled = 0;
-  for (std::uint64_t n = 0; n < batches; ++n) {
-    for (; filled < batches && filled < n + workers.RingSize(); ++filled) {
-      if (const PayloadStatus status = fill(workers.BatchFor(filled)); status != PayloadStatus::Ok) return status;
-      workers.Publish(filled);
+  bool Process(ChunkBatch& batch, std::size_t j) override {
+    const std::uint64_t index = batch.IndexOf(j);
+    if (direction_ == ChunkDirection::Seal) {
+      cipher_.Seal(batch.Input(j), batch.InputSize(j), batch.Slot(j), index, batch.IsLast(j));
+      return true;
     }
-    workers.Complete(n);
-    if (const PayloadStatus status = drain(workers.BatchFor(n)); status != PayloadStatus::Ok) return status;
+    return cipher_.Open(batch.Input(j), batch.InputSize(j) - kTagSize, batch.Slot(j), index, batch.IsLast(j));
+  }
+
+ private:
+  ChunkCipher cipher_;
+  ChunkDirection direction_;
+};
+
+// The pool for a plan: whole chunk slots, the batches the chunk size asks for.
+std::unique_ptr<ChunkPool> PoolFor(const ChunkPlan& plan, unsigned chunkLog2, const SecretKey& key,
+                                   ChunkDirection direction) {
+  // The pool counts chunks in half a word: 2^32 of them, 16 TiB at the
+  // smallest chunk size the format allows. Refused before any work.
+  if (plan.count > 0xFFFFFFFF) throw std::length_error("The file has too many chunks for this chunk size.");
+  return std::make_unique<ChunkPool>(plan.SealedSlot(), ChunksPerBatch(chunkLog2), kBatchRing,
+                                     [&key, direction] { return std::make_unique<GcmChunkWork>(key, direction); });
+}
+
+// Takes the batch's chunks, each of the size the plan gives it plus extra
+// (the tag, when opening); a source that ends early is ReadFailed.
+PayloadStatus TakeChunks(ChunkReader& reader, ChunkBatch& batch, const ChunkPlan& plan, std::size_t extra) {
+  while (!batch.Full() && !batch.HoldsLast()) {
+    const std::size_t size = plan.PlainSizeOf(batch.IndexOf(batch.Count())) + extra;
+    if (reader.TakeInto(batch, size).size != size) return PayloadStatus::ReadFailed;
   }
   return PayloadStatus::Ok;
 }
 
-// The sealed bytes of chunks firstIndex.. of a batch: whole slots, the last
-// chunk of the payload possibly shorter.
-std::size_t SealedBytesOf(const ChunkPlan& plan, const Batch& batch) {
-  const std::uint64_t lastIndex = batch.firstIndex + batch.count - 1;
-  return (batch.count - 1) * plan.SealedSlot() + plan.PlainSizeOf(lastIndex) + kTagSize;
-}
-
 // Reports each chunk of a written batch; false when the caller wants to stop.
-bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const Batch& batch) {
+bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const ChunkBatch& batch) {
   if (!progress) return true;
-  for (std::size_t j = 0; j < batch.count; ++j)
-    if (!progress(plan.PlainDoneAfter(batch.firstIndex + j))) return false;
+  for (std::size_t j = 0; j < batch.Count(); ++j)
+    if (!progress(plan.PlainDoneAfter(batch.IndexOf(j)))) return false;
   return true;
 }
 
@@ -68,17 +63,17 @@ bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const Ba
 PayloadStatus SealPayload(ByteSource& plain, std::uint64_t plainSize, ByteSink& out,
                           const SecretKey& payloadKey, unsigned chunkLog2, const ChunkProgress& progress) {
   const ChunkPlan plan = PlanForPlain(plainSize, chunkLog2);
-  const auto readChunks = [&](Batch& batch) {
-    for (std::size_t j = 0; j < batch.count; ++j)
-      if (!ReadFully(plain, batch.Slot(j), plan.PlainSizeOf(batch.firstIndex + j)))
-        return PayloadStatus::ReadFailed;
-    return PayloadStatus::Ok;
-  };
-  const auto writeChunks = [&](Batch& batch) {
-    if (!WriteFully(out, batch.Slot(0), SealedBytesOf(plan, batch))) return PayloadStatus::WriteFailed;
+  const auto pool = PoolFor(plan, chunkLog2, payloadKey, ChunkDirection::Seal);
+  ChunkReader reader(plain, plainSize);
+  const auto takeChunks = [&](ChunkBatch& batch) { return TakeChunks(reader, batch, plan, 0); };
+  const auto writeChunks = [&](ChunkBatch& batch) {
+    // Every slot but the payload's last is full: the sealed chunks are one run.
+    const std::size_t last = batch.Count() - 1;
+    const std::size_t sealedBytes = last * plan.SealedSlot() + batch.InputSize(last) + kTagSize;
+    if (out.Write(batch.Slot(0), sealedBytes) != sealedBytes) return PayloadStatus::WriteFailed;
     return ReportChunks(progress, plan, batch) ? PayloadStatus::Ok : PayloadStatus::Cancelled;
   };
-  return RunBatches(payloadKey, ChunkDirection::Seal, plan, chunkLog2, readChunks, writeChunks);
+  return RunChunkBatches(*pool, takeChunks, writeChunks);
 }
 
 PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink& out,
@@ -88,25 +83,20 @@ PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink
   const std::optional<std::uint64_t> plainSize = PlainSize(sealedSize, chunkLog2);
   if (!plainSize) return PayloadStatus::Damaged;
   const ChunkPlan plan = PlanForPlain(*plainSize, chunkLog2);
-  const auto readChunks = [&](Batch& batch) {
-    std::fill_n(batch.tagFailed.begin(), batch.count, 0);
-    return ReadFully(sealed, batch.Slot(0), SealedBytesOf(plan, batch)) ? PayloadStatus::Ok
-                                                                         : PayloadStatus::ReadFailed;
-  };
-  const auto writeChunks = [&](Batch& batch) {
+  const auto pool = PoolFor(plan, chunkLog2, payloadKey, ChunkDirection::Open);
+  ChunkReader reader(sealed, sealedSize);
+  const auto takeChunks = [&](ChunkBatch& batch) { return TakeChunks(reader, batch, plan, kTagSize); };
+  const auto writeChunks = [&](ChunkBatch& batch) {
     // Nothing of a batch is written unless every chunk in it verified.
-    if (std::any_of(batch.tagFailed.begin(), batch.tagFailed.begin() + batch.count,
-                    [](std::uint8_t failed) { return failed != 0; }))
-      return PayloadStatus::Damaged;
-    for (std::size_t j = 0; j < batch.count; ++j) {
-      const std::uint64_t index = batch.firstIndex + j;
-      if (!WriteFully(out, batch.Slot(j), plan.PlainSizeOf(index))) return PayloadStatus::WriteFailed;
-      if (progress && !progress(plan.PlainDoneAfter(index)))
-        return PayloadStatus::Cancelled;
+    if (batch.AnyRefused()) return PayloadStatus::Damaged;
+    for (std::size_t j = 0; j < batch.Count(); ++j) {
+      const std::size_t size = batch.InputSize(j) - kTagSize;
+      if (out.Write(batch.Slot(j), size) != size) return PayloadStatus::WriteFailed;
+      if (progress && !progress(plan.PlainDoneAfter(batch.IndexOf(j)))) return PayloadStatus::Cancelled;
     }
     return PayloadStatus::Ok;
   };
-  return RunBatches(payloadKey, ChunkDirection::Open, plan, chunkLog2, readChunks, writeChunks);
+  return RunChunkBatches(*pool, takeChunks, writeChunks);
 }
 
 }  // namespace quillock::aead

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "aead/sealed_format.h"
+#include "base/chunk_pool.h"
 
 namespace quillock::aead {
 namespace {
-
-// Small enough that the ring of batches stays in the processor's own cache
-// between reading and sealing (1 and 4 MiB measured slower), large enough
-// for a few chunks per thread.
-constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 
 void RequireFormatChunkSize(unsigned chunkLog2) {
   if (chunkLog2 < kMinChunkLog2 || chunkLog2 > kMaxChunkLog2)
@@ -39,8 +34,7 @@ ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2) {
 }
 
 std::size_t ChunksPerBatch(unsigned chunkLog2) {
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(kBatchBytes >> chunkLog2, threads);
+  return quillock::ChunksPerBatch(std::size_t(1) << chunkLog2);
 }
 
 std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2) {

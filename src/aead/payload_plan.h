@@ -28,8 +28,8 @@ struct ChunkPlan {
 // Raises std::invalid_argument for a chunk size outside the format's.
 ChunkPlan PlanForPlain(std::uint64_t plainSize, unsigned chunkLog2);
 
-// Chunks read, sealed and written together: about 256 KiB, and at least one
-// chunk per processing thread.
+// Chunks read, sealed and written together (base/chunk_pool.h): about
+// 256 KiB, and at least one chunk per processing thread.
 std::size_t ChunksPerBatch(unsigned chunkLog2);
 
 }  // namespace quillock::aead

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/byte_stream.h"
+#include "base/chunk_pool.h"
 
 namespace quillock::aead {
 
@@ -129,17 +130,10 @@ FileNonce RandomNonce();
 std::uint64_t SealedSize(std::uint64_t plainSize, unsigned chunkLog2);
 std::optional<std::uint64_t> PlainSize(std::uint64_t sealedSize, unsigned chunkLog2);
 
-enum class PayloadStatus {
-  Ok,
-  Damaged,      // a tag failed, the last chunk is missing, or data follows it
-  ReadFailed,   // the source delivered fewer bytes than it should
-  WriteFailed,  // the sink stored fewer bytes than it was given
-  Cancelled,    // progress returned false
-};
-
-// Called in order after every chunk with the plaintext bytes done so far;
-// returning false stops the work (Cancelled).
-using ChunkProgress = std::function<bool(std::uint64_t plainDone)>;
+// How a payload run ended, and the progress it reports after every chunk:
+// the values both sealed formats share (base/chunk_pool.h).
+using PayloadStatus = quillock::PayloadStatus;
+using ChunkProgress = quillock::ChunkProgress;
 
 // Seals exactly plainSize bytes of plain into out, in chunks of
 // 2^chunkLog2 bytes, sealed side by side on the processor's cores, written

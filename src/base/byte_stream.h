@@ -20,6 +20,15 @@ class ByteSource {
   // to a sink that shares it. Sets delivered and returns where they are, or
   // returns nullptr when these bytes cannot be lent; then Read them.
   virtual std::uint8_t* Lend(std::size_t /*count*/, std::size_t& /*delivered*/) { return nullptr; }
+  // Delivers the next count bytes as Read would, but shows them where they
+  // lie, read-only, for a caller that reads them in place and keeps the
+  // place for a while: only a source whose bytes stay where they are, and
+  // unchanged, for as long as it lives (bytes in memory) shows them. Sets
+  // delivered and whether any byte follows them, and returns where they
+  // are; or returns nullptr, delivering nothing, when it keeps no such bytes.
+  virtual const std::uint8_t* View(std::size_t /*count*/, std::size_t& /*delivered*/, bool& /*more*/) {
+    return nullptr;
+  }
 };
 
 class ByteSink {
@@ -39,6 +48,13 @@ class MemorySource final : public ByteSource {
     if (n) std::memcpy(buffer, data_ + pos_, n);
     pos_ += n;
     return n;
+  }
+  const std::uint8_t* View(std::size_t count, std::size_t& delivered, bool& more) override {
+    const std::uint8_t* at = data_ + pos_;
+    delivered = count < size_ - pos_ ? count : size_ - pos_;
+    pos_ += delivered;
+    more = pos_ < size_;
+    return at;
   }
 
  private:

@@ -11,9 +11,13 @@
 #include "aead/payload_plan.h"
 #include "aead/sealed_format.h"
 #include "aead_test_support.h"
+#include "common/test_streams.h"
 
 namespace quillock::aead::testing {
 namespace {
+
+using quillock::testing::FillingSink;
+using quillock::testing::PipeSource;
 
 constexpr unsigned kLog2 = 12;
 constexpr std::uint64_t C = std::uint64_t(1) << kLog2;
@@ -30,37 +34,6 @@ SecretKey TestKey(std::uint8_t seed) {
   for (std::size_t i = 0; i < key.size(); ++i) key.data()[i] = std::uint8_t(seed + 13 * i);
   return key;
 }
-
-// Hands out at most a few bytes per call, as a pipe might.
-class DribblingSource final : public ByteSource {
- public:
-  explicit DribblingSource(const Bytes& bytes) : bytes_(bytes) {}
-  std::size_t Read(void* buffer, std::size_t count) override {
-    const std::size_t n = std::min({count, bytes_.size() - position_, std::size_t(1000)});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  const Bytes& bytes_;
-  std::size_t position_ = 0;
-};
-
-// Stores up to a capacity, then fewer bytes than it is given, like a full disk.
-class FullingSink final : public ByteSink {
- public:
-  explicit FullingSink(std::size_t capacity) : capacity_(capacity) {}
-  std::size_t Write(const void* /*buffer*/, std::size_t count) override {
-    const std::size_t n = std::min(count, capacity_ - stored_);
-    stored_ += n;
-    return n;
-  }
-
- private:
-  std::size_t capacity_;
-  std::size_t stored_ = 0;
-};
 
 struct PayloadRun {
   PayloadStatus status;
@@ -124,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(ChunkEdges, PayloadSize,
 
 TEST(Payload, SealsTheSameWhateverTheSourceHandsOutPerRead) {
   const Bytes plain = RandomBytes(5 * C + 9);
-  DribblingSource source(plain);
+  PipeSource source(plain);
   MemorySink sink;
   ASSERT_EQ(SealPayload(source, plain.size(), sink, TestKey(1), kLog2), PayloadStatus::Ok);
   EXPECT_EQ(sink.bytes, Seal(plain).out);
@@ -185,12 +158,12 @@ TEST(Payload, ShortSourceIsReadFailed) {
 TEST(Payload, SinkStoringLessIsWriteFailed) {
   const Bytes plain = RandomBytes(kManyBatches);
   MemorySource source(plain.data(), plain.size());
-  FullingSink fullHalfWay(SealedSize(plain.size(), kLog2) / 2);
+  FillingSink fullHalfWay(SealedSize(plain.size(), kLog2) / 2);
   EXPECT_EQ(SealPayload(source, plain.size(), fullHalfWay, TestKey(1), kLog2), PayloadStatus::WriteFailed);
 
   const Bytes sealed = Seal(plain).out;
   MemorySource sealedSource(sealed.data(), sealed.size());
-  FullingSink fullBeforeTheEnd(plain.size() - 1);
+  FillingSink fullBeforeTheEnd(plain.size() - 1);
   EXPECT_EQ(OpenPayload(sealedSource, sealed.size(), fullBeforeTheEnd, TestKey(1), kLog2),
             PayloadStatus::WriteFailed);
 }
@@ -219,7 +192,7 @@ TEST(PayloadSizes, SizesNoPlaintextGivesAreDamaged) {
                                    2 * (C + kTagSize) + 3}) {
     EXPECT_FALSE(PlainSize(sealedSize, kLog2)) << sealedSize;
     const Bytes sealed(sealedSize, 0);
-    DribblingSource source(sealed);
+    PipeSource source(sealed);
     MemorySink sink;
     EXPECT_EQ(OpenPayload(source, sealedSize, sink, TestKey(1), kLog2), PayloadStatus::Damaged);
   }
