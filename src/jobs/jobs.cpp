@@ -456,10 +456,10 @@ Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& 
   if (!source) return Outcome::InUse;
   ClearHiddenMark(path);
   const platform::FileTimes times = platform::ReadFileTimes(path);
-  std::uint8_t start[3];
-  const std::size_t got = source->file->Read(start, sizeof start);
+  aead::HeaderBytes start{};
+  const std::size_t got = source->file->Read(start.data(), start.size());
   source->file->Seek(0);
-  if (HasMarker(start, got)) {
+  if (IsContainerStart(start.data(), got)) {
     report.AlreadyDoneFiles.push_back(path);
     return Outcome::Skipped;
   }
