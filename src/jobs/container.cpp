@@ -1,6 +1,7 @@
 #include "jobs/container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <string>
@@ -45,7 +46,14 @@ std::optional<int> ParseHeaderIndex(const ContainerHeader& header) {
   return index;
 }
 
+namespace {
+std::atomic<std::uint64_t> passwordDigests{0};
+}  // namespace
+
+std::uint64_t PasswordDigestCount() { return passwordDigests.load(std::memory_order_relaxed); }
+
 PasswordDigest DigestOfPassword(std::string_view password) {
+  passwordDigests.fetch_add(1, std::memory_order_relaxed);
   PasswordDigest digest{};
   TMD5 md5;
   md5.BeginDigest();

@@ -32,6 +32,9 @@ bool IsContainerStart(const std::uint8_t* bytes, std::size_t size);
 // The index the two digits give, when they are two decimal digits naming 0..12.
 std::optional<int> ParseHeaderIndex(const ContainerHeader& header);
 PasswordDigest DigestOfPassword(std::string_view password);
+// Digests of a password made in this process so far: lets a test prove that
+// a job that meets no legacy container never makes one.
+std::uint64_t PasswordDigestCount();
 
 // Where decryption writes: a final ".enc" (exactly, case-sensitive) becomes
 // ".dec", any other name gets ".dec" appended.
