@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/secure_wipe.h"
+
 namespace quillock::aead {
 namespace {
 
@@ -22,6 +24,8 @@ constexpr std::uint64_t NextChunk(std::uint64_t claims) { return claims & kHalf;
 
 Batch::Batch(const ChunkPlan& plan, std::size_t capacity)
     : tagFailed(capacity), slotSize_(plan.SealedSlot()), bytes_(new std::uint8_t[capacity * plan.SealedSlot()]) {}
+
+Batch::~Batch() { SecureFill(bytes_.get(), tagFailed.size() * slotSize_, 0); }
 
 ChunkWorkers::ChunkWorkers(const SecretKey& key, ChunkDirection direction, const ChunkPlan& plan,
                            std::size_t perBatch, std::size_t ringSize)

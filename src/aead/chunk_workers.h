@@ -30,6 +30,7 @@ namespace quillock::aead {
 class Batch {
  public:
   Batch(const ChunkPlan& plan, std::size_t capacity);
+  ~Batch();  // wipes the bytes: they held plaintext
   std::uint8_t* Slot(std::size_t j) { return bytes_.get() + j * slotSize_; }
 
   std::uint64_t firstIndex = 0;
