@@ -69,6 +69,7 @@ std::string ReadJobPassword(const Options& options) {
     throw PasswordError{"the password is not valid UTF-8 text; the aead format needs it to be, so that "
                         "it opens the files on every system (save the password file as UTF-8)"};
   }
+  if (!PasswordMeterInThisBuild()) return password;
   const PasswordStrength strength = EstimatePasswordStrength(password);
   if (strength.Weak())
     std::fprintf(stderr, "quillock-cli: warning: the password is %s: %s could find it; the files are "

@@ -7,6 +7,7 @@
 #include "common/authenticated_format.h"
 #include "common/process.h"
 #include "common/temp_dir.h"
+#include "jobs/password_strength.h"
 
 namespace quillock {
 namespace {
@@ -97,6 +98,7 @@ TEST_F(PasswordFile, ThePasswordMustBeUtf8ForTheAuthenticatedFormat) {
 }
 
 TEST_F(PasswordFile, AWeakPasswordIsNamedAndTheFilesAreEncryptedAllTheSame) {
+  if (!PasswordMeterInThisBuild()) GTEST_SKIP() << "Not in this build: the password meter (zxcvbn)";
   struct Case {
     std::string password;
     bool warned;

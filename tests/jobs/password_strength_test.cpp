@@ -9,6 +9,7 @@ namespace quillock {
 namespace {
 
 TEST(PasswordStrength, LevelsFollowWhatAnAttackerWouldTryFirst) {
+  if (!PasswordMeterInThisBuild()) GTEST_SKIP() << "Not in this build: the password meter (zxcvbn)";
   struct Case {
     const char* password;
     int atLeast, atMost;
@@ -31,11 +32,18 @@ TEST(PasswordStrength, LevelsFollowWhatAnAttackerWouldTryFirst) {
   }
 }
 
-TEST(PasswordStrength, PhrasesAndGuessesMatchTheLevel) {
-  const char* const phrases[] = {"very weak", "weak", "fair", "strong", "very strong"};
-  for (const char* password : {"abc", "qwertyuiop", "P@ssw0rd", "correct horse battery staple"}) {
-    const PasswordStrength strength = EstimatePasswordStrength(password);
-    EXPECT_EQ(strength.phrase, phrases[strength.level]) << password;
+TEST(PasswordStrength, LevelsPhrasesAndGuessesOfAnEstimate) {
+  struct Case {
+    double guessesLog10;
+    int level;
+    const char* phrase;
+  };
+  const Case cases[] = {{0, 0, "very weak"}, {2.9, 0, "very weak"}, {3, 1, "weak"},   {7.99, 2, "fair"},
+                        {8, 3, "strong"},     {9.99, 3, "strong"},    {10, 4, "very strong"}};
+  for (const auto& c : cases) {
+    const PasswordStrength strength = PasswordStrength::OfGuesses(c.guessesLog10);
+    EXPECT_EQ(strength.level, c.level) << c.guessesLog10;
+    EXPECT_EQ(strength.phrase, c.phrase) << c.guessesLog10;
   }
   PasswordStrength few;
   few.guessesLog10 = 1.6;
