@@ -26,6 +26,14 @@ struct KdfLimit {
 KdfLimit DefaultKdfLimit();
 bool WithinLimit(const KdfParams& params, const KdfLimit& limit);
 
+// The range a user may set the limit in, in the units a user sets it: the
+// format's own bounds on what a header may ask.
+inline constexpr std::uint32_t kMinLimitMemoryMiB = 8, kMaxLimitMemoryMiB = 4096;
+inline constexpr std::uint32_t kMinLimitPasses = 1, kMaxLimitPasses = 64;
+// The limit from a user's figures (a CLI option, a stored setting), or
+// nullopt when either is outside the range.
+std::optional<KdfLimit> KdfLimitFrom(std::uint32_t memoryMiB, std::uint32_t passes);
+
 // A memory size as exact as it is: "2 GiB", "256 MiB", "65537 KiB".
 std::string MemoryText(std::uint32_t kib);
 // "1 GiB and 4 passes": the cost a header asks for, or a limit.

@@ -21,4 +21,11 @@ bool WithinLimit(const KdfParams& params, const KdfLimit& limit) {
   return params.memoryKiB <= limit.memoryKiB && params.passes <= limit.passes;
 }
 
+std::optional<KdfLimit> KdfLimitFrom(std::uint32_t memoryMiB, std::uint32_t passes) {
+  if (memoryMiB < kMinLimitMemoryMiB || memoryMiB > kMaxLimitMemoryMiB || passes < kMinLimitPasses ||
+      passes > kMaxLimitPasses)
+    return std::nullopt;
+  return KdfLimit{memoryMiB * 1024, passes};
+}
+
 }  // namespace quillock::aead

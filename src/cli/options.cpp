@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <map>
+#include <string>
 #include <string_view>
 
+#include "aead/derivation.h"
 #include "jobs/algorithms.h"
 #include "platform/text_path.h"
 
@@ -48,11 +49,6 @@ std::uint32_t ParseCount(std::string_view option, const std::string& text, std::
                      " to " + std::to_string(high) + ", not \"" + text + "\""};
   return std::uint32_t(value);
 }
-
-// The format's own bounds: a header can ask for no less than 8 MiB and one
-// pass, and no more than 4 GiB and 64 passes.
-constexpr std::uint32_t kMinKdfMemoryMiB = 8, kMaxKdfMemoryMiB = 4096;
-constexpr std::uint32_t kMinKdfPasses = 1, kMaxKdfPasses = 64;
 
 bool Allowed(Command command, std::string_view option) {
   const bool job = command == Command::Encrypt || command == Command::Decrypt;
@@ -96,9 +92,11 @@ void Apply(Options& options, std::string_view name, const std::string& value) {
   } else if (name == "kdf") {
     options.strength = ParseKeyStrength(value);
   } else if (name == "max-kdf-memory") {
-    options.kdfLimit.memoryKiB = ParseCount(name, value, kMinKdfMemoryMiB, kMaxKdfMemoryMiB) * 1024;
+    const auto mib = ParseCount(name, value, aead::kMinLimitMemoryMiB, aead::kMaxLimitMemoryMiB);
+    options.kdfLimit = *aead::KdfLimitFrom(mib, options.kdfLimit.passes);
   } else if (name == "max-kdf-passes") {
-    options.kdfLimit.passes = ParseCount(name, value, kMinKdfPasses, kMaxKdfPasses);
+    const auto passes = ParseCount(name, value, aead::kMinLimitPasses, aead::kMaxLimitPasses);
+    options.kdfLimit = *aead::KdfLimitFrom(options.kdfLimit.memoryKiB / 1024, passes);
   } else if (name == "overwrite") {
     options.overwrite = true;
   } else if (name == "force") {

@@ -31,6 +31,14 @@ TEST(KdfLimit, TwiceTheStrongestSettingAndNoMore) {
     EXPECT_EQ(WithinLimit(c.asked, limit), c.within) << c.asked.memoryKiB << " KiB, " << c.asked.passes;
 }
 
+TEST(KdfLimit, AUsersFiguresWithinTheFormatsBounds) {
+  EXPECT_EQ(KdfLimitFrom(2048, 8), DefaultKdfLimit());
+  EXPECT_EQ(KdfLimitFrom(8, 1), (KdfLimit{8192, 1}));
+  EXPECT_EQ(KdfLimitFrom(4096, 64), (KdfLimit{4u << 20, 64}));
+  for (auto [mib, passes] : {std::pair{7u, 8u}, {4097u, 8u}, {2048u, 0u}, {2048u, 65u}, {0u, 0u}})
+    EXPECT_FALSE(KdfLimitFrom(mib, passes).has_value()) << mib << " MiB, " << passes << " passes";
+}
+
 TEST(KdfLimit, FiguresAreExact) {
   struct Case {
     std::uint32_t kib;
