@@ -592,20 +592,23 @@ std::string KdfRefusal(const aead::KdfParams& asked, const aead::KdfLimit& limit
          " (allow more only for a file you trust)";
 }
 
+// The file's keys under master, when its header MAC matches under them.
+std::optional<aead::FileKeys> KeysIfAuthentic(const aead::SecretKey& master, const ContainerStart& start,
+                                              const aead::Header& header) {
+  aead::FileKeys keys = aead::DeriveFileKeys(master, header.nonce);
+  if (!aead::HeaderAuthentic(start.bytes, keys.header)) return std::nullopt;
+  return keys;
+}
+
 // The keys of a container whose header the password opens; nullopt when the
 // header MAC does not match (a wrong password or a changed header).
 std::optional<aead::FileKeys> OpenHeader(const ContainerStart& start, const aead::Header& header,
                                          const std::string& password, MasterCache& masters,
                                          JobProgress& progress) {
-  if (const aead::SecretKey* known = masters.Find(header)) {
-    aead::FileKeys keys = aead::DeriveFileKeys(*known, header.nonce);
-    if (!aead::HeaderAuthentic(start.bytes, keys.header)) return std::nullopt;
-    return keys;
-  }
+  if (const aead::SecretKey* known = masters.Find(header)) return KeysIfAuthentic(*known, start, header);
   const aead::SecretKey master = DeriveForFile(password, header.salt, header.kdf, progress);
-  aead::FileKeys keys = aead::DeriveFileKeys(master, header.nonce);
-  if (!aead::HeaderAuthentic(start.bytes, keys.header)) return std::nullopt;
-  masters.Keep(header, master);
+  auto keys = KeysIfAuthentic(master, start, header);
+  if (keys) masters.Keep(header, master);
   return keys;
 }
 
@@ -618,7 +621,8 @@ bool DecryptAuthenticated(File& source, const ContainerStart& start, File& outpu
   aead::HeaderFault fault;
   const auto header = aead::ParseHeader(start.bytes.data(), start.got, fault);
   if (!header) throw FileNotDone{std::string(aead::DescribeHeaderFault(fault))};
-  if (!aead::WithinLimit(header->kdf, request.MaxKdfCost)) throw FileNotDone{KdfRefusal(header->kdf, request.MaxKdfCost)};
+  if (!aead::WithinLimit(header->kdf, request.MaxKdfCost))
+    throw FileNotDone{KdfRefusal(header->kdf, request.MaxKdfCost)};
   const auto keys = OpenHeader(start, *header, request.PasswordText, masters, progress);
   if (!keys) return false;
   source.Seek(aead::kHeaderSize);
