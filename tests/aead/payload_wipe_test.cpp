@@ -75,7 +75,7 @@ TEST(PayloadWipe, NoOpenedPlaintextIsLeftInAFreedBuffer) {
     // As in a process that has run for a while: the buffers come from the
     // allocator's heap, and what is freed stays there as it was, instead of
     // going back to the system at once with its own pages.
-    const HeapOnly heap;
+    [[maybe_unused]] const HeapOnly heap;
     MemorySource source(sealed.bytes.data(), sealed.bytes.size());
     Discard out;
     ASSERT_EQ(OpenPayload(source, sealed.bytes.size(), out, key, kDefaultChunkLog2), PayloadStatus::Ok);
