@@ -1,6 +1,6 @@
 # The .deb: `cpack -G DEB` in the build folder (or `cmake --build build --target package`).
 # dpkg-shlibdeps reads the programs' shared libraries and writes Depends, so
-# whatever the programs link (Qt 6, libsodium, libssl) is pulled in by apt.
+# whatever the programs link (Qt 6, libsodium, libssl, libzxcvbn) is pulled in by apt.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillock)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds the authenticated format's libraries for Windows: libsodium and
-# OpenSSL's libcrypto, static, with the same MinGW-w64 compilers as the rest
-# of the Windows build. Debian has no MinGW packages of them, so they are
-# built from Debian's own source packages (fetched and checked by apt).
+# Cross-builds the libraries the Windows programs link statically: the
+# authenticated format's libsodium and OpenSSL's libcrypto, and zxcvbn-c for
+# the password meter, with the same MinGW-w64 compilers as the rest of the
+# Windows build. Debian has no MinGW packages of them, so they are built from
+# Debian's own source packages (fetched and checked by apt).
 #
 #   scripts/build-windows-crypto.sh      (installs into $QUILLOCK_WINDOWS_BUILD/crypto-mingw)
 #
 # Prints the prefix as its last line. A library whose installed build came
-# from the same source package version is not built again.
+# from the same source package version is not built again. zxcvbn-c alone may
+# be missing where apt cannot fetch its source: this is said, and the Windows
+# build then goes without the password meter (no lib/libzxcvbn.a).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,7 +71,8 @@ built_from() { [ -f "$prefix/.$1-built-from" ] && [ "$(cat "$prefix/.$1-built-fr
 
 # Builds the newest version of a source package that apt can fetch (a mirror
 # may list a security update before it carries its files), unless that
-# version is the one already built.
+# version is the one already built. Returns 2 when no version can be fetched,
+# 1 when the build failed.
 build_newest() {
   local package=$1 build_step=$2 version tree
   for version in $(source_versions "$package"); do
@@ -80,7 +84,7 @@ build_newest() {
     say "$package $version could not be fetched ($(grep -m1 '^E:' "$sources/$package-fetch.log")); trying an older version"
   done
   say "apt has no $package source package it can fetch"
-  return 1
+  return 2
 }
 
 build_libsodium() {
@@ -129,8 +133,37 @@ build_libcrypto() {
   say "libcrypto built in $((SECONDS - started)) s"
 }
 
+# zxcvbn-c: its dictionaries become C source (dict-src.h) through a small
+# generator that runs here, so the generator is built with the host's
+# compiler and only the library itself with MinGW.
+build_zxcvbn() {
+  local tree=$1 version=$2 started=$SECONDS work=$sources/zxcvbn-build
+  say "building zxcvbn-c $version"
+  rm -rf "$work"
+  cp -r "$tree" "$work"
+  (cd "$work" && make dict-src.h CXX=g++ >make.log 2>&1 &&
+    $host-gcc-posix -O2 -c zxcvbn.c -o zxcvbn.o >>make.log 2>&1 &&
+    $host-ar rcs libzxcvbn.a zxcvbn.o) ||
+    { say "zxcvbn-c failed; see $work/make.log"; return 1; }
+  mkdir -p "$prefix/include" "$prefix/lib"
+  cp "$work/zxcvbn.h" "$prefix/include/"
+  cp "$work/libzxcvbn.a" "$prefix/lib/"
+  echo "$version" >"$prefix/.zxcvbn-c-built-from"
+  say "zxcvbn-c built in $((SECONDS - started)) s"
+}
+
 add_source_entries
 mkdir -p "$prefix"
 build_newest libsodium build_libsodium
 build_newest openssl build_libcrypto
+# A source that cannot be fetched leaves the meter out; one fetched that does
+# not build is a fault to fix.
+zxcvbn=0
+build_newest zxcvbn-c build_zxcvbn || zxcvbn=$?
+case $zxcvbn in
+  0) ;;
+  2) rm -f "$prefix/lib/libzxcvbn.a" "$prefix/include/zxcvbn.h" "$prefix/.zxcvbn-c-built-from"
+     say "the Windows build goes without the password meter: zxcvbn-c's source could not be fetched" ;;
+  *) exit 1 ;;
+esac
 echo "$prefix"

@@ -30,10 +30,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The targets that work on files flush what they write: on a memory file
-# system that costs nothing.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
+# system that costs nothing. Each target gets a folder of its own there, which
+# must be empty again when the target ends: a target that leaves its scratch
+# folder behind fails.
+scratch_base=${TMPDIR:-}
+if [ -z "$scratch_base" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch_base=/dev/shm
 fi
+scratch_base=${scratch_base:-/tmp}
 
 mkdir -p "$build/crashes" "$build/logs"
 failed=0
@@ -52,11 +56,17 @@ for program in "$build"/fuzz/fuzz_*; do
     QUILLOCK_FUZZ_WRITE_SEEDS="$corpus" "$program"
   fi
   log="$build/logs/$target.log"
+  scratch=$(mktemp -d "$scratch_base/quillock-fuzz-run.XXXXXX")
   status=0
-  "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+  TMPDIR=$scratch "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  if [ "$status" -ne 0 ]; then
+  left=$(ls -A "$scratch")
+  rm -rf "$scratch"
+  if [ "$status" -eq 0 ] && [ -n "$left" ]; then
+    failed=1
+    summary+=("$(printf '%-18s %10s executions  FAILED: left behind in its temporary folder: %s' "$target" "${runs:-?}" "$(echo $left)")")
+  elif [ "$status" -ne 0 ]; then
     failed=1
     summary+=("$(printf '%-18s %10s executions  FAILED (exit %s), see %s' "$target" "${runs:-?}" "$status" "$log")")
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -n 8 >&2 || true

@@ -6,8 +6,9 @@
 set -euo pipefail
 
 packages=(
-  # build, and the libraries the authenticated container's primitives come from
-  g++ cmake ninja-build pkg-config libsodium-dev libssl-dev
+  # build, the libraries the authenticated container's primitives come from, and
+  # zxcvbn-c for the password strength estimate
+  g++ cmake ninja-build pkg-config libsodium-dev libssl-dev libzxcvbn-dev
   # the desktop program
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev adwaita-icon-theme hicolor-icon-theme
   # fuzzing (libFuzzer) and the sanitizer builds
@@ -30,7 +31,7 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   # fonts for Qt's offscreen platform on Windows, which finds none of its own
   fonts-dejavu-core
-  # libsodium and OpenSSL cross-built from Debian's source packages
+  # libsodium, OpenSSL and zxcvbn-c cross-built from Debian's source packages
   # (scripts/build-windows-crypto.sh): apt-get source, dpkg-source, autoreconf
   dpkg-dev autoconf automake libtool make perl
   # counting test reports, packing the release

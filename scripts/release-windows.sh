@@ -29,10 +29,13 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
 crypto=$("$root/scripts/build-windows-crypto.sh" | tail -n 1)
+# A release is the whole program: the password meter included.
+[ -f "$crypto/lib/libzxcvbn.a" ] ||
+  { echo "release-windows.sh: zxcvbn-c was not built for Windows (see above); a release needs the password meter" >&2; exit 2; }
 export PKG_CONFIG_LIBDIR=$crypto/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig MINGW_PREFIXES=$qt:$crypto
 cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DQUILLOCK_TESTS=OFF -DQUILLOCK_AUTHENTICATED_FORMAT=ON \
-  -DOPENSSL_ROOT_DIR="$crypto" -DOPENSSL_USE_STATIC_LIBS=ON \
+  -DOPENSSL_ROOT_DIR="$crypto" -DOPENSSL_USE_STATIC_LIBS=ON -DQUILLOCK_PASSWORD_METER=ON \
   -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 ninja -C "$build/release" -j"${QUILLOCK_BUILD_JOBS:-2}" quillock quillock-cli
 

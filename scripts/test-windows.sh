@@ -9,9 +9,12 @@
 #
 # The Windows build of Qt is not among Debian's packages; a ready one is
 # unpacked into the build folder from QUILLOCK_QT_MINGW_ARCHIVE (default: the
-# shared folder beside the checkout). libsodium and OpenSSL are cross-built
-# from Debian's source packages by scripts/build-windows-crypto.sh, once.
-# Exits non-zero when any test failed.
+# shared folder beside the checkout, ../shared/windows, or the folder
+# QUILLOCK_WINDOWS_SHARED names). Where there is none, as in a fresh clone
+# with nothing beside it, the desktop program is left out and the reason is
+# printed; everything else runs. libsodium, OpenSSL and zxcvbn-c are
+# cross-built from Debian's source packages by
+# scripts/build-windows-crypto.sh, once. Exits non-zero when any test failed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,9 +28,17 @@ started=$SECONDS
 
 source "$root/scripts/windows-qt.sh"
 qt_archive=$(find_qt_archive "$root")
+desktop_skipped=""
 if [ "$desktop" = 1 ] && [ ! -f "$qt_archive" ]; then
-  echo "test-windows.sh: no Windows build of Qt found (set QUILLOCK_QT_MINGW_ARCHIVE, or pass --no-desktop)" >&2
-  exit 2
+  if [ -n "${QUILLOCK_QT_MINGW_ARCHIVE:-}" ]; then
+    # Named on purpose: a wrong name is a mistake to report, not to pass over.
+    echo "test-windows.sh: QUILLOCK_QT_MINGW_ARCHIVE names no file: $QUILLOCK_QT_MINGW_ARCHIVE" >&2
+    exit 2
+  fi
+  desktop=0
+  desktop_skipped="no Windows build of Qt beside the checkout (../shared/windows/qt6.4.2-mingw-w64.tar.xz;\
+ QUILLOCK_WINDOWS_SHARED or QUILLOCK_QT_MINGW_ARCHIVE name another)"
+  echo "test-windows.sh: the desktop program is left out: $desktop_skipped"
 fi
 
 mkdir -p "$build"
@@ -60,6 +71,11 @@ crypto=$("$root/scripts/build-windows-crypto.sh" | tail -n 1)
 echo "ready in $((SECONDS - crypto_started)) s: $crypto"
 prefixes=$prefixes:$crypto
 export PKG_CONFIG_LIBDIR=$crypto/lib/pkgconfig:$PKG_CONFIG_LIBDIR
+meter=ON
+if [ ! -f "$crypto/lib/libzxcvbn.a" ]; then
+  meter=OFF
+  echo "the password meter is left out of the Windows build: zxcvbn-c's source could not be had"
+fi
 
 # ---- Qt for Windows, unpacked into the build folder ---------------------------
 qt_options=(-DQUILLOCK_GUI=OFF)
@@ -77,7 +93,7 @@ step "cross build"
 cmake -S "$root" -B "$build/quillock" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   "${launcher[@]}" -DQUILLOCK_TESTS=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
   -DQUILLOCK_AUTHENTICATED_FORMAT=ON -DOPENSSL_ROOT_DIR="$crypto" -DOPENSSL_USE_STATIC_LIBS=ON \
-  "${qt_options[@]}" >/dev/null
+  -DQUILLOCK_PASSWORD_METER="$meter" "${qt_options[@]}" >/dev/null
 # A program that does not compile for Windows is reported and counted as a
 # failure; the others still run.
 build_failed=0
@@ -395,6 +411,7 @@ if [ "$desktop" = 1 ]; then
   screenshot_of_main_window || { echo "the main window did not start under Wine"; total_failed=$((total_failed + 1)); }
 fi
 
+[ -z "$desktop_skipped" ] || echo "desktop program: not tested, $desktop_skipped" | tee -a "$results/summary.txt"
 [ "$build_failed" = 0 ] || { echo "some targets did not build for Windows (see above)"; total_failed=$((total_failed + 1)); }
 printf '\nWindows tests: %d passed, %d failed, %d skipped; cross-check problems: %d; %d s\n' \
   "$total_passed" "$total_failed" "$total_skipped" "$crosscheck_failed" $((SECONDS - started)) \

@@ -1,7 +1,8 @@
 # Sourced by test-windows.sh and release-windows.sh: where the Windows build
 # of Qt is, and unpacking it into the build folder. It is not among Debian's
-# packages; a ready one is kept in the shared folder beside the checkout, or
-# named by QUILLOCK_QT_MINGW_ARCHIVE.
+# packages; a ready one is kept in the shared folder beside the checkout
+# (../shared/windows, or the folder QUILLOCK_WINDOWS_SHARED names), or named
+# by QUILLOCK_QT_MINGW_ARCHIVE.
 
 # Prints the archive's path, or nothing when there is none.
 find_qt_archive() {  # checkout root
@@ -9,8 +10,9 @@ find_qt_archive() {  # checkout root
     echo "$QUILLOCK_QT_MINGW_ARCHIVE"
     return
   fi
-  local candidate
-  for candidate in "$1/../shared/windows" "$1/../../shared/windows"; do
+  local candidate candidates=("$1/../shared/windows" "$1/../../shared/windows")
+  [ -n "${QUILLOCK_WINDOWS_SHARED:-}" ] && candidates=("$QUILLOCK_WINDOWS_SHARED")
+  for candidate in "${candidates[@]}"; do
     if [ -f "$candidate/qt6.4.2-mingw-w64.tar.xz" ]; then
       echo "$candidate/qt6.4.2-mingw-w64.tar.xz"
       return

@@ -10,9 +10,10 @@ _quillock_cli_options()
     case $1 in
         encrypt) echo "-a --algorithm --kdf -s --source --keep-date --hidden -r --recursive
                        --password-file --overwrite --force -q --quiet --help" ;;
-        decrypt) echo "-s --source -r --recursive --password-file --overwrite --force -q --quiet --help" ;;
+        decrypt) echo "-s --source -r --recursive --password-file --max-kdf-memory --max-kdf-passes
+                       --overwrite --force -q --quiet --help" ;;
         shred) echo "-r --recursive -y --yes --force -q --quiet --help" ;;
-        info) echo "--help" ;;
+        info) echo "--max-kdf-memory --max-kdf-passes --help" ;;
     esac
 }
 
@@ -59,6 +60,7 @@ _quillock_cli()
         -s | --source) _quillock_cli_words "leave delete shred" "$cur"; return ;;
         --kdf) _quillock_cli_words "interactive moderate sensitive" "$cur"; return ;;
         --password-file) _quillock_cli_paths "$cur"; return ;;
+        --max-kdf-memory | --max-kdf-passes) return ;;  # a number of the user's choosing
     esac
 
     local options

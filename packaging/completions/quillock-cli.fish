@@ -21,6 +21,7 @@ set -l encrypt '__fish_seen_subcommand_from encrypt'
 set -l jobs '__fish_seen_subcommand_from encrypt decrypt'
 set -l wipes '__fish_seen_subcommand_from encrypt decrypt shred'
 set -l shred '__fish_seen_subcommand_from shred'
+set -l readers '__fish_seen_subcommand_from decrypt info'
 complete -c quillock-cli -n $encrypt -s a -l algorithm -x -a "$algorithms" -d 'Algorithm, by index or name'
 complete -c quillock-cli -n $encrypt -l kdf -x -a 'interactive moderate sensitive' -d 'Key derivation strength (aead)'
 complete -c quillock-cli -n $encrypt -l keep-date -d "Give the result the source's modification time"
@@ -32,3 +33,5 @@ complete -c quillock-cli -n $wipes -s r -l recursive -d 'Include the files insid
 complete -c quillock-cli -n $wipes -l force -d 'Process sources with more than one hard link'
 complete -c quillock-cli -n $wipes -s q -l quiet -d 'Show no progress line'
 complete -c quillock-cli -n $shred -s y -l yes -d 'Shred without asking'
+complete -c quillock-cli -n $readers -l max-kdf-memory -x -d 'Most memory a header may ask for, in MiB (8-4096)'
+complete -c quillock-cli -n $readers -l max-kdf-passes -x -d 'Most passes a header may ask for (1-64)'

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "aead/derivation.h"
 #include "aead/sealed_format.h"
 #include "aead/sodium_ready.h"
 
@@ -68,8 +69,9 @@ SecretKey DeriveMaster(std::string_view password, const Salt& salt, const KdfPar
   if (crypto_pwhash_argon2id(master.data(), master.size(), passwordBytes, password.size(), salt.data(),
                              params.passes, std::size_t(memoryBytes),
                              crypto_pwhash_argon2id_ALG_ARGON2ID13) != 0)
-    throw std::runtime_error("Argon2id could not run: not enough memory for " +
-                             std::to_string(params.memoryKiB / 1024) + " MiB, or parameters out of range.");
+    // The parameters passed the format's checks, which are within
+    // libsodium's own: what failed is the allocation of Argon2id's memory.
+    throw DerivationError("Argon2id could not get the " + MemoryText(params.memoryKiB) + " of memory it needs");
   return master;
 }
 

@@ -100,8 +100,9 @@ class SecretKey {
   std::uint8_t* bytes_;  // kKeySize bytes
 };
 
-// Argon2id v1.3 over the password's UTF-8 bytes. Raises std::runtime_error
-// when the memory cannot be had. Every call counts (DerivationCount).
+// Argon2id v1.3 over the password's UTF-8 bytes. Raises DerivationError
+// (aead/derivation.h) when the memory cannot be had. Every call counts
+// (DerivationCount).
 SecretKey DeriveMaster(std::string_view password, const Salt& salt, const KdfParams& params);
 // Derivations run in this process so far: lets a test prove that a job of
 // many files derives its key once.

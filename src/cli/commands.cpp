@@ -13,6 +13,7 @@
 #include "crypto/md5.h"
 #include "base/secure_wipe.h"
 #include "jobs/algorithms.h"
+#include "aead/derivation.h"
 #include "jobs/container.h"
 #include "jobs/jobs.h"
 #include "platform/console.h"
@@ -144,12 +145,13 @@ int RunJobCommand(const Options& options) {
   request.MarkHidden = options.hidden;
   request.Strength = options.strength;
   request.SkipMultiplyLinked = !options.force;
+  request.MaxKdfCost = options.kdfLimit;
   if (request.FileList.empty()) {
     std::fprintf(stderr, "quillock-cli: no files to %s\n", encrypt ? "encrypt" : "decrypt");
     return skipped > 0 ? kExitSkipped : kExitFailed;
   }
   try {
-    request.PasswordText = ReadPassword(options.passwordFile, encrypt);
+    request.PasswordText = ReadJobPassword(options);
   } catch (const PasswordError& e) {
     std::fprintf(stderr, "quillock-cli: %s\n", e.message.c_str());
     return kExitFailed;
@@ -276,21 +278,55 @@ int RunShred(const Options& options) {
 
 namespace {
 
-std::string DescribeSealed(const ContainerInfo& info) {
+// What info says of one file, and whether a reader refuses it.
+struct InfoVerdict {
+  std::string text;
+  bool refused = false;
+};
+
+InfoVerdict Refused(std::string text) { return {std::move(text), true}; }
+
+// An authenticated container: its fields, then what could be checked without
+// the password (the fields, the size) and what could not (the header MAC,
+// the chunks' tags).
+InfoVerdict DescribeSealed(const ContainerInfo& info, const aead::KdfLimit& limit) {
   if (!info.sealedHeader)
-    return "authenticated container, refused: " + std::string(aead::DescribeHeaderFault(info.headerFault));
+    return Refused("authenticated container, refused: " + std::string(aead::DescribeHeaderFault(info.headerFault)));
   const aead::Header& header = *info.sealedHeader;
-  std::string text = "authenticated container (format 1), AES-256 GCM, Argon2id " +
-                     std::to_string(header.kdf.memoryKiB / 1024) + " MiB, " +
-                     std::to_string(header.kdf.passes) + " passes, " +
-                     std::to_string(header.kdf.lanes) + " lane, chunks of " +
-                     std::to_string((1u << header.chunkLog2) / 1024) + " KiB, ";
-  if (!info.sizeFits) return text + "damaged: its size fits no plaintext";
-  return text + "plaintext " + std::to_string(info.plaintextSize) + " bytes";
+  const std::string text = "authenticated container (format 1), AES-256 GCM, Argon2id " +
+                           aead::MemoryText(header.kdf.memoryKiB) + ", " + std::to_string(header.kdf.passes) +
+                           (header.kdf.passes == 1 ? " pass, " : " passes, ") +
+                           std::to_string(header.kdf.lanes) + " lane, chunks of " +
+                           aead::MemoryText((1u << header.chunkLog2) / 1024) + ", ";
+  if (!aead::WithinLimit(header.kdf, limit))
+    return Refused(text + "refused: its key derivation asks for " +
+                   aead::CostText(header.kdf.memoryKiB, header.kdf.passes) + ", more than the limit of " +
+                   aead::CostText(limit.memoryKiB, limit.passes) + " (--max-kdf-memory, --max-kdf-passes)");
+  if (!info.sizeFits) return Refused(text + "damaged: its size fits no plaintext");
+  return {text + "plaintext " + std::to_string(info.plaintextSize) +
+          " bytes if intact; not verified: the header's MAC and the chunks' tags need the password"};
+}
+
+// A legacy container, or a file that only begins like one.
+InfoVerdict DescribeLegacy(const ContainerInfo& info) {
+  if (!info.isContainer)
+    return {std::string("not an encrypted container: it begins with \"##$\" as containers do, but ") +
+            (info.algorithmIndex ? "is shorter than a container's header" : "its header names no algorithm")};
+  const AlgorithmEntry& entry = *FindAlgorithm(*info.algorithmIndex);
+  return {"legacy encrypted container, algorithm \"" + std::string(entry.caption) + "\" (index " +
+          std::to_string(entry.index) + "), plaintext " + std::to_string(info.plaintextSize) +
+          " bytes; nothing in it can be verified, and its key can be read from the file"};
+}
+
+InfoVerdict Describe(const ContainerInfo& info, const aead::KdfLimit& limit) {
+  if (!info.hasMarker) return {"not an encrypted container"};
+  return info.authenticated ? DescribeSealed(info, limit) : DescribeLegacy(info);
 }
 
 }  // namespace
 
+// Exit status 1 when a file could not be read, or is a container (or a
+// header) that a decryption would refuse.
 int RunInfo(const Options& options) {
   int problems = 0;
   for (const auto& path : options.paths) {
@@ -307,20 +343,9 @@ int RunInfo(const Options& options) {
       ++problems;
       continue;
     }
-    if (!info.isContainer) {
-      std::printf("%s: not an encrypted container\n", path.string().c_str());
-    } else if (info.authenticated) {
-      std::printf("%s: %s\n", path.string().c_str(), DescribeSealed(info).c_str());
-    } else if (!info.algorithmIndex) {
-      std::printf("%s: encrypted container, but its header names no known algorithm\n",
-                  path.string().c_str());
-    } else {
-      const AlgorithmEntry& entry = *FindAlgorithm(*info.algorithmIndex);
-      std::printf("%s: encrypted container, algorithm \"%s\" (index %d), plaintext %llu bytes "
-                  "(legacy: the key can be read from the file)\n",
-                  path.string().c_str(), std::string(entry.caption).c_str(), entry.index,
-                  static_cast<unsigned long long>(info.plaintextSize));
-    }
+    const InfoVerdict verdict = Describe(info, options.kdfLimit);
+    std::printf("%s: %s\n", path.string().c_str(), verdict.text.c_str());
+    if (verdict.refused) ++problems;
   }
   return problems > 0 ? kExitSkipped : kExitDone;
 }

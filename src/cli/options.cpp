@@ -1,9 +1,13 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 
+#include "aead/derivation.h"
 #include "jobs/algorithms.h"
 #include "platform/text_path.h"
 
@@ -33,6 +37,19 @@ KeyStrength ParseKeyStrength(std::string_view text) {
                    "\" (interactive, moderate or sensitive)"};
 }
 
+// A whole number from low to high, the option named when it is not one.
+std::uint32_t ParseCount(std::string_view option, const std::string& text, std::uint32_t low,
+                         std::uint32_t high) {
+  std::uint64_t value = 0;
+  const bool digits = !text.empty() && text.size() <= 10 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) value = std::stoull(text);
+  if (!digits || value < low || value > high)
+    throw UsageError{"--" + std::string(option) + " takes a whole number from " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not \"" + text + "\""};
+  return std::uint32_t(value);
+}
+
 bool Allowed(Command command, std::string_view option) {
   const bool job = command == Command::Encrypt || command == Command::Decrypt;
   if (option == "overwrite") return job;
@@ -44,6 +61,8 @@ bool Allowed(Command command, std::string_view option) {
   if (option == "algorithm" || option == "keep-date" || option == "hidden")
     return command == Command::Encrypt;
   if (option == "yes") return command == Command::Shred;
+  if (option == "max-kdf-memory" || option == "max-kdf-passes")
+    return command == Command::Decrypt || command == Command::Info;
   return false;
 }
 
@@ -61,7 +80,8 @@ std::string_view LongName(char c) {
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "algorithm" || name == "source" || name == "password-file" || name == "kdf";
+  return name == "algorithm" || name == "source" || name == "password-file" || name == "kdf" ||
+         name == "max-kdf-memory" || name == "max-kdf-passes";
 }
 
 void Apply(Options& options, std::string_view name, const std::string& value) {
@@ -71,6 +91,12 @@ void Apply(Options& options, std::string_view name, const std::string& value) {
     options.algorithmIndex = *index;
   } else if (name == "kdf") {
     options.strength = ParseKeyStrength(value);
+  } else if (name == "max-kdf-memory") {
+    const auto mib = ParseCount(name, value, aead::kMinLimitMemoryMiB, aead::kMaxLimitMemoryMiB);
+    options.kdfLimit = *aead::KdfLimitFrom(mib, options.kdfLimit.passes);
+  } else if (name == "max-kdf-passes") {
+    const auto passes = ParseCount(name, value, aead::kMinLimitPasses, aead::kMaxLimitPasses);
+    options.kdfLimit = *aead::KdfLimitFrom(options.kdfLimit.memoryKiB / 1024, passes);
   } else if (name == "overwrite") {
     options.overwrite = true;
   } else if (name == "force") {
@@ -152,9 +178,10 @@ const char* UsageText() {
                        [-r|--recursive] [--overwrite] [--force] [--password-file F]
                        [-q|--quiet] PATH...
   quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--overwrite]
-                       [--force] [--password-file F] [-q|--quiet] PATH...
+                       [--force] [--password-file F] [--max-kdf-memory MiB]
+                       [--max-kdf-passes N] [-q|--quiet] PATH...
   quillock-cli shred [-r|--recursive] [-y|--yes] [--force] PATH...
-  quillock-cli info PATH...
+  quillock-cli info [--max-kdf-memory MiB] [--max-kdf-passes N] PATH...
   quillock-cli algorithms
   quillock-cli selftest
   quillock-cli --help | --version
@@ -169,6 +196,12 @@ that need them.
 --kdf sets how hard the aead key derivation works: interactive (64 MiB, 2 passes),
 moderate (256 MiB, 3 passes; the default) or sensitive (1 GiB, 4 passes).
 
+An aead header says how much work its key derivation takes, and anyone can change
+that without the password. To decrypt, a header may ask for at most 2048 MiB and
+8 passes (twice the sensitive strength); a file asking for more is named and skipped
+before any work. --max-kdf-memory MiB (8 to 4096) and --max-kdf-passes N (1 to 64)
+raise or lower that limit: raise it only for a file you trust.
+
 The source file action defaults to leave. Without -r a folder is reported and skipped;
 with it, folders expand to the files inside them. Symbolic links and anything but
 regular files are skipped. An output name that is taken (X.enc, X.dec) skips the file
@@ -182,8 +215,14 @@ levelling, copy-on-write and journaling file systems, snapshots and backups.
 Encrypting a file that was never stored in plain text is the only sure protection.
 
 The password is never taken from the command line: --password-file F reads its first
-line; otherwise a terminal is asked (twice to encrypt), or the first line of standard
-input is read.
+line (a leading UTF-8 byte-order mark is dropped); otherwise a terminal is asked (twice
+to encrypt), or the first line of standard input is read. A password file that is a
+folder or cannot be read is a usage error. To encrypt with aead the password must be
+valid UTF-8. A password that is easy to guess is named as such on standard error
+(encryption goes on).
+
+Ctrl-C stops the job at once, also during the key derivation, and removes the
+unfinished output.
 
 Exit status: 0 every file was processed, 1 some were skipped or failed (each is
 named), 2 usage error or a failure that stopped the job.

@@ -25,6 +25,8 @@ struct Options {
   bool quiet = false;
   bool overwrite = false;  // a taken output name is replaced instead of skipping the file
   bool force = false;      // files with several names (hard links) are processed too
+  // The most Argon2id work a container's header may ask for (decrypt, info).
+  aead::KdfLimit kdfLimit = aead::DefaultKdfLimit();
   std::optional<std::filesystem::path> passwordFile;
   std::vector<std::filesystem::path> paths;
 };

@@ -1,10 +1,12 @@
 #include "cli/password.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "base/secure_wipe.h"
+#include "jobs/algorithms.h"
+#include "jobs/password_input.h"
+#include "jobs/password_strength.h"
 #include "platform/console.h"
 
 namespace quillock::cli {
@@ -33,10 +35,11 @@ std::string Prompt(const char* question) {
 std::string ReadPassword(const std::optional<std::filesystem::path>& passwordFile, bool confirm) {
   std::string password;
   if (passwordFile) {
-    std::ifstream in(*passwordFile, std::ios::binary);
-    if (!in) throw PasswordError{"cannot read the password file \"" + passwordFile->string() + "\""};
-    std::getline(in, password);
-    StripLineEnd(password);
+    try {
+      password = ReadPasswordLine(*passwordFile);
+    } catch (const PasswordFileError& e) {
+      throw PasswordError{e.what()};
+    }
   } else if (platform::IsInteractiveInput()) {
     password = Prompt("Password: ");
     if (confirm) {
@@ -51,8 +54,27 @@ std::string ReadPassword(const std::optional<std::filesystem::path>& passwordFil
   } else {
     std::getline(std::cin, password);
     StripLineEnd(password);
+    DropByteOrderMark(password);
   }
   if (confirm && password.empty()) throw PasswordError{"The Password can't be blank!"};
+  return password;
+}
+
+std::string ReadJobPassword(const Options& options) {
+  const bool encrypt = options.command == Command::Encrypt;
+  std::string password = ReadPassword(options.passwordFile, encrypt);
+  if (!encrypt) return password;
+  if (options.algorithmIndex == kAuthenticatedIndex && !IsValidUtf8(password)) {
+    SecureFill(password.data(), password.size(), 0);
+    throw PasswordError{"the password is not valid UTF-8 text; the aead format needs it to be, so that "
+                        "it opens the files on every system (save the password file as UTF-8)"};
+  }
+  if (!PasswordMeterInThisBuild()) return password;
+  const PasswordStrength strength = EstimatePasswordStrength(password);
+  if (strength.Weak())
+    std::fprintf(stderr, "quillock-cli: warning: the password is %s: %s could find it; the files are "
+                         "encrypted all the same\n",
+                 std::string(strength.phrase).c_str(), strength.GuessesText().c_str());
   return password;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/blowfish_tables.h"
-#include "crypto/byte_index.h"
-#include "crypto/byteorder.h"
-#include "crypto/cpu_features.h"
+#include "internal/blowfish_tables.h"
+#include "internal/byte_index.h"
+#include "internal/byteorder.h"
+#include "internal/cpu_features.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -1,4 +1,4 @@
-#include "crypto/blowfish_tables.h"
+#include "internal/blowfish_tables.h"
 
 namespace quillock {
 

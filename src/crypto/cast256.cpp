@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "crypto/byte_index.h"
-#include "crypto/byteorder.h"
-#include "crypto/cast_tables.h"
+#include "internal/byte_index.h"
+#include "internal/byteorder.h"
+#include "internal/cast_tables.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -1,4 +1,4 @@
-#include "crypto/cast_tables.h"
+#include "internal/cast_tables.h"
 
 namespace quillock {
 

@@ -1,6 +1,7 @@
 #include "crypto/cipher.h"
 
 #include <array>
+#include <new>
 #include <vector>
 
 #include "crypto/base64.h"
@@ -22,22 +23,39 @@ void TCipher::Wipe() {
   initialized_ = false;
 }
 
+namespace {
+
+// The digest a key is cut from: filled with 0xFF bytes however keying ends.
+class DigestBuffer {
+ public:
+  explicit DigestBuffer(std::size_t size) : bytes_(size) {}
+  ~DigestBuffer() { SecureFill(bytes_.data(), bytes_.size(), 0xFF); }
+  DigestBuffer(const DigestBuffer&) = delete;
+  DigestBuffer& operator=(const DigestBuffer&) = delete;
+  std::uint8_t* data() { return bytes_.data(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+// A failure keeps its own message: a key size the cipher refuses is
+// "Invalid key size", a hash used out of order "Hash not initialized", and
+// only memory that cannot be had is the digest's allocation failure.
 void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {
   if (initialized_) Wipe();
-  std::vector<std::uint8_t> digest;
   try {
-    digest.resize(std::size_t(hashClass.HashSize / 8));
+    DigestBuffer digest(std::size_t(hashClass.HashSize / 8));
     auto hash = hashClass.Create();
     hash->BeginDigest();
     hash->AddText(text);
     hash->FinishDigest(digest.data());
     const int keySize = MaxKeySize() < hashClass.HashSize ? MaxKeySize() : hashClass.HashSize;
     SetupKey(digest.data(), std::uint32_t(keySize), nullptr);
-  } catch (...) {
-    SecureFill(digest.data(), digest.size(), 0xFF);
+  } catch (const std::bad_alloc&) {
     throw ECipherError(kDigestAllocationFailed);
   }
-  SecureFill(digest.data(), digest.size(), 0xFF);
 }
 
 template <class Transform>

@@ -65,7 +65,10 @@ class TCipher {
   // Checks the size (positive, a multiple of 4, at most MaxKeySize) and marks
   // the cipher keyed; derived ciphers build their schedules on top of it.
   virtual void SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector);
-  // Keys the cipher with the digest of text under the given hash class.
+  // Keys the cipher with the digest of text under the given hash class. A
+  // failure raises its own error: ECipherError "Invalid key size" for a key
+  // the cipher refuses, the hash's own error, and ECipherError "Unable to
+  // allocate sufficient memory for hash digest" only when memory runs out.
   void SetupKeyFromText(std::string_view text, const HashClass& hashClass);
 
   // Transform count bytes; in and out may be the same buffer.

@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "crypto/byteorder.h"
-#include "crypto/des_tables.h"
+#include "internal/byteorder.h"
+#include "internal/des_tables.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -1,4 +1,4 @@
-#include "crypto/des_tables.h"
+#include "internal/des_tables.h"
 
 namespace quillock {
 

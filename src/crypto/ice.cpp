@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "crypto/errors.h"
 #include "base/secure_wipe.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "crypto/errors.h"
-#include "crypto/mars_tables.h"
+#include "internal/mars_tables.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

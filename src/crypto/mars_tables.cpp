@@ -1,4 +1,4 @@
-#include "crypto/mars_tables.h"
+#include "internal/mars_tables.h"
 
 namespace quillock {
 

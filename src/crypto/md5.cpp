@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "crypto/errors.h"
 #include "base/secure_wipe.h"
 

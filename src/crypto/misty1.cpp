@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "crypto/byteorder.h"
-#include "crypto/misty1_tables.h"
+#include "internal/byteorder.h"
+#include "internal/misty1_tables.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -1,4 +1,4 @@
-#include "crypto/misty1_tables.h"
+#include "internal/misty1_tables.h"
 
 namespace quillock {
 

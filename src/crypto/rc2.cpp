@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

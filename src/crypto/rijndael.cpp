@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "crypto/byteorder.h"
-#include "crypto/cpu_features.h"
-#include "crypto/rijndael_aesni.h"
-#include "crypto/rijndael_tables.h"
+#include "internal/byteorder.h"
+#include "internal/cpu_features.h"
+#include "internal/rijndael_aesni.h"
+#include "internal/rijndael_tables.h"
 #include "base/secure_wipe.h"
 
 namespace quillock {

@@ -1,4 +1,4 @@
-#include "crypto/rijndael_aesni.h"
+#include "internal/rijndael_aesni.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

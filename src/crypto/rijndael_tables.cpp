@@ -1,4 +1,4 @@
-#include "crypto/rijndael_tables.h"
+#include "internal/rijndael_tables.h"
 
 namespace quillock {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/byteorder.h"
-#include "crypto/cpu_features.h"
+#include "internal/byteorder.h"
+#include "internal/cpu_features.h"
 #include "base/secure_wipe.h"
-#include "crypto/serpent_sboxes.h"
-#include "crypto/serpent_simd.h"
+#include "internal/serpent_sboxes.h"
+#include "internal/serpent_simd.h"
 
 namespace quillock {
 

@@ -1,6 +1,6 @@
-#include "crypto/serpent_simd.h"
+#include "internal/serpent_simd.h"
 
-#include "crypto/serpent_sboxes.h"
+#include "internal/serpent_sboxes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

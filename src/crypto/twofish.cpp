@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "crypto/byteorder.h"
+#include "internal/byteorder.h"
 #include "crypto/errors.h"
 #include "base/secure_wipe.h"
-#include "crypto/twofish_tables.h"
+#include "internal/twofish_tables.h"
 
 namespace quillock {
 

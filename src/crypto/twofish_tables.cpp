@@ -1,4 +1,4 @@
-#include "crypto/twofish_tables.h"
+#include "internal/twofish_tables.h"
 
 namespace quillock {
 

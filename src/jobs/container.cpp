@@ -1,6 +1,7 @@
 #include "jobs/container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <string>
@@ -23,6 +24,20 @@ bool HasMarker(const std::uint8_t* bytes, std::size_t size) {
          std::memcmp(bytes, kContainerMarker.data(), kContainerMarker.size()) == 0;
 }
 
+bool IsContainerStart(const std::uint8_t* bytes, std::size_t size) {
+  if (aead::HasAuthenticatedMarker(bytes, size)) {
+    // A build without the format cannot check the fields: the marker and a
+    // whole header are all it can go by.
+    if (!aead::InThisBuild()) return size >= aead::kHeaderSize;
+    aead::HeaderFault fault;
+    return aead::ParseHeader(bytes, size, fault).has_value();
+  }
+  if (!HasMarker(bytes, size) || size < kContainerOverhead) return false;
+  ContainerHeader header{};
+  std::copy_n(bytes, header.size(), header.begin());
+  return ParseHeaderIndex(header).has_value();
+}
+
 std::optional<int> ParseHeaderIndex(const ContainerHeader& header) {
   const auto tens = header[3], ones = header[4];
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return std::nullopt;
@@ -31,7 +46,14 @@ std::optional<int> ParseHeaderIndex(const ContainerHeader& header) {
   return index;
 }
 
+namespace {
+std::atomic<std::uint64_t> passwordDigests{0};
+}  // namespace
+
+std::uint64_t PasswordDigestCount() { return passwordDigests.load(std::memory_order_relaxed); }
+
 PasswordDigest DigestOfPassword(std::string_view password) {
+  passwordDigests.fetch_add(1, std::memory_order_relaxed);
   PasswordDigest digest{};
   TMD5 md5;
   md5.BeginDigest();
@@ -68,12 +90,14 @@ ContainerInfo ReadContainerInfo(const std::filesystem::path& path) {
   if (!file) throw std::system_error(error, path.string());
   aead::HeaderBytes start{};
   const std::size_t n = file->Read(start.data(), start.size());
-  info.isContainer = HasMarker(start.data(), n);
-  if (!info.isContainer) return info;
+  info.hasMarker = HasMarker(start.data(), n);
+  info.isContainer = IsContainerStart(start.data(), n);
+  if (!info.hasMarker) return info;
   const std::uint64_t size = file->Size();
   info.authenticated = aead::HasAuthenticatedMarker(start.data(), n);
   if (info.authenticated) {
     info.algorithmIndex = kAuthenticatedIndex;
+    if (!aead::InThisBuild()) return info;  // its fault text says so
     info.sealedHeader = aead::ParseHeader(start.data(), n, info.headerFault);
     if (info.sealedHeader) {
       const auto plain = aead::PlainSize(size - aead::kHeaderSize, info.sealedHeader->chunkLog2);

@@ -21,10 +21,20 @@ using ContainerHeader = std::array<std::uint8_t, kHeaderSize>;
 using PasswordDigest = std::array<std::uint8_t, kDigestSize>;
 
 ContainerHeader MakeHeader(int algorithmIndex);
+// The bytes start with "##$", as every container does (and any file may).
 bool HasMarker(const std::uint8_t* bytes, std::size_t size);
+// The first bytes of a file (up to the authenticated header's 96) are those
+// of a real container: an authenticated header that passes every check the
+// password is not needed for, or "##$", two digits naming a legacy algorithm
+// and at least the legacy header and digest. Encryption skips only these; a
+// plain file that merely begins with "##$" is encrypted like any other.
+bool IsContainerStart(const std::uint8_t* bytes, std::size_t size);
 // The index the two digits give, when they are two decimal digits naming 0..12.
 std::optional<int> ParseHeaderIndex(const ContainerHeader& header);
 PasswordDigest DigestOfPassword(std::string_view password);
+// Digests of a password made in this process so far: lets a test prove that
+// a job that meets no legacy container never makes one.
+std::uint64_t PasswordDigestCount();
 
 // Where decryption writes: a final ".enc" (exactly, case-sensitive) becomes
 // ".dec", any other name gets ".dec" appended.
@@ -34,7 +44,8 @@ std::filesystem::path EncryptedOutputPath(const std::filesystem::path& source);
 
 // What `quillock-cli info` and the browser pane learn from a file's start.
 struct ContainerInfo {
-  bool isContainer = false;          // starts with the marker
+  bool hasMarker = false;            // starts with "##$"
+  bool isContainer = false;          // a real container's start (IsContainerStart)
   std::optional<int> algorithmIndex;
   std::uint64_t plaintextSize = 0;   // legacy: container size - 21
   // The authenticated format: its header's fields, or why they are refused.

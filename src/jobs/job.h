@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "aead/derivation.h"
+
 namespace quillock {
 
 enum class SourceFileAction { Leave = 0, Delete = 1, Shred = 2 };
@@ -32,6 +34,10 @@ struct JobRequest {
   bool KeepDate = false;     // encryption only
   bool MarkHidden = false;   // encryption only
   KeyStrength Strength = KeyStrength::Moderate;  // authenticated format only
+  // The most Argon2id work a container's header may ask of decryption: a
+  // file asking for more is named with the limit and left alone. Raised by
+  // the user (a CLI option, a stored setting) for a file they trust.
+  aead::KdfLimit MaxKdfCost = aead::DefaultKdfLimit();
   // A source with more than one name keeps its bytes under the other names
   // whatever the source action does: the CLI skips such a file unless told
   // otherwise, the window warns and goes on.

@@ -1,12 +1,14 @@
 #include "jobs/jobs.h"
 
-#include <map>
+#include <list>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <tuple>
 
+#include "aead/derivation.h"
 #include "aead/sealed_format.h"
+#include "base/secure_wipe.h"
 #include "crypto/md5.h"
 #include "jobs/container.h"
 #include "platform/file.h"
@@ -396,6 +398,23 @@ void CheckComplete(std::uint64_t read, std::uint64_t expectedRead, const File& s
                                          : "the file changed during the job"};
 }
 
+// ---- the authenticated format's key derivation --------------------------------
+
+// Argon2id for one file: the front end's stop ends the wait at once (nothing
+// has been written for the file yet), and a machine that cannot give the
+// derivation its memory fails this file alone.
+aead::SecretKey DeriveForFile(const std::string& password, const aead::Salt& salt,
+                             const aead::KdfParams& params, JobProgress& progress) {
+  try {
+    auto master = aead::DeriveMasterUnlessStopped(password, salt, params,
+                                                  [&progress] { return progress.CancelRequested(); });
+    if (!master) throw JobCancelled{};
+    return *master;
+  } catch (const aead::DerivationError& e) {
+    throw FileNotDone{e.what()};
+  }
+}
+
 // ---- encryption ---------------------------------------------------------------
 
 // What one encryption job shares between its files.
@@ -407,6 +426,9 @@ class Encryption {
     digest_ = DigestOfPassword(request.PasswordText);
     header_ = MakeHeader(request.AlgorithmIndex);
   }
+  ~Encryption() { SecureFill(digest_, 0); }
+  Encryption(const Encryption&) = delete;
+  Encryption& operator=(const Encryption&) = delete;
 
   // Writes the file's container into output; its source is read to the end.
   void Write(File& source, std::uint64_t size, File& output, JobProgress& progress) {
@@ -429,7 +451,7 @@ class Encryption {
     if (!master_) {
       sealedHeader_.kdf = KdfParamsOf(request_.Strength);
       sealedHeader_.salt = aead::RandomSalt();
-      master_ = aead::DeriveMaster(request_.PasswordText, sealedHeader_.salt, sealedHeader_.kdf);
+      master_.emplace(DeriveForFile(request_.PasswordText, sealedHeader_.salt, sealedHeader_.kdf, progress));
     }
     aead::Header header = sealedHeader_;
     header.nonce = aead::RandomNonce();
@@ -456,10 +478,10 @@ Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& 
   if (!source) return Outcome::InUse;
   ClearHiddenMark(path);
   const platform::FileTimes times = platform::ReadFileTimes(path);
-  std::uint8_t start[3];
-  const std::size_t got = source->file->Read(start, sizeof start);
+  aead::HeaderBytes start{};
+  const std::size_t got = source->file->Read(start.data(), start.size());
   source->file->Seek(0);
-  if (HasMarker(start, got)) {
+  if (IsContainerStart(start.data(), got)) {
     report.AlreadyDoneFiles.push_back(path);
     return Outcome::Skipped;
   }
@@ -492,21 +514,62 @@ Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& 
 
 // ---- decryption ---------------------------------------------------------------
 
-// Masters derived during one decryption job, by salt and cost: a folder of
-// containers written by one job costs one derivation.
+// Masters that opened a header during one decryption job, by salt and cost:
+// a folder of containers written by one job costs one derivation. Only a
+// master whose header MAC matched is kept, and only the few most recent, so
+// that headers crafted by the thousand (each key sits in locked, guarded
+// pages) cannot exhaust the process.
 class MasterCache {
  public:
-  const aead::SecretKey& For(const std::string& password, const aead::Header& header) {
-    const Key key{header.salt, header.kdf.memoryKiB, header.kdf.passes, header.kdf.lanes};
-    auto found = masters_.find(key);
-    if (found == masters_.end())
-      found = masters_.emplace(key, aead::DeriveMaster(password, header.salt, header.kdf)).first;
-    return found->second;
+  static constexpr std::size_t kCapacity = 4;
+
+  // The master of an earlier header with the same salt and cost, or null.
+  const aead::SecretKey* Find(const aead::Header& header) {
+    const Key key = KeyOf(header);
+    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+      if (it->key != key) continue;
+      recent_.splice(recent_.begin(), recent_, it);
+      return &recent_.front().master;
+    }
+    return nullptr;
+  }
+
+  void Keep(const aead::Header& header, const aead::SecretKey& master) {
+    recent_.push_front({KeyOf(header), master});
+    if (recent_.size() > kCapacity) recent_.pop_back();
   }
 
  private:
   using Key = std::tuple<aead::Salt, std::uint32_t, std::uint32_t, std::uint8_t>;
-  std::map<Key, aead::SecretKey> masters_;
+  struct Entry {
+    Key key;
+    aead::SecretKey master;
+  };
+  static Key KeyOf(const aead::Header& header) {
+    return {header.salt, header.kdf.memoryKiB, header.kdf.passes, header.kdf.lanes};
+  }
+  std::list<Entry> recent_;  // the most recently used first
+};
+
+// The password's MD5 digest for the legacy containers of a decryption job:
+// made only when the first of them is met, wiped when the job ends.
+class LegacyDigest {
+ public:
+  explicit LegacyDigest(const std::string& password) : password_(password) {}
+  ~LegacyDigest() { SecureFill(digest_, 0); }
+  LegacyDigest(const LegacyDigest&) = delete;
+  LegacyDigest& operator=(const LegacyDigest&) = delete;
+
+  const PasswordDigest& Get() {
+    if (!made_) digest_ = DigestOfPassword(password_);
+    made_ = true;
+    return digest_;
+  }
+
+ private:
+  const std::string& password_;
+  PasswordDigest digest_{};
+  bool made_ = false;
 };
 
 // What the first bytes of a container say, zeros where the file is shorter.
@@ -521,18 +584,49 @@ ContainerStart ReadStart(File& file) {
   return start;
 }
 
+// "its key derivation asks for 4 GiB and 64 passes, more than the limit of
+// 2 GiB and 8 passes"
+std::string KdfRefusal(const aead::KdfParams& asked, const aead::KdfLimit& limit) {
+  return "its key derivation asks for " + aead::CostText(asked.memoryKiB, asked.passes) +
+         ", more than the limit of " + aead::CostText(limit.memoryKiB, limit.passes) +
+         " (allow more only for a file you trust)";
+}
+
+// The file's keys under master, when its header MAC matches under them.
+std::optional<aead::FileKeys> KeysIfAuthentic(const aead::SecretKey& master, const ContainerStart& start,
+                                              const aead::Header& header) {
+  aead::FileKeys keys = aead::DeriveFileKeys(master, header.nonce);
+  if (!aead::HeaderAuthentic(start.bytes, keys.header)) return std::nullopt;
+  return keys;
+}
+
+// The keys of a container whose header the password opens; nullopt when the
+// header MAC does not match (a wrong password or a changed header).
+std::optional<aead::FileKeys> OpenHeader(const ContainerStart& start, const aead::Header& header,
+                                         const std::string& password, MasterCache& masters,
+                                         JobProgress& progress) {
+  if (const aead::SecretKey* known = masters.Find(header)) return KeysIfAuthentic(*known, start, header);
+  const aead::SecretKey master = DeriveForFile(password, header.salt, header.kdf, progress);
+  auto keys = KeysIfAuthentic(master, start, header);
+  if (keys) masters.Keep(header, master);
+  return keys;
+}
+
 // Writes the plaintext of an authenticated container; false when the
-// password does not open its header.
+// password does not open its header. A header asking for more key
+// derivation than the job allows is refused before any work.
 bool DecryptAuthenticated(File& source, const ContainerStart& start, File& output,
-                          const std::string& password, MasterCache& masters, JobProgress& progress,
+                          const JobRequest& request, MasterCache& masters, JobProgress& progress,
                           std::uint64_t size) {
   aead::HeaderFault fault;
   const auto header = aead::ParseHeader(start.bytes.data(), start.got, fault);
   if (!header) throw FileNotDone{std::string(aead::DescribeHeaderFault(fault))};
-  const aead::FileKeys keys = aead::DeriveFileKeys(masters.For(password, *header), header->nonce);
-  if (!aead::HeaderAuthentic(start.bytes, keys.header)) return false;
+  if (!aead::WithinLimit(header->kdf, request.MaxKdfCost))
+    throw FileNotDone{KdfRefusal(header->kdf, request.MaxKdfCost)};
+  const auto keys = OpenHeader(start, *header, request.PasswordText, masters, progress);
+  if (!keys) return false;
   source.Seek(aead::kHeaderSize);
-  CheckPayload(aead::OpenPayload(source, size - aead::kHeaderSize, output, keys.payload,
+  CheckPayload(aead::OpenPayload(source, size - aead::kHeaderSize, output, keys->payload,
                                  header->chunkLog2, ChunkProgressOf(progress)),
                source, output);
   return true;
@@ -555,7 +649,7 @@ void DecryptLegacy(File& source, int index, File& output, const JobRequest& requ
   CheckComplete(read, plainSize, source, output, plainSize);
 }
 
-Outcome DecryptOne(const fs::path& path, const JobRequest& request, const PasswordDigest& digest,
+Outcome DecryptOne(const fs::path& path, const JobRequest& request, LegacyDigest& digest,
                    CipherBank& ciphers, MasterCache& masters, JobProgress& progress,
                    JobReport& report) {
   auto source = HoldSource(path, request, report);
@@ -573,7 +667,7 @@ Outcome DecryptOne(const fs::path& path, const JobRequest& request, const Passwo
   if (!authenticated) {
     PasswordDigest stored{};
     std::copy_n(start.bytes.begin() + kHeaderSize, kDigestSize, stored.begin());
-    if (stored != digest) {
+    if (stored != digest.Get()) {
       report.BadPasswordFiles.push_back(path);
       return Outcome::Skipped;
     }
@@ -594,8 +688,7 @@ Outcome DecryptOne(const fs::path& path, const JobRequest& request, const Passwo
   auto output = StageOutput(path);
   output->Output().SetPermissions(source->identity.permissions);
   if (authenticated) {
-    if (!DecryptAuthenticated(*source->file, start, output->Output(), request.PasswordText, masters,
-                              progress, size)) {
+    if (!DecryptAuthenticated(*source->file, start, output->Output(), request, masters, progress, size)) {
       report.BadPasswordFiles.push_back(path);
       return Outcome::Skipped;
     }
@@ -639,7 +732,7 @@ void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
 
 void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report) {
-  const PasswordDigest digest = DigestOfPassword(request.PasswordText);
+  LegacyDigest digest(request.PasswordText);
   MasterCache masters;
   RunJob(JobKind::Decrypt, request, progress, report, [&](const fs::path& path) {
     return DecryptOne(path, request, digest, ciphers, masters, progress, report);

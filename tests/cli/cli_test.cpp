@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "common/authenticated_format.h"
-#include "common/process.h"
 #include "common/temp_dir.h"
 #include "aead/sealed_format.h"
 #include "jobs/algorithms.h"
+#include "cli_run.h"
 
 namespace quillock {
 namespace {
 namespace fs = std::filesystem;
-using testing::RunResult;
+using testing::Cli;
+using testing::Contains;
 using testing::TempDir;
-
-RunResult Cli(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), QUILLOCK_CLI_PATH);
-  return testing::Run(args, input);
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class CliTest : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "crypto/mars.h"
-#include "crypto/mars_tables.h"
+#include "internal/mars_tables.h"  // the library's own table, reached on purpose
 #include "crosscheck_support.h"
 
 namespace quillock {

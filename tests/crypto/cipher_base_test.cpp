@@ -76,18 +76,47 @@ TEST(CipherBase, IceTakesOnlyTheFirstEightDigestBytes) {
   EXPECT_EQ(ToHex(a, 8), ToHex(b, 8));
 }
 
-TEST(CipherBase, KeyFromTextReportsAnyFailureAsOneMessage) {
-  // A hash class that cannot make an instance, as when memory runs out.
-  static const HashClass odd{99, "Odd", 128, [] { return true; },
-                             []() -> std::unique_ptr<THash> { throw std::bad_alloc(); }};
-  TBlowfish cipher;
-  try {
-    cipher.SetupKeyFromText("x", odd);
-    FAIL();
-  } catch (const ECipherError& e) {
-    EXPECT_STREQ(e.what(), "Unable to allocate sufficient memory for hash digest");
+// A hash that digests nothing: its FinishDigest raises the error a hash
+// raises when used out of order.
+class UnbegunHash final : public THash {
+ public:
+  void BeginDigest() override {}
+  void FinishDigest(void*) override { throw EHashError(kHashNotInitialized); }
+  void Wipe() override {}
+  void AddBytes(const void*, std::size_t) override {}
+};
+
+TEST(CipherBase, KeyFromTextReportsEachFailureWithItsOwnMessage) {
+  struct Case {
+    const char* what;
+    HashClass hash;
+    const char* message;
+  };
+  const Case cases[] = {
+      // A hash class that cannot make an instance, as when memory runs out.
+      {"no memory", {99, "Odd", 128, [] { return true; }, []() -> std::unique_ptr<THash> { throw std::bad_alloc(); }},
+       "Unable to allocate sufficient memory for hash digest"},
+      // 130 bits is no multiple of 4: the cipher refuses the key size.
+      {"key size refused", {98, "MD5-130", 130, [] { return true; }, []() -> std::unique_ptr<THash> {
+         return std::make_unique<TMD5>();
+       }},
+       "Invalid key size"},
+      {"hash fails", {97, "Unbegun", 128, [] { return true; }, []() -> std::unique_ptr<THash> {
+         return std::make_unique<UnbegunHash>();
+       }},
+       "Hash not initialized"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBlowfish cipher;
+    try {
+      cipher.SetupKeyFromText("x", c.hash);
+      ADD_FAILURE() << "no error raised";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(cipher.Initialized());
   }
-  EXPECT_FALSE(cipher.Initialized());
 }
 
 // A source that delivers fewer bytes than asked for, as a file shorter than the count does.

@@ -153,6 +153,7 @@ class BackgroundRun {
     return false;
   }
   void Kill() { ::kill(pid_, SIGKILL); }
+  pid_t Pid() const { return pid_; }
   // The exit status; -1 when a signal ended it.
   int Wait() {
     if (!reaped_) {

@@ -160,7 +160,8 @@ TEST(EncryptJob, SkippedFilesAreLoggedInOrderWithOneNotice) {
     holders.push_back(std::make_unique<testing::FileHolder>(dir / name, false));
     files.push_back(dir / name);
   }
-  testing::WriteFile(dir / "marked", std::string("##$ not really a container"));
+  // A legacy container's header and digest: skipped as already encrypted.
+  testing::WriteFile(dir / "marked", std::string("##$05") + std::string(16, 'd') + "tail.");
   testing::WriteFile(dir / "two", std::string("##"));
   files.push_back(dir / "marked");
   files.push_back(dir / "two");

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "crypto/byteorder.h"
+#include "byteorder.h"
 
 // The kernels are small and called in long straight-line sequences; they must
 // dissolve into the caller, whatever instruction set the caller is built for.
