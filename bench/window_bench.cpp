@@ -22,7 +22,7 @@
 #include <string>
 
 #include "jobs/jobs.h"
-#include "jobs/ui/password_dialog.h"
+#include "desktop/jobs/password_dialog.h"
 
 namespace {
 

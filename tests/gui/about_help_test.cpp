@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "widgets/shell.h"
-#include "ui/about_dialog.h"
-#include "ui/help_links.h"
+#include "desktop/common/shell.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/main/help_links.h"
 #include "windows_test_support.h"
 
 using quillock::frmAbout;

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "accessibility_check.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/about_dialog.h"
-#include "ui/message_dialog.h"
-#include "widgets/properties_dialog.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/properties_dialog.h"
 #include "windows_test_support.h"
 
 using windows_test::TempConfigHome;

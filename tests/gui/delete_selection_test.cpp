@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "ui/delete_selection.h"
+#include "desktop/main/delete_selection.h"
 #include "windows_test_support.h"
 
 using quillock::ConfirmAndDeleteSelection;

@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/about_dialog.h"
-#include "ui/main_window.h"
-#include "ui/message_dialog.h"
-#include "widgets/properties_dialog.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "desktop/app/app_windows.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/main/main_window.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/properties_dialog.h"
 #include "windows_test_support.h"
 #include "system_skips.h"
 

@@ -24,8 +24,8 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "jobs/ui/password_dialog.h"
-#include "shred/ui/shred_window.h"
+#include "desktop/jobs/password_dialog.h"
+#include "desktop/jobs/shred_window.h"
 #include "system_skips.h"
 
 using quillock::PasswordDialog;

@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "jobs/ui/password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/browser_pane.h"
-#include "ui/main_window.h"
+#include "desktop/jobs/password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "desktop/app/app_windows.h"
+#include "desktop/main/browser_pane.h"
+#include "desktop/main/main_window.h"
 
 namespace test_support {
 

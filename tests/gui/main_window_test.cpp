@@ -29,9 +29,9 @@
 #include "accessibility_check.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
-#include "ui/message_dialog.h"
-#include "ui/help_links.h"
-#include "ui/radio_group.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/main/help_links.h"
+#include "desktop/common/radio_group.h"
 #include "system_skips.h"
 
 using namespace quillock;

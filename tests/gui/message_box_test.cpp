@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "main_modal_driver.h"
-#include "ui/message_dialog.h"
+#include "desktop/common/message_dialog.h"
 
 using namespace quillock;
 using test_support::WhenModal;

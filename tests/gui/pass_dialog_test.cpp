@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "jobs/container.h"
-#include "jobs/ui/job_relay.h"
-#include "jobs/ui/overwrite_prompt.h"
+#include "desktop/jobs/job_relay.h"
+#include "desktop/jobs/overwrite_prompt.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "windows_test_support.h"
-#include "ui/message_dialog.h"
-#include "ui/radio_group.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/radio_group.h"
 #include "common/process.h"
 #include "system_skips.h"
 

@@ -11,14 +11,14 @@
 #include <QtTest>
 
 #include "jobs/container.h"
-#include "jobs/ui/password_dialog.h"
+#include "desktop/jobs/password_dialog.h"
 #include "main_test_support.h"
 #include "platform/filesystem.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/main_window.h"
-#include "ui/radio_group.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "desktop/app/app_windows.h"
+#include "desktop/main/main_window.h"
+#include "desktop/common/radio_group.h"
 #include "windows_test_support.h"
 #include "system_skips.h"
 

@@ -9,9 +9,9 @@
 
 #include "crypto/md5.h"
 #include "platform/qt/registry_store.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "settings/password_digest.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "desktop/settings/password_digest.h"
 #include "windows_test_support.h"
 #include "system_skips.h"
 

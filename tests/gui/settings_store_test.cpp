@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "platform/qt/registry_store.h"
-#include "settings/form_store.h"
+#include "desktop/settings/form_store.h"
 #include "system_skips.h"
 #include "windows_test_support.h"
 

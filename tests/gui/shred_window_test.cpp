@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "shred/ui/shred_window.h"
+#include "desktop/jobs/shred_window.h"
 #include "windows_test_support.h"
 #include "common/process.h"
 #include "system_skips.h"

@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "settings/form_store.h"
-#include "ui/message_dialog.h"
+#include "desktop/settings/form_store.h"
+#include "desktop/common/message_dialog.h"
 
 namespace windows_test {
 

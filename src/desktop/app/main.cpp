@@ -1,0 +1,28 @@
+// The program entry: the application object, the long-lived windows, and the
+// event loop until the main window closes. The arguments are paths to select
+// in the pane (what "Open with" passes); nothing else is read from them.
+
+#include <QStyleFactory>
+
+#include "desktop/app/app_windows.h"
+#include "desktop/common/error_report.h"
+#include "desktop/main/main_window.h"
+#include "desktop/common/icons.h"
+
+int main(int argc, char** argv) {
+  // Only the program's own name reaches the application object, so the
+  // toolkit takes no options (-platform, -style, ...) out of the user's paths.
+  int programNameOnly = argc > 0 ? 1 : 0;
+  quillock::QuillockApplication application(programNameOnly, argv);
+  QApplication::setApplicationName("Quillock");
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  quillock::Icons::Setup();
+
+  quillock::CreateLongLivedWindows();
+  quillock::frmMain->show();
+  const QStringList paths = quillock::CommandLinePaths(argc, argv);
+  if (!paths.isEmpty()) quillock::frmMain->SelectItems(paths);
+  const int result = application.exec();
+  quillock::DestroyLongLivedWindows();
+  return result;
+}
