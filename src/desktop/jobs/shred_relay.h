@@ -35,8 +35,6 @@ class ShredRelay : public QObject, public WipeDisplay {
   void PassReset(int pass, std::uint64_t fileSize) override;
   void PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) override;
   void PassFinished() override;
-  // The window's thread runs its own events; nothing to let through here.
-  void ProcessEvents() override {}
 
  signals:
   void OverallMoved(int position);
