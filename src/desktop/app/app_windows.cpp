@@ -1,46 +1,22 @@
 #include "desktop/app/app_windows.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
 
+#include "desktop/common/error_report.h"
+#include "desktop/common/message_dialog.h"
 #include "desktop/jobs/password_dialog.h"
-#include "platform/qt/registry_store.h"
+#include "desktop/jobs/shred_window.h"
+#include "desktop/main/main_window.h"
 #include "desktop/settings/program_password_dialog.h"
 #include "desktop/settings/settings_dialog.h"
-#include "desktop/jobs/shred_window.h"
-#include "desktop/main/browser_pane.h"
-#include "desktop/common/error_report.h"
-#include "desktop/main/main_window.h"
-#include "desktop/common/message_dialog.h"
-#include "desktop/common/radio_group.h"
+#include "platform/qt/registry_store.h"
 
 namespace quillock {
 
-namespace {
-
-void WirePasswordDialog() {
-  PassHooks& hooks = frmPass->hooks;
-  hooks.algorithmIndex = [] { return frmMain->cmbAlgorithm->ItemIndex(); };
-  hooks.algorithmCaption = [] { return frmMain->cmbAlgorithm->SelectedText(); };
-  hooks.sourceAction = [] { return frmMain->rdSource->ItemIndex(); };
-  hooks.keepDate = [] { return frmSettings->Options().keepDate; };
-  hooks.markHidden = [] { return frmSettings->Options().markHidden; };
-  hooks.showPasswords = [] { return frmSettings->Options().showPasswords; };
-  hooks.clearPasswords = [] { return frmSettings->Options().clearPasswords; };
-  hooks.keyStrength = [] { return frmSettings->Options().keyStrength; };
-  hooks.showMessageBox = ShowMessageBox;
-  hooks.appendLog = [](const QString& text, int picture) { frmMain->AddMessage(text, picture); };
-  hooks.refreshBrowser = [] { frmMain->bRefreshClick(); };
-  hooks.reportError = ReportError;
-  hooks.jobRunning = [](bool running) { frmMain->TV->Model()->SetMarkerReadsPaused(running); };
-}
-
-}  // namespace
-
-QStringList CommandLinePaths(int argc, const char* const* argv) {
+QStringList commandLinePaths(int argc, const char* const* argv) {
   QStringList paths;
   for (int i = 1; i < argc; ++i) {
     const QString path = QFile::decodeName(argv[i]);
@@ -49,33 +25,33 @@ QStringList CommandLinePaths(int argc, const char* const* argv) {
   return paths;
 }
 
-void CreateLongLivedWindows() {
+template <class Dialog>
+Dialog* AppWindows::adopt(std::unique_ptr<Dialog> dialog) {
+  dialog->setParent(m_main.get(), dialog->windowFlags());
+  return dialog.release();
+}
+
+AppWindows::AppWindows() {
   // A damaged or unreadable store is shown like any other failure; the
   // windows then start with their defaults.
   platform::SetRegistryErrorReporter([](const QString& message) {
-    ReportError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+    reportError(std::make_exception_ptr(std::runtime_error(message.toStdString())));
   });
-  frmMain = new MainWindow;
-  frmShred = new ShredWindow(frmMain);
-  frmPass = new PasswordDialog(frmMain);
-  frmSettings = new SettingsDialog(frmMain);
-  frmPasswordDlg = new ProgramPasswordDialog(frmMain);
-  frmMessage = new MessageDialog(frmMain);
-
-  frmSettings->showMessageBox = ShowMessageBox;
-  frmMain->options = [] { return frmSettings->Options(); };
-  WirePasswordDialog();
+  auto messageBox = std::make_unique<MessageDialog>();
+  auto settings = std::make_unique<SettingsDialog>(*messageBox);
+  auto programPassword = std::make_unique<ProgramPasswordDialog>(*settings);
+  auto shred = std::make_unique<ShredWindow>();
+  auto password = std::make_unique<PasswordDialog>(*messageBox);
+  m_main = std::make_unique<MainWindow>(
+      MainWindow::Dialogs{*messageBox, *settings, *programPassword, *password, *shred});
+  m_messageBox = adopt(std::move(messageBox));
+  m_settings = adopt(std::move(settings));
+  m_programPassword = adopt(std::move(programPassword));
+  m_shred = adopt(std::move(shred));
+  m_password = adopt(std::move(password));
 }
 
-void DestroyLongLivedWindows() {
-  // The dialogs are children of the main window and go with it.
-  delete frmMain;
-  frmMain = nullptr;
-  frmShred = nullptr;
-  frmPass = nullptr;
-  frmSettings = nullptr;
-  frmPasswordDlg = nullptr;
-  frmMessage = nullptr;
-}
+// The dialogs go with the main window.
+AppWindows::~AppWindows() = default;
 
 }  // namespace quillock

@@ -5,24 +5,22 @@
 #include <QStyleFactory>
 
 #include "desktop/app/app_windows.h"
-#include "desktop/common/error_report.h"
-#include "desktop/main/main_window.h"
+#include "desktop/app/application.h"
 #include "desktop/common/icons.h"
+#include "desktop/main/main_window.h"
 
 int main(int argc, char** argv) {
   // Only the program's own name reaches the application object, so the
   // toolkit takes no options (-platform, -style, ...) out of the user's paths.
   int programNameOnly = argc > 0 ? 1 : 0;
-  quillock::QuillockApplication application(programNameOnly, argv);
+  quillock::Application application(programNameOnly, argv);
   QApplication::setApplicationName("Quillock");
   QApplication::setStyle(QStyleFactory::create("Fusion"));
-  quillock::Icons::Setup();
+  quillock::icons::setUp();
 
-  quillock::CreateLongLivedWindows();
-  quillock::frmMain->show();
-  const QStringList paths = quillock::CommandLinePaths(argc, argv);
-  if (!paths.isEmpty()) quillock::frmMain->SelectItems(paths);
-  const int result = application.exec();
-  quillock::DestroyLongLivedWindows();
-  return result;
+  quillock::AppWindows windows;
+  windows.mainWindow().show();
+  const QStringList paths = quillock::commandLinePaths(argc, argv);
+  if (!paths.isEmpty()) windows.mainWindow().selectItems(paths);
+  return application.exec();
 }

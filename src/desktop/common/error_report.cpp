@@ -1,6 +1,8 @@
 #include "desktop/common/error_report.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QString>
 #include <QWidget>
 #include <system_error>
 
@@ -8,7 +10,7 @@ namespace quillock {
 
 namespace {
 
-QString MessageOf(std::exception_ptr failure) {
+QString messageOf(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::system_error& error) {
@@ -22,21 +24,10 @@ QString MessageOf(std::exception_ptr failure) {
 
 }  // namespace
 
-QuillockApplication::QuillockApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool QuillockApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (...) {
-    ReportError(std::current_exception());
-    return false;
-  }
-}
-
-void ReportError(std::exception_ptr failure) {
+void reportError(std::exception_ptr failure) {
   if (!failure) return;
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), MessageOf(failure),
-                  QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), messageOf(failure), QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.setObjectName("errorReport");
   box.exec();
 }

@@ -1,31 +1,31 @@
 #pragma once
-// The application's error report: a failure that escapes an event handler is
-// shown to the user with its own message, and the program goes on.
+// The error report: a failure that escapes a window's handler is shown to
+// the person with its own message, and the program goes on. This is the one
+// place the desktop program catches what it did not expect.
 
-#include <QApplication>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace quillock {
 
-class QuillockApplication : public QApplication {
- public:
-  QuillockApplication(int& argc, char** argv);
-  bool notify(QObject* receiver, QEvent* event) override;
-};
-
 // Shows the message of a failure in the error report box.
-void ReportError(std::exception_ptr failure);
+void reportError(std::exception_ptr failure);
 
-// Runs a handler and reports what escapes it. Command handlers are wired
-// through this so a failure never unwinds through the toolkit's own frames.
+// Runs a handler and reports what escapes it. Handlers are wired through
+// this so that a failure never unwinds through the toolkit's own frames.
 template <class Handler>
-void RunReported(Handler&& handler) {
+void runReported(Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
   } catch (...) {
-    ReportError(std::current_exception());
+    reportError(std::current_exception());
   }
+}
+
+// A slot that runs the handler as runReported does, for connect().
+inline std::function<void()> reported(std::function<void()> handler) {
+  return [handler = std::move(handler)] { runReported(handler); };
 }
 
 }  // namespace quillock

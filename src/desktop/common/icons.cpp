@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <array>
 
-namespace quillock::Icons {
+namespace quillock::icons {
 
 namespace {
 
-QIcon Tinted(const QIcon& symbolic) {
+QIcon tinted(const QIcon& symbolic) {
   const QColor ink = QApplication::palette().color(QPalette::ButtonText);
-  QIcon tinted;
+  QIcon result;
   for (int size : {16, 22, 24, 32, 48}) {
     QPixmap pixmap = symbolic.pixmap(size, size);
     if (pixmap.isNull()) continue;
@@ -21,9 +21,9 @@ QIcon Tinted(const QIcon& symbolic) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), ink);
     painter.end();
-    tinted.addPixmap(pixmap);
+    result.addPixmap(pixmap);
   }
-  return tinted;
+  return result;
 }
 
 // Theme names in order of preference (a full-colour icon first, then a
@@ -74,26 +74,26 @@ constexpr CommandIcon kCommandIcons[] = {
      QStyle::SP_DriveHDIcon},
 };
 
-QIcon FirstThemed(const std::array<const char*, 3>& themeNames, QStyle::StandardPixmap fallback) {
+QIcon firstThemed(const std::array<const char*, 3>& themeNames, QStyle::StandardPixmap fallback) {
   for (const char* name : themeNames) {
     if (!name) break;
     const QString themeName = QString::fromLatin1(name);
     const QIcon icon = QIcon::fromTheme(themeName);
     if (icon.isNull() || icon.pixmap(16, 16).isNull()) continue;
-    return themeName.endsWith("-symbolic") ? Tinted(icon) : icon;
+    return themeName.endsWith("-symbolic") ? tinted(icon) : icon;
   }
   return QApplication::style()->standardIcon(fallback);
 }
 
 }  // namespace
 
-QIcon ForCommand(std::string_view command) {
+QIcon forCommand(std::string_view command) {
   for (const CommandIcon& entry : kCommandIcons)
-    if (entry.command == command) return FirstThemed(entry.themeNames, entry.fallback);
+    if (entry.command == command) return firstThemed(entry.themeNames, entry.fallback);
   return {};
 }
 
-void Setup() {
+void setUp() {
   const QString fallback = QIcon::fallbackThemeName();
   if (!fallback.isEmpty() && fallback != "hicolor") return;
   for (const QString& root : QIcon::themeSearchPaths()) {
@@ -106,23 +106,23 @@ void Setup() {
   }
 }
 
-QIcon Themed(std::initializer_list<const char*> themeNames, QStyle::StandardPixmap fallback) {
+QIcon themed(std::initializer_list<const char*> themeNames, QStyle::StandardPixmap fallback) {
   std::array<const char*, 3> names{};
   std::copy_n(themeNames.begin(), std::min<std::size_t>(themeNames.size(), names.size()),
               names.begin());
-  return FirstThemed(names, fallback);
+  return firstThemed(names, fallback);
 }
 
-QPixmap InformationPicture() {
-  return Themed({"dialog-information"}, QStyle::SP_MessageBoxInformation).pixmap(32, 32);
+QPixmap informationPicture() {
+  return themed({"dialog-information"}, QStyle::SP_MessageBoxInformation).pixmap(32, 32);
 }
 
-QPixmap ConfirmPicture() {
-  return Themed({"dialog-question"}, QStyle::SP_MessageBoxQuestion).pixmap(34, 34);
+QPixmap confirmPicture() {
+  return themed({"dialog-question"}, QStyle::SP_MessageBoxQuestion).pixmap(34, 34);
 }
 
-QIcon LogInformation() { return Themed({"dialog-information"}, QStyle::SP_MessageBoxInformation); }
+QIcon logInformation() { return themed({"dialog-information"}, QStyle::SP_MessageBoxInformation); }
 
-QIcon LogWarning() { return Themed({"dialog-warning"}, QStyle::SP_MessageBoxWarning); }
+QIcon logWarning() { return themed({"dialog-warning"}, QStyle::SP_MessageBoxWarning); }
 
-}  // namespace quillock::Icons
+}  // namespace quillock::icons

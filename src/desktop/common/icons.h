@@ -11,24 +11,24 @@
 #include <initializer_list>
 #include <string_view>
 
-namespace quillock::Icons {
+namespace quillock::icons {
 
 // Lets icon look-ups fall back to a theme installed on the machine when the
 // desktop names none. Call once after the application object exists.
-void Setup();
+void setUp();
 
 // The first theme icon of the names that exists, or the style's picture.
-QIcon Themed(std::initializer_list<const char*> themeNames, QStyle::StandardPixmap fallback);
+QIcon themed(std::initializer_list<const char*> themeNames, QStyle::StandardPixmap fallback);
 
 // The picture of a command of the main window, by its key: "back", "next",
 // "refresh", "explorer", "help", "update", "about", "exit", "encrypt",
 // "decrypt", "delete", "shred", "launch", "properties", "settings",
 // "learn-more", "window" (the window's own icon).
-QIcon ForCommand(std::string_view command);
+QIcon forCommand(std::string_view command);
 
-QPixmap InformationPicture();  // 32 x 32
-QPixmap ConfirmPicture();      // 34 x 34, a question
-QIcon LogInformation();        // picture 0 of the message log
-QIcon LogWarning();            // picture 1
+QPixmap informationPicture();  // 32 x 32
+QPixmap confirmPicture();      // 34 x 34, a question
+QIcon logInformation();        // picture 0 of the message log
+QIcon logWarning();            // picture 1
 
-}  // namespace quillock::Icons
+}  // namespace quillock::icons

@@ -1,18 +1,14 @@
 #include "desktop/common/message_dialog.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
-#include "desktop/common/icons.h"
 #include "desktop/common/font_growth.h"
+#include "desktop/common/icons.h"
 
 namespace quillock {
-
-MessageDialog* frmMessage = nullptr;
 
 namespace {
 
@@ -41,111 +37,107 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
 
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName("Bevel1");
-  Bevel1->setFrameShape(QFrame::StyledPanel);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(grow(QRect(8, 8, 297, 68)));
+  auto* frame = new QFrame(this);
+  frame->setObjectName("Bevel1");
+  frame->setFrameShape(QFrame::StyledPanel);
+  frame->setFrameShadow(QFrame::Sunken);
+  frame->setGeometry(grow(QRect(8, 8, 297, 68)));
 
-  imgConfirm = makePictureSource(this, "imgConfirm", Icons::ConfirmPicture());
-  ImgInfo = makePictureSource(this, "ImgInfo", Icons::InformationPicture());
+  m_confirmPicture = makePictureSource(this, "imgConfirm", icons::confirmPicture());
+  m_informationPicture = makePictureSource(this, "ImgInfo", icons::informationPicture());
 
-  imagMain = new QLabel(this);
-  imagMain->setObjectName("imagMain");
-  imagMain->move(grow(QPoint(25, 25)));
-  ShowPicture(ImgInfo);
+  m_picture = new QLabel(this);
+  m_picture->setObjectName("imagMain");
+  m_picture->move(grow(QPoint(25, 25)));
+  showPicture(m_informationPicture);
 
-  labMsg = new QLabel(this);
-  labMsg->setObjectName("labMsg");
-  labMsg->setGeometry(grow(QRect(80, 25, 211, 41)));
-  labMsg->setWordWrap(true);
-  labMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_text = new QLabel(this);
+  m_text->setObjectName("labMsg");
+  m_text->setGeometry(grow(QRect(80, 25, 211, 41)));
+  m_text->setWordWrap(true);
+  m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setGeometry(grow(QRect(kLeftButtonX, kButtonY, 75, 25)));
-  OKBtn->setDefault(true);
-  OKBtn->setAutoDefault(true);
+  m_leftButton = new QPushButton("OK", this);
+  m_leftButton->setObjectName("OKBtn");
+  m_leftButton->setGeometry(grow(QRect(kLeftButtonX, kButtonY, 75, 25)));
+  m_leftButton->setDefault(true);
+  m_leftButton->setAutoDefault(true);
 
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(grow(QRect(kRightButtonX, kButtonY, 75, 25)));
-  CancelBtn->setAutoDefault(false);
+  m_rightButton = new QPushButton("Cancel", this);
+  m_rightButton->setObjectName("CancelBtn");
+  m_rightButton->setGeometry(grow(QRect(kRightButtonX, kButtonY, 75, 25)));
+  m_rightButton->setAutoDefault(false);
 
-  connect(OKBtn, &QPushButton::clicked, this, &MessageDialog::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &MessageDialog::CancelBtnClick);
+  connect(m_leftButton, &QPushButton::clicked, this, [this] { done(int(MessageAnswer::Left)); });
+  connect(m_rightButton, &QPushButton::clicked, this, [this] { done(int(MessageAnswer::Right)); });
 }
-
-void MessageDialog::OKBtnClick() { done(mrLeft); }
-
-void MessageDialog::CancelBtnClick() { done(mrRight); }
 
 // Esc is the right button's key, so it does nothing while that button is
 // hidden; the title-bar button still closes the box with the right result.
 void MessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (CancelBtn->isVisible()) CancelBtnClick();
+    if (m_rightButton->isVisible()) m_rightButton->click();
     event->accept();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
-void MessageDialog::reject() { done(mrRight); }
+void MessageDialog::reject() { done(int(MessageAnswer::Right)); }
 
-void MessageDialog::ShowPicture(const QLabel* source) {
+void MessageDialog::showPicture(const QLabel* source) {
   const QPixmap picture = source->pixmap();
-  imagMain->setPixmap(picture);
-  imagMain->resize(picture.size());
+  m_picture->setPixmap(picture);
+  m_picture->resize(picture.size());
 }
 
-int ShowMessageBox(const QString& text, int kind, int buttons) {
-  MessageDialog* box = frmMessage;
-  const FontGrowth grow(*box);
+void MessageDialog::showKind(MessageKind kind) {
   switch (kind) {
-    case mkWarning:
-      box->setWindowTitle("    Warning");
+    case MessageKind::Warning:
+      setWindowTitle("    Warning");
       break;
-    case mkError:
-      box->setWindowTitle("    Error");
+    case MessageKind::Error:
+      setWindowTitle("    Error");
       break;
-    case mkInformation:
-      box->setWindowTitle("    Information");
-      box->ShowPicture(box->ImgInfo);
+    case MessageKind::Information:
+      setWindowTitle("    Information");
+      showPicture(m_informationPicture);
       break;
-    case mkConfirm:
-      box->setWindowTitle("    Confirm");
-      box->ShowPicture(box->imgConfirm);
-      break;
-    default:
+    case MessageKind::Confirm:
+      setWindowTitle("    Confirm");
+      showPicture(m_confirmPicture);
       break;
   }
+}
 
-  box->labMsg->setText(text);
-
+void MessageDialog::layOutButtons(MessageButtons buttons) {
+  const FontGrowth grow(*this);
   switch (buttons) {
-    case mbYesCancel:
-    case mbOKCancel:
-      box->OKBtn->setText(buttons == mbYesCancel ? "Yes" : "OK");
-      box->CancelBtn->setText("Cancel");
-      box->OKBtn->move(grow(QPoint(kLeftButtonX, kButtonY)));
-      box->CancelBtn->move(grow(QPoint(kRightButtonX, kButtonY)));
-      box->OKBtn->setVisible(true);
-      box->CancelBtn->setVisible(true);
+    case MessageButtons::YesCancel:
+    case MessageButtons::OKCancel:
+      m_leftButton->setText(buttons == MessageButtons::YesCancel ? "Yes" : "OK");
+      m_rightButton->setText("Cancel");
+      m_leftButton->move(grow(QPoint(kLeftButtonX, kButtonY)));
+      m_rightButton->move(grow(QPoint(kRightButtonX, kButtonY)));
+      m_leftButton->setVisible(true);
+      m_rightButton->setVisible(true);
       break;
-    case mbOKOnly:
-      box->OKBtn->setText("OK");
-      box->CancelBtn->setText("Cancel");
-      box->CancelBtn->setVisible(false);
-      box->OKBtn->move(grow(QPoint(kCentredButtonX, kButtonY)));
-      box->OKBtn->setVisible(true);
-      break;
-    default:
+    case MessageButtons::OK:
+      m_leftButton->setText("OK");
+      m_rightButton->setText("Cancel");
+      m_rightButton->setVisible(false);
+      m_leftButton->move(grow(QPoint(kCentredButtonX, kButtonY)));
+      m_leftButton->setVisible(true);
       break;
   }
+}
 
-  box->OKBtn->setFocus();
-  return box->exec() == mrLeft ? mrLeft : mrRight;
+MessageAnswer MessageDialog::showMessage(const QString& text, MessageKind kind, MessageButtons buttons) {
+  showKind(kind);
+  m_text->setText(text);
+  layOutButtons(buttons);
+  m_leftButton->setFocus();
+  return exec() == int(MessageAnswer::Left) ? MessageAnswer::Left : MessageAnswer::Right;
 }
 
 }  // namespace quillock

@@ -4,43 +4,40 @@
 // previous call left it.
 
 #include <QDialog>
-#include <QPixmap>
 
-#include "desktop/common/message_kinds.h"
+#include "desktop/common/message_boxes.h"
 
-class QFrame;
 class QLabel;
 class QPushButton;
 
 namespace quillock {
 
-class MessageDialog : public QDialog {
+class MessageDialog : public QDialog, public MessageBoxes {
   Q_OBJECT
 
  public:
   explicit MessageDialog(QWidget* parent = nullptr);
 
-  QFrame* Bevel1;
-  QLabel* imagMain;
-  QLabel* labMsg;
-  QLabel* imgConfirm;  // hidden sources of the two pictures
-  QLabel* ImgInfo;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
-
-  void OKBtnClick();
-  void CancelBtnClick();
-  // imagMain takes a copy of one of the hidden pictures.
-  void ShowPicture(const QLabel* source);
+  // A kind or a button set other than the named ones leaves the caption,
+  // the picture or the buttons as they were.
+  MessageAnswer showMessage(const QString& text, MessageKind kind, MessageButtons buttons) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
+
+ private:
+  void showKind(MessageKind kind);
+  void layOutButtons(MessageButtons buttons);
+  // The main picture takes a copy of one of the hidden pictures.
+  void showPicture(const QLabel* source);
+
+  QLabel* m_picture;
+  QLabel* m_text;
+  QLabel* m_informationPicture;  // hidden sources of the two pictures
+  QLabel* m_confirmPicture;
+  QPushButton* m_leftButton;
+  QPushButton* m_rightButton;
 };
-
-extern MessageDialog* frmMessage;
-
-// Shows the shared box modally; returns 1 for the left button, 2 otherwise.
-int ShowMessageBox(const QString& text, int kind, int buttons);
 
 }  // namespace quillock

@@ -11,32 +11,32 @@
 
 #include "platform/qt/path_text.h"
 
-namespace quillock::platform {
+namespace quillock {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QString Native(const fs::path& path) { return NativePathText(path); }
+QString native(const fs::path& path) { return platform::NativePathText(path); }
 
-QString NameOf(const fs::path& path) {
+QString nameOf(const fs::path& path) {
   const fs::path name = path.filename();
-  return name.empty() ? Native(path) : PathText(name);
+  return name.empty() ? native(path) : platform::PathText(name);
 }
 
-bool IsRealDirectory(const fs::path& path) {
+bool isRealDirectory(const fs::path& path) {
   std::error_code ignored;
   return fs::is_directory(fs::symlink_status(path, ignored));
 }
 
-bool Confirm(QWidget* parent, const std::vector<fs::path>& items) {
+bool confirm(QWidget* parent, const std::vector<fs::path>& items) {
   QString title;
   QString text;
   if (items.size() == 1) {
-    const bool folder = IsRealDirectory(items.front());
+    const bool folder = isRealDirectory(items.front());
     title = folder ? QStringLiteral("Delete Folder") : QStringLiteral("Delete File");
     text = QStringLiteral("Are you sure you want to permanently delete this %1?\n\n%2")
-               .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"), NameOf(items.front()));
+               .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"), nameOf(items.front()));
   } else {
     title = QStringLiteral("Delete Multiple Items");
     text = QStringLiteral("Are you sure you want to permanently delete these %1 items?").arg(items.size());
@@ -51,21 +51,21 @@ enum class Outcome { Done, Skipped, Cancelled };
 
 class Deleter {
  public:
-  Deleter(QWidget* parent, bool showErrors) : parent_(parent), showErrors_(showErrors) {}
+  Deleter(QWidget* parent, bool showErrors) : m_parent(parent), m_showErrors(showErrors) {}
 
-  Outcome Remove(const fs::path& path) {
+  Outcome remove(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (error || !fs::exists(status)) {
-      return Failure(path, error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+      return failure(path, error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
     }
     if (fs::is_directory(status)) {
-      const Outcome inside = RemoveContents(path);
+      const Outcome inside = removeContents(path);
       if (inside != Outcome::Done) return inside;
     }
     for (;;) {
       if (fs::remove(path, error) || !error) return Outcome::Done;
-      const Answer answer = Ask(path, error);
+      const Answer answer = ask(path, error);
       if (answer != Answer::TryAgain) return answer == Answer::Skip ? Outcome::Skipped : Outcome::Cancelled;
     }
   }
@@ -73,36 +73,36 @@ class Deleter {
  private:
   enum class Answer { TryAgain, Skip, Cancel };
 
-  Outcome RemoveContents(const fs::path& folder) {
+  Outcome removeContents(const fs::path& folder) {
     std::vector<fs::path> entries;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
       entries.push_back(it->path());
     }
-    if (error) return Failure(folder, error);
+    if (error) return failure(folder, error);
     Outcome result = Outcome::Done;
     for (const fs::path& entry : entries) {
-      const Outcome outcome = Remove(entry);
+      const Outcome outcome = remove(entry);
       if (outcome == Outcome::Cancelled) return outcome;
       if (outcome == Outcome::Skipped) result = Outcome::Skipped;
     }
     return result;
   }
 
-  Outcome Failure(const fs::path& path, std::error_code error) {
-    const Answer answer = Ask(path, error);
-    if (answer == Answer::TryAgain) return Remove(path);
+  Outcome failure(const fs::path& path, std::error_code error) {
+    const Answer answer = ask(path, error);
+    if (answer == Answer::TryAgain) return remove(path);
     return answer == Answer::Skip ? Outcome::Skipped : Outcome::Cancelled;
   }
 
-  Answer Ask(const fs::path& path, std::error_code error) {
-    if (!showErrors_) return Answer::Cancel;
+  Answer ask(const fs::path& path, std::error_code error) {
+    if (!m_showErrors) return Answer::Cancel;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error Deleting File or Folder"),
                     QStringLiteral("Cannot delete %1: %2")
-                        .arg(NameOf(path), QString::fromStdString(error.message())),
-                    QMessageBox::NoButton, parent_);
+                        .arg(nameOf(path), QString::fromStdString(error.message())),
+                    QMessageBox::NoButton, m_parent);
     box.setObjectName(QStringLiteral("DeleteError"));
-    box.setInformativeText(Native(path));
+    box.setInformativeText(native(path));
     QPushButton* retry = box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
     QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::ActionRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
@@ -116,24 +116,24 @@ class Deleter {
     return Answer::Cancel;
   }
 
-  QWidget* parent_;
-  bool showErrors_;
+  QWidget* m_parent;
+  bool m_showErrors;
 };
 
 }  // namespace
 
-bool PermanentDelete(QWidget* parent, const std::vector<fs::path>& items,
+bool permanentDelete(QWidget* parent, const std::vector<fs::path>& items,
                      const PermanentDeleteOptions& options) {
   if (items.empty()) throw std::invalid_argument("There are no files or folders to delete.");
-  if (options.confirm && !Confirm(parent, items)) return false;
+  if (options.confirm && !confirm(parent, items)) return false;
   Deleter deleter(parent, options.showErrors);
   bool allGone = true;
   for (const fs::path& item : items) {
-    const Outcome outcome = deleter.Remove(item);
+    const Outcome outcome = deleter.remove(item);
     if (outcome == Outcome::Cancelled) return false;
     if (outcome == Outcome::Skipped) allGone = false;
   }
   return allGone;
 }
 
-}  // namespace quillock::platform
+}  // namespace quillock

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace quillock::platform {
+namespace quillock {
 
 struct PermanentDeleteOptions {
   // Ask "Are you sure you want to permanently delete ...?" first.
@@ -21,7 +21,7 @@ struct PermanentDeleteOptions {
 // Deletes the items in the order given. Returns true when every item is
 // gone, false when the person declined, cancelled or something stayed.
 // Raises std::invalid_argument for an empty list: there is nothing to ask about.
-bool PermanentDelete(QWidget* parent, const std::vector<std::filesystem::path>& items,
+bool permanentDelete(QWidget* parent, const std::vector<std::filesystem::path>& items,
                      const PermanentDeleteOptions& options);
 
-}  // namespace quillock::platform
+}  // namespace quillock

@@ -13,17 +13,17 @@
 #include <QMimeDatabase>
 #include <QVBoxLayout>
 
-namespace quillock::platform {
+namespace quillock {
 
 namespace {
 
-QString KindOf(const QFileInfo& info) {
+QString kindOf(const QFileInfo& info) {
   if (info.isSymLink()) return QStringLiteral("Link to %1").arg(info.symLinkTarget());
   if (info.isDir()) return QStringLiteral("Folder");
   return QMimeDatabase().mimeTypeForFile(info).comment();
 }
 
-QString SizeOf(const QFileInfo& info) {
+QString sizeOf(const QFileInfo& info) {
   if (info.isDir()) {
     const qsizetype count =
         QDir(info.absoluteFilePath())
@@ -36,7 +36,7 @@ QString SizeOf(const QFileInfo& info) {
       .arg(locale.formattedDataSize(info.size()), locale.toString(info.size()));
 }
 
-QString PermissionsOf(const QFileInfo& info) {
+QString permissionsOf(const QFileInfo& info) {
   const QFileDevice::Permissions p = info.permissions();
   const auto bit = [&](QFileDevice::Permission flag, char c) { return p & flag ? QChar(c) : QChar('-'); };
   const QChar bits[] = {bit(QFileDevice::ReadOwner, 'r'), bit(QFileDevice::WriteOwner, 'w'),
@@ -47,11 +47,11 @@ QString PermissionsOf(const QFileInfo& info) {
   return QString(bits, 9);
 }
 
-QString TimeText(const QDateTime& time) {
+QString timeText(const QDateTime& time) {
   return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QStringLiteral("-");
 }
 
-QLabel* Selectable(const QString& text, const char* name) {
+QLabel* selectable(const QString& text, const char* name) {
   auto* label = new QLabel(text);
   label->setObjectName(QLatin1String(name));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -61,7 +61,7 @@ QLabel* Selectable(const QString& text, const char* name) {
 
 }  // namespace
 
-QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
+QDialog* showOwnPropertiesDialog(QWidget* parent, const QString& path) {
   const QFileInfo info(path);
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(QStringLiteral("PropertiesDialog"));
@@ -70,7 +70,7 @@ QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
 
   auto* icon = new QLabel;
   icon->setPixmap(QFileIconProvider().icon(info).pixmap(32, 32));
-  auto* name = Selectable(info.fileName().isEmpty() ? path : info.fileName(), "labName");
+  auto* name = selectable(info.fileName().isEmpty() ? path : info.fileName(), "labName");
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
@@ -79,17 +79,17 @@ QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
   header->addWidget(name, 1);
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Type:"), Selectable(KindOf(info), "labType"));
-  QLabel* location = Selectable(QDir::toNativeSeparators(info.absolutePath()), "labLocation");
+  form->addRow(QStringLiteral("Type:"), selectable(kindOf(info), "labType"));
+  QLabel* location = selectable(QDir::toNativeSeparators(info.absolutePath()), "labLocation");
   location->setWordWrap(true);
   form->addRow(QStringLiteral("Location:"), location);
-  form->addRow(QStringLiteral("Size:"), Selectable(SizeOf(info), "labSize"));
+  form->addRow(QStringLiteral("Size:"), selectable(sizeOf(info), "labSize"));
   form->addRow(QStringLiteral("Created:"),
-               Selectable(TimeText(info.fileTime(QFileDevice::FileBirthTime)), "labCreated"));
-  form->addRow(QStringLiteral("Modified:"), Selectable(TimeText(info.lastModified()), "labModified"));
-  form->addRow(QStringLiteral("Accessed:"), Selectable(TimeText(info.lastRead()), "labAccessed"));
-  form->addRow(QStringLiteral("Owner:"), Selectable(info.owner(), "labOwner"));
-  form->addRow(QStringLiteral("Permissions:"), Selectable(PermissionsOf(info), "labPermissions"));
+               selectable(timeText(info.fileTime(QFileDevice::FileBirthTime)), "labCreated"));
+  form->addRow(QStringLiteral("Modified:"), selectable(timeText(info.lastModified()), "labModified"));
+  form->addRow(QStringLiteral("Accessed:"), selectable(timeText(info.lastRead()), "labAccessed"));
+  form->addRow(QStringLiteral("Owner:"), selectable(info.owner(), "labOwner"));
+  form->addRow(QStringLiteral("Permissions:"), selectable(permissionsOf(info), "labPermissions"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
@@ -104,4 +104,4 @@ QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path) {
   return dialog;
 }
 
-}  // namespace quillock::platform
+}  // namespace quillock

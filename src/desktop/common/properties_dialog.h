@@ -6,10 +6,10 @@
 class QDialog;
 class QWidget;
 
-namespace quillock::platform {
+namespace quillock {
 
 // Shows, modeless, the name, kind, location, size, times, owner and
 // permissions of a file or folder. The window frees itself when closed.
-QDialog* ShowOwnPropertiesDialog(QWidget* parent, const QString& path);
+QDialog* showOwnPropertiesDialog(QWidget* parent, const QString& path);
 
-}  // namespace quillock::platform
+}  // namespace quillock

@@ -7,40 +7,39 @@
 
 namespace quillock {
 
-TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStringList& items,
-                         QWidget* parent)
-    : QGroupBox(caption, parent), items_(items), buttons_(new QButtonGroup(this)) {
+RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent), m_items(items), m_buttons(new QButtonGroup(this)) {
   setObjectName(name);
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(2);
   layout->setContentsMargins(8, 4, 4, 6);
-  for (int i = 0; i < items_.size(); ++i) {
-    auto* button = new QRadioButton(items_[i], this);
+  for (int i = 0; i < m_items.size(); ++i) {
+    auto* button = new QRadioButton(m_items[i], this);
     button->setObjectName(QString("%1_%2").arg(objectName()).arg(i));
-    buttons_->addButton(button, i);
+    m_buttons->addButton(button, i);
     layout->addWidget(button);
   }
   layout->addStretch(1);
 }
 
-void TRadioGroup::SetItemToolTip(int index, const QString& text) {
-  if (QAbstractButton* button = buttons_->button(index)) {
+void RadioGroup::setItemToolTip(int index, const QString& text) {
+  if (QAbstractButton* button = m_buttons->button(index)) {
     button->setToolTip(text);
     button->setAccessibleDescription(text);
   }
 }
 
-int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+int RadioGroup::itemIndex() const { return m_buttons->checkedId(); }
 
-void TRadioGroup::SetItemIndex(int index) {
-  if (QAbstractButton* button = buttons_->button(index)) {
+void RadioGroup::setItemIndex(int index) {
+  if (QAbstractButton* button = m_buttons->button(index)) {
     button->setChecked(true);
     return;
   }
   // Nothing chosen: the group has to let go of its checked button for a moment.
-  buttons_->setExclusive(false);
-  for (QAbstractButton* button : buttons_->buttons()) button->setChecked(false);
-  buttons_->setExclusive(true);
+  m_buttons->setExclusive(false);
+  for (QAbstractButton* button : m_buttons->buttons()) button->setChecked(false);
+  m_buttons->setExclusive(true);
 }
 
 }  // namespace quillock

@@ -9,26 +9,25 @@ class QButtonGroup;
 
 namespace quillock {
 
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
   Q_OBJECT
 
  public:
   // The items are named after the group: "<name>_<index>".
-  TRadioGroup(const QString& name, const QString& caption, const QStringList& items,
-              QWidget* parent = nullptr);
+  RadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent = nullptr);
 
   // -1 when nothing is chosen.
-  int ItemIndex() const;
-  void SetItemIndex(int index);
-  int Count() const { return int(items_.size()); }
-  QString ItemText(int index) const { return items_.value(index); }
-  QString SelectedText() const { return ItemText(ItemIndex()); }
+  int itemIndex() const;
+  void setItemIndex(int index);
+  int count() const { return int(m_items.size()); }
+  QString itemText(int index) const { return m_items.value(index); }
+  QString selectedText() const { return itemText(itemIndex()); }
   // The item's own tooltip, which a screen reader also reads as its description.
-  void SetItemToolTip(int index, const QString& text);
+  void setItemToolTip(int index, const QString& text);
 
  private:
-  QStringList items_;
-  QButtonGroup* buttons_;
+  QStringList m_items;
+  QButtonGroup* m_buttons;
 };
 
 }  // namespace quillock

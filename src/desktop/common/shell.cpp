@@ -10,7 +10,7 @@
 
 #include "desktop/common/properties_dialog.h"
 
-namespace quillock::platform {
+namespace quillock {
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kFileManagerTimeoutMs = 3000;
 
 // A path is never taken for an address: "/home/a/http:x" stays a file. A
 // single letter before the colon is a drive, not a scheme.
-QUrl UrlOf(const QString& pathOrAddress) {
+QUrl urlOf(const QString& pathOrAddress) {
   if (!pathOrAddress.startsWith(u'/')) {
     const QUrl address(pathOrAddress, QUrl::StrictMode);
     if (address.isValid() && address.scheme().size() > 1) return address;
@@ -27,7 +27,7 @@ QUrl UrlOf(const QString& pathOrAddress) {
   return QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath());
 }
 
-bool AskFileManagerForProperties(const QString& path) {
+bool askFileManagerForProperties(const QString& path) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   const QString service = QStringLiteral("org.freedesktop.FileManager1");
@@ -47,13 +47,13 @@ bool AskFileManagerForProperties(const QString& path) {
 
 }  // namespace
 
-bool ShellOpen(const QString& pathOrAddress) {
+bool shellOpen(const QString& pathOrAddress) {
   if (pathOrAddress.isEmpty()) return false;
-  return QDesktopServices::openUrl(UrlOf(pathOrAddress));
+  return QDesktopServices::openUrl(urlOf(pathOrAddress));
 }
 
-QString UnopenedText(const QString& pathOrAddress) {
-  const QUrl url = UrlOf(pathOrAddress);
+QString unopenedText(const QString& pathOrAddress) {
+  const QUrl url = urlOf(pathOrAddress);
   if (url.isLocalFile())
     return QStringLiteral("Could not open %1: no file manager or application answered.")
         .arg(QDir::toNativeSeparators(url.toLocalFile()));
@@ -62,11 +62,11 @@ QString UnopenedText(const QString& pathOrAddress) {
       .arg(url.toString());
 }
 
-void ShowProperties(QWidget* parent, const QString& path) {
+void showProperties(QWidget* parent, const QString& path) {
   if (path.isEmpty()) return;
   const QString absolute = QFileInfo(path).absoluteFilePath();
-  if (AskFileManagerForProperties(absolute)) return;
-  ShowOwnPropertiesDialog(parent, absolute);
+  if (askFileManagerForProperties(absolute)) return;
+  showOwnPropertiesDialog(parent, absolute);
 }
 
-}  // namespace quillock::platform
+}  // namespace quillock

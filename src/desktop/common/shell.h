@@ -6,21 +6,21 @@
 
 class QWidget;
 
-namespace quillock::platform {
+namespace quillock {
 
 // Opens a local path (absolute, or relative to the working folder) with its
 // default application, or an address with a scheme (https:, mailto:) with
 // the default browser or mail program. False when nothing could be asked to
 // open it (no browser, no file manager, no handler); the caller decides
 // whether to say so.
-bool ShellOpen(const QString& pathOrAddress);
+bool shellOpen(const QString& pathOrAddress);
 
 // What a person reads when an address or folder could not be opened.
-QString UnopenedText(const QString& pathOrAddress);
+QString unopenedText(const QString& pathOrAddress);
 
 // Asks the file manager to show the item's properties; when no file manager
 // answers, shows a small properties window of our own. Failures are not
 // reported.
-void ShowProperties(QWidget* parent, const QString& path);
+void showProperties(QWidget* parent, const QString& path);
 
-}  // namespace quillock::platform
+}  // namespace quillock

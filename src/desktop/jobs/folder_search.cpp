@@ -7,14 +7,14 @@ namespace quillock {
 
 namespace fs = std::filesystem;
 
-void FolderSearch::Clear() {
-  files_.clear();
-  folders_.clear();
+void FolderSearch::clear() {
+  m_files.clear();
+  m_folders.clear();
 }
 
-void FolderSearch::Search(const fs::path& root) { SearchFolder(root); }
+void FolderSearch::search(const fs::path& root) { searchFolder(root); }
 
-void FolderSearch::SearchFolder(const fs::path& folder) {
+void FolderSearch::searchFolder(const fs::path& folder) {
   std::vector<fs::path> files;
   std::vector<fs::path> folders;
   std::error_code error;
@@ -30,10 +30,10 @@ void FolderSearch::SearchFolder(const fs::path& folder) {
   }
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
-  files_.insert(files_.end(), files.begin(), files.end());
+  m_files.insert(m_files.end(), files.begin(), files.end());
   for (const fs::path& sub : folders) {
-    folders_.push_back(sub);
-    SearchFolder(sub);
+    m_folders.push_back(sub);
+    searchFolder(sub);
   }
 }
 

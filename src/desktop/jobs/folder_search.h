@@ -16,18 +16,18 @@ namespace quillock {
 
 class FolderSearch {
  public:
-  void Clear();
+  void clear();
   // Adds what lies below root (root itself is searched even when it is a link).
-  void Search(const std::filesystem::path& root);
+  void search(const std::filesystem::path& root);
 
-  const std::vector<std::filesystem::path>& Files() const { return files_; }
-  const std::vector<std::filesystem::path>& Folders() const { return folders_; }
+  const std::vector<std::filesystem::path>& files() const { return m_files; }
+  const std::vector<std::filesystem::path>& folders() const { return m_folders; }
 
  private:
-  void SearchFolder(const std::filesystem::path& folder);
+  void searchFolder(const std::filesystem::path& folder);
 
-  std::vector<std::filesystem::path> files_;
-  std::vector<std::filesystem::path> folders_;
+  std::vector<std::filesystem::path> m_files;
+  std::vector<std::filesystem::path> m_folders;
 };
 
 }  // namespace quillock

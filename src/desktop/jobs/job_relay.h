@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "jobs/job.h"
 #include "desktop/jobs/progress_meter.h"
 #include "desktop/jobs/update_pacer.h"
+#include "jobs/job.h"
 
 namespace quillock {
 
@@ -36,12 +36,12 @@ class JobRelay : public QObject, public JobProgress {
   JobRelay(QObject* window, OverwriteAsker ask);
 
   // Dialog thread: Cancel, Esc or the close box during the job.
-  void RequestStop() { stopRequested_ = true; }
-  bool StopRequested() const { return stopRequested_; }
+  void requestStop() { m_stopRequested = true; }
 
   // Job thread, before the job: the sizes the whole job's share is counted in.
-  void Measure(const std::vector<std::filesystem::path>& files);
+  void measure(const std::vector<std::filesystem::path>& files);
 
+  // What the job reports, on the job's thread.
   void Started() override;
   void Finished() override;
   void SetOverallRange(int maximum) override;
@@ -50,38 +50,38 @@ class JobRelay : public QObject, public JobProgress {
   void SetFilePosition(std::int64_t position) override;
   void SetCurrentText(const std::string& text) override;
   void SetProcessedText(const std::string& text) override;
-  bool CancelRequested() override { return stopRequested_; }
+  bool CancelRequested() override { return m_stopRequested; }
   OverwriteChoice AskOverwrite(const std::filesystem::path& taken) override;
   void AppendLog(const std::string& text, int picture) override;
   void RefreshBrowser() override;
   void ShowMessage(const std::string& text) override;
 
  signals:
-  void Moved(quillock::ProgressAmounts amounts);
-  void CurrentTextChanged(const QString& text);
-  void ProcessedTextChanged(const QString& text);
-  void JobFinished();
-  void LogLineAdded(const QString& text, int picture);
-  void BrowserRefreshAsked();
-  void MessageAsked(const QString& text);
+  void moved(quillock::ProgressAmounts amounts);
+  void currentTextChanged(const QString& text);
+  void processedTextChanged(const QString& text);
+  void jobFinished();
+  void logLineAdded(const QString& text, int picture);
+  void browserRefreshAsked();
+  void messageAsked(const QString& text);
 
  private:
-  void Send(bool always);
-  ProgressAmounts Amounts() const;
+  void send(bool always);
+  ProgressAmounts amounts() const;
 
-  QObject* window_;
-  OverwriteAsker ask_;
-  std::atomic<bool> stopRequested_{false};
+  QObject* m_window;
+  OverwriteAsker m_ask;
+  std::atomic<bool> m_stopRequested{false};
 
   // Job thread only.
-  UpdatePacer pacer_;
-  std::vector<std::int64_t> sizes_;
-  std::vector<std::int64_t> sizesBefore_{0};  // sum of the sizes of the paths before each
-  int filesPassed_ = 0;
-  std::int64_t fileRange_ = 0;
-  std::int64_t filePosition_ = 0;
-  std::int64_t currentShare_ = 0;  // bytes of the current path counted so far
-  std::optional<OverwriteChoice> answerForAll_;
+  UpdatePacer m_pacer;
+  std::vector<std::int64_t> m_sizes;
+  std::vector<std::int64_t> m_sizesBefore{0};  // sum of the sizes of the paths before each
+  int m_filesPassed = 0;
+  std::int64_t m_fileRange = 0;
+  std::int64_t m_filePosition = 0;
+  std::int64_t m_currentShare = 0;  // bytes of the current path counted so far
+  std::optional<OverwriteChoice> m_answerForAll;
 };
 
 }  // namespace quillock

@@ -8,7 +8,7 @@
 
 namespace quillock {
 
-OverwriteAnswer AskOverwriteQuestion(QWidget* parent, const std::filesystem::path& taken) {
+OverwriteAnswer askOverwriteQuestion(QWidget* parent, const std::filesystem::path& taken) {
   const QString path = platform::NativePathText(taken);
   QMessageBox box(QMessageBox::Question, QStringLiteral("Replace File"),
                   QStringLiteral("A file with this name already exists:\n%1\n\nReplace it?").arg(path),

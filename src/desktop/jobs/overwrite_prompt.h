@@ -13,6 +13,6 @@ namespace quillock {
 
 // Object names for the box and its parts, so that tests and assistive tools
 // find them: "msgOverwrite", "btnReplace", "btnSkip", "chkOverwriteAll".
-OverwriteAnswer AskOverwriteQuestion(QWidget* parent, const std::filesystem::path& taken);
+OverwriteAnswer askOverwriteQuestion(QWidget* parent, const std::filesystem::path& taken);
 
 }  // namespace quillock

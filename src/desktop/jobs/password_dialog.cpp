@@ -16,15 +16,13 @@
 #include <climits>
 
 #include "base/secure_wipe.h"
-#include "jobs/jobs.h"
+#include "desktop/common/error_report.h"
 #include "desktop/jobs/job_relay.h"
 #include "desktop/jobs/overwrite_prompt.h"
 #include "desktop/jobs/worker_thread.h"
-#include "desktop/common/message_kinds.h"
+#include "jobs/jobs.h"
 
 namespace quillock {
-
-PasswordDialog* frmPass = nullptr;
 
 namespace {
 
@@ -90,311 +88,298 @@ void describe(QWidget* widget, const QString& name, const QString& description) 
 
 }  // namespace
 
-PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
+PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialog(parent), m_messages(messages) {
   setObjectName("frmPass");
   setModal(true);
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  gb0 = new QGroupBox("  Enter password");
-  gb0->setObjectName("gb0");
-  Label1 = makeLabel("Label1", "Password");
-  edPass1 = makeEdit("edPass1");
-  Label2 = makeLabel("Label2", "Confirm password");
-  edPass2 = makeEdit("edPass2");
-  labPasswordHint = makeLabel("labPasswordHint");
-  labPasswordHint->setWordWrap(true);
+  auto* passwords = new QGroupBox("  Enter password");
+  passwords->setObjectName("gb0");
+  m_password = makeEdit("edPass1");
+  m_confirmationLabel = makeLabel("Label2", "Confirm password");
+  m_confirmation = makeEdit("edPass2");
+  m_passwordHint = makeLabel("labPasswordHint");
+  m_passwordHint->setWordWrap(true);
 
-  gb = new QGroupBox(" Encryption ");
-  gb->setObjectName("gb");
-  Label3 = makeLabel("Label3", "Selected algorithm:");
-  labAlg = makeStatusLabel("labAlg");
-  labProcessed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
-  Label4 = makeLabel("Label4", "Total files");
-  pgTotal = makeBar("pgTotal");
-  labCurrent = makeStatusLabel("labCurrent", "Current file");
-  pgCurrent = makeBar("pgCurrent");
-  labProgressDetail = makeStatusLabel("labProgressDetail");
+  m_progressGroup = new QGroupBox(" Encryption ");
+  m_progressGroup->setObjectName("gb");
+  m_algorithm = makeStatusLabel("labAlg");
+  m_processed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
+  m_totalBar = makeBar("pgTotal");
+  m_current = makeStatusLabel("labCurrent", "Current file");
+  m_fileBar = makeBar("pgCurrent");
+  m_progressDetail = makeStatusLabel("labProgressDetail");
 
-  btnEncrypt = makeButton("btnEncrypt", "Encrypt", themed("document-encrypt", QStyle::SP_DialogApplyButton));
-  btnOk = makeButton("btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton));
-  btnOk->setDefault(true);
-  btnOk->hide();
-  btnCancel = makeButton("btnCancel", "Cancel", themed("dialog-cancel", QStyle::SP_DialogCancelButton));
+  m_startButton = makeButton("btnEncrypt", "Encrypt", themed("document-encrypt", QStyle::SP_DialogApplyButton));
+  m_okButton = makeButton("btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton));
+  m_okButton->setDefault(true);
+  m_okButton->hide();
+  m_cancelButton = makeButton("btnCancel", "Cancel", themed("dialog-cancel", QStyle::SP_DialogCancelButton));
 
-  BuildLayout();
-  DescribeControls();
+  buildLayout(passwords, m_progressGroup);
+  describeControls(passwords);
 
-  connect(edPass1, &QLineEdit::textChanged, this, &PasswordDialog::ShowPasswordHint);
-  connect(btnEncrypt, &QPushButton::clicked, this, &PasswordDialog::btnEncryptClick);
-  connect(btnOk, &QPushButton::clicked, this, &PasswordDialog::btnOkClick);
-  connect(btnCancel, &QPushButton::clicked, this, &PasswordDialog::btnCancelClick);
+  connect(m_password, &QLineEdit::textChanged, this, &PasswordDialog::showPasswordHint);
+  connect(m_startButton, &QPushButton::clicked, this, reported([this] { startJob(); }));
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancelButton, &QPushButton::clicked, this, &PasswordDialog::cancelOrClose);
 
-  ciphers_.SetProgressHandler(
-      [this](void*, std::int64_t mSize, std::int64_t mTotal) { CipherProgress(mSize, mTotal); });
+  // Called on the job's thread, where the relay counts it.
+  m_ciphers.SetProgressHandler([this](void*, std::int64_t position, std::int64_t) {
+    if (m_relay != nullptr) m_relay->SetFilePosition(position);
+  });
 }
 
-PasswordDialog::~PasswordDialog() { RequestStop(); }
+PasswordDialog::~PasswordDialog() { requestStop(); }
 
 // Layouts size the dialog from its contents, so it follows the font and the
 // scale; hiding the confirmation in decrypt mode shrinks it.
-void PasswordDialog::BuildLayout() {
-  auto* passwords = new QGridLayout(gb0);
-  passwords->addWidget(Label1, 0, 0);
-  passwords->addWidget(edPass1, 0, 1);
-  passwords->addWidget(Label2, 1, 0);
-  passwords->addWidget(edPass2, 1, 1);
-  passwords->addWidget(labPasswordHint, 2, 0, 1, 2);
-  passwords->setColumnStretch(1, 1);
-  Label1->setBuddy(edPass1);
-  Label2->setBuddy(edPass2);
+void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
+  QLabel* passwordLabel = makeLabel("Label1", "Password");
+  auto* passwordRows = new QGridLayout(passwords);
+  passwordRows->addWidget(passwordLabel, 0, 0);
+  passwordRows->addWidget(m_password, 0, 1);
+  passwordRows->addWidget(m_confirmationLabel, 1, 0);
+  passwordRows->addWidget(m_confirmation, 1, 1);
+  passwordRows->addWidget(m_passwordHint, 2, 0, 1, 2);
+  passwordRows->setColumnStretch(1, 1);
+  passwordLabel->setBuddy(m_password);
+  m_confirmationLabel->setBuddy(m_confirmation);
 
-  auto* job = new QGridLayout(gb);
-  job->addWidget(Label3, 0, 0);
-  job->addWidget(labAlg, 0, 1);
+  QLabel* totalLabel = makeLabel("Label4", "Total files");
+  auto* job = new QGridLayout(progress);
+  job->addWidget(makeLabel("Label3", "Selected algorithm:"), 0, 0);
+  job->addWidget(m_algorithm, 0, 1);
   job->setColumnStretch(1, 1);
   int row = 1;
-  for (QWidget* line : std::initializer_list<QWidget*>{labProcessed, Label4, pgTotal, labCurrent, pgCurrent,
-                                                       labProgressDetail})
+  for (QWidget* line : std::initializer_list<QWidget*>{m_processed, totalLabel, m_totalBar, m_current, m_fileBar,
+                                                       m_progressDetail})
     job->addWidget(line, row++, 0, 1, 2);
-  Label4->setBuddy(pgTotal);
-  labCurrent->setBuddy(pgCurrent);
+  totalLabel->setBuddy(m_totalBar);
+  m_current->setBuddy(m_fileBar);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnCancel);
+  buttons->addWidget(m_cancelButton);
   buttons->addStretch(1);
-  buttons->addWidget(btnEncrypt);
-  buttons->addWidget(btnOk);
+  buttons->addWidget(m_startButton);
+  buttons->addWidget(m_okButton);
 
   auto* dialog = new QVBoxLayout(this);
-  dialog->addWidget(gb0);
-  dialog->addWidget(gb);
+  dialog->addWidget(passwords);
+  dialog->addWidget(progress);
   dialog->addLayout(buttons);
   dialog->setSizeConstraint(QLayout::SetFixedSize);
 
-  setTabOrder(edPass1, edPass2);
-  setTabOrder(edPass2, btnEncrypt);
-  setTabOrder(btnEncrypt, btnOk);
-  setTabOrder(btnOk, btnCancel);
+  setTabOrder(m_password, m_confirmation);
+  setTabOrder(m_confirmation, m_startButton);
+  setTabOrder(m_startButton, m_okButton);
+  setTabOrder(m_okButton, m_cancelButton);
 }
 
 // Names and descriptions for screen readers. The labels that change during
 // a job keep their text as their name.
-void PasswordDialog::DescribeControls() {
-  describe(gb0, "Enter password", "The password of the files");
-  describe(edPass1, "Password", "The password the files are encrypted or decrypted with");
-  describe(edPass2, "Confirm password", "The same password again, to catch a typing error");
-  describe(gb, "Progress", "The algorithm and how far the job has come");
-  describe(pgTotal, "Total files", "How much of the whole job is done, by bytes");
-  describe(pgCurrent, "Current file", "How much of the current file is done");
-  describe(btnEncrypt, btnEncrypt->text(), "Start the job with this password");
-  describe(btnOk, "OK", "Close the dialog");
-  describe(btnCancel, "Cancel", "Close the dialog, or stop the running job after its current piece");
-  labAlg->setAccessibleDescription("The algorithm the job uses");
-  labProcessed->setAccessibleDescription("How many files are done");
-  labCurrent->setAccessibleDescription("The file being worked on");
-  labProgressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
-  labPasswordHint->setAccessibleDescription("What the password as typed will do");
+void PasswordDialog::describeControls(QGroupBox* passwords) {
+  describe(passwords, "Enter password", "The password of the files");
+  describe(m_password, "Password", "The password the files are encrypted or decrypted with");
+  describe(m_confirmation, "Confirm password", "The same password again, to catch a typing error");
+  describe(m_progressGroup, "Progress", "The algorithm and how far the job has come");
+  describe(m_totalBar, "Total files", "How much of the whole job is done, by bytes");
+  describe(m_fileBar, "Current file", "How much of the current file is done");
+  describe(m_startButton, m_startButton->text(), "Start the job with this password");
+  describe(m_okButton, "OK", "Close the dialog");
+  describe(m_cancelButton, "Cancel", "Close the dialog, or stop the running job after its current piece");
+  m_algorithm->setAccessibleDescription("The algorithm the job uses");
+  m_processed->setAccessibleDescription("How many files are done");
+  m_current->setAccessibleDescription("The file being worked on");
+  m_progressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
+  m_passwordHint->setAccessibleDescription("What the password as typed will do");
+}
+
+void PasswordDialog::setJob(const QStringList& files, JobMode mode, const JobChoices& choices) {
+  m_files = files;
+  m_mode = mode;
+  m_choices = choices;
 }
 
 // Decryption takes an empty password as a password: say what that does
 // rather than leaving the person to find the skipped files in the log.
-void PasswordDialog::ShowPasswordHint() {
-  const bool empty = DecryptMode && edPass1->text().isEmpty();
-  labPasswordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
-  labPasswordHint->setVisible(empty);
+void PasswordDialog::showPasswordHint() {
+  const bool empty = m_mode == JobMode::Decrypt && m_password->text().isEmpty();
+  m_passwordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
+  m_passwordHint->setVisible(empty);
 }
 
 void PasswordDialog::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) prepareToShow();
   QDialog::showEvent(event);
 }
 
-void PasswordDialog::FormShow() {
-  const bool plain = hooks.showPasswords && hooks.showPasswords();
-  edPass1->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
-  edPass2->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+void PasswordDialog::prepareToShow() {
+  const QLineEdit::EchoMode echo = m_choices.options.showPasswords ? QLineEdit::Normal : QLineEdit::Password;
+  m_password->setEchoMode(echo);
+  m_confirmation->setEchoMode(echo);
 
-  btnEncrypt->setEnabled(true);
-  labCurrent->setText("Current File:");
+  m_startButton->setEnabled(true);
+  m_current->setText("Current File:");
 
-  if (!DecryptMode) {
-    if (!(SavedPassword + SavedConfirmation).isEmpty()) {
-      edPass1->setText(SavedPassword);
-      edPass2->setText(SavedConfirmation);
+  if (m_mode == JobMode::Encrypt) {
+    if (!(m_savedPassword + m_savedConfirmation).isEmpty()) {
+      m_password->setText(m_savedPassword);
+      m_confirmation->setText(m_savedConfirmation);
     }
     setWindowTitle("    Encrypt Files");
-    gb->setTitle(" Encryption ");
-    btnEncrypt->setText("Encrypt");
-    btnEncrypt->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
-    labAlg->setText(hooks.algorithmCaption ? hooks.algorithmCaption() : QString());
-    edPass2->show();
-    Label2->show();
+    m_progressGroup->setTitle(" Encryption ");
+    m_startButton->setText("Encrypt");
+    m_startButton->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
+    m_algorithm->setText(m_choices.algorithmCaption);
+    m_confirmation->show();
+    m_confirmationLabel->show();
   } else {
     setWindowTitle("    Decrypt Files");
-    gb->setTitle(" Decryption ");
-    btnEncrypt->setText("Decrypt");
-    btnEncrypt->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
-    labAlg->setText("Auto");
-    edPass2->hide();
-    Label2->hide();
+    m_progressGroup->setTitle(" Decryption ");
+    m_startButton->setText("Decrypt");
+    m_startButton->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
+    m_algorithm->setText("Auto");
+    m_confirmation->hide();
+    m_confirmationLabel->hide();
   }
-  btnEncrypt->setAccessibleName(btnEncrypt->text());
-  ShowPasswordHint();
-  btnCancel->show();
+  m_startButton->setAccessibleName(m_startButton->text());
+  showPasswordHint();
+  m_cancelButton->show();
 
-  btnOk->hide();
-  btnEncrypt->show();
+  m_okButton->hide();
+  m_startButton->show();
   // Enter in the password fields starts the job; once it has ended, Enter is OK.
-  btnOk->setDefault(false);
-  btnEncrypt->setDefault(true);
-  pgTotal->setValue(0);
-  pgCurrent->setValue(0);
-  labProgressDetail->clear();
-  labProcessed->setText(QString("Processed 0 of %1 files").arg(FileList.size()));
-  edPass1->setFocus();
+  m_okButton->setDefault(false);
+  m_startButton->setDefault(true);
+  m_totalBar->setValue(0);
+  m_fileBar->setValue(0);
+  m_progressDetail->clear();
+  m_processed->setText(QString("Processed 0 of %1 files").arg(m_files.size()));
+  m_password->setFocus();
 }
 
-void PasswordDialog::Notify(const QString& text) {
-  if (hooks.showMessageBox) hooks.showMessageBox(text, mkInformation, mbOKOnly);
+void PasswordDialog::notify(const QString& text) {
+  m_messages.showMessage(text, MessageKind::Information, MessageButtons::OK);
 }
 
-void PasswordDialog::btnEncryptClick() {
+void PasswordDialog::startJob() {
   // One job at a time: the start button is disabled while one runs, and a
   // call from elsewhere is refused the same way.
-  if (JobActive()) return;
-  if (!DecryptMode) {
-    if (edPass1->text().isEmpty()) {
-      Notify("The Password can't be blank!");
-      edPass1->setFocus();
+  if (isJobRunning()) return;
+  if (m_mode == JobMode::Encrypt) {
+    if (m_password->text().isEmpty()) {
+      notify("The Password can't be blank!");
+      m_password->setFocus();
       return;
     }
-    if (edPass1->text() != edPass2->text()) {
-      Notify("The password and confirmation password do not match.");
-      edPass1->setFocus();
+    if (m_password->text() != m_confirmation->text()) {
+      notify("The password and confirmation password do not match.");
+      m_password->setFocus();
       return;
     }
   }
-  RunJob();
+
+  JobRequest request = buildRequest();
+  JobRelay relay(this, [this](const std::filesystem::path& taken) { return askOverwriteQuestion(this, taken); });
+  connectRelay(relay);
+  const bool decrypt = m_mode == JobMode::Decrypt;
+  m_relay = &relay;
+  showStarted();
+  const std::exception_ptr failure = runOnWorkerThread([&] {
+    relay.measure(request.FileList);
+    if (decrypt)
+      DecryptFiles(request, relay, m_ciphers, m_report);
+    else
+      EncryptFiles(request, relay, m_ciphers, m_report);
+  });
+  m_relay = nullptr;
+  m_cancelButton->setEnabled(true);
+  // A job that failed before it started (an unknown algorithm) never said
+  // it finished; the dialog still ends in the finished state.
+  if (!m_okButton->isVisibleTo(this)) showFinished();
+  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, m_report.Cancelled));
+  emit jobRunningChanged(false);
+  if (!request.PasswordText.empty()) SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
+  if (failure) std::rethrow_exception(failure);
 }
 
-quillock::JobRequest PasswordDialog::BuildRequest() const {
-  quillock::JobRequest request;
-  for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
-  request.PasswordText = edPass1->text().toStdString();
-  request.AlgorithmIndex = hooks.algorithmIndex ? hooks.algorithmIndex() : 0;
-  request.SourceAction = static_cast<quillock::SourceFileAction>(
-      hooks.sourceAction ? hooks.sourceAction() : int(quillock::SourceFileAction::Delete));
-  request.KeepDate = hooks.keepDate && hooks.keepDate();
-  request.MarkHidden = hooks.markHidden && hooks.markHidden();
-  const int strength = hooks.keyStrength ? hooks.keyStrength() : int(KeyStrength::Moderate);
-  request.Strength = KeyStrength(std::clamp(strength, int(KeyStrength::Interactive), int(KeyStrength::Sensitive)));
+JobRequest PasswordDialog::buildRequest() const {
+  JobRequest request;
+  for (const QString& path : m_files) request.FileList.emplace_back(path.toStdU16String());
+  request.PasswordText = m_password->text().toStdString();
+  request.AlgorithmIndex = m_choices.algorithmIndex;
+  request.SourceAction = m_choices.sourceAction;
+  request.KeepDate = m_choices.options.keepDate;
+  request.MarkHidden = m_choices.options.markHidden;
+  request.Strength = m_choices.options.keyStrength;
   return request;
 }
 
 // Every output of the job reaches the dialog queued, in the order written.
-void PasswordDialog::ConnectRelay(JobRelay& relay) {
+void PasswordDialog::connectRelay(JobRelay& relay) {
   constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
-  connect(&relay, &JobRelay::Moved, this, &PasswordDialog::ShowProgress, queued);
-  connect(&relay, &JobRelay::CurrentTextChanged, labCurrent, &QLabel::setText, queued);
-  connect(&relay, &JobRelay::ProcessedTextChanged, labProcessed, &QLabel::setText, queued);
-  connect(&relay, &JobRelay::JobFinished, this, &PasswordDialog::ShowFinished, queued);
-  connect(&relay, &JobRelay::MessageAsked, this, &PasswordDialog::Notify, queued);
+  connect(&relay, &JobRelay::moved, this, &PasswordDialog::showProgress, queued);
+  connect(&relay, &JobRelay::currentTextChanged, m_current, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::processedTextChanged, m_processed, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::jobFinished, this, &PasswordDialog::showFinished, queued);
+  connect(&relay, &JobRelay::messageAsked, this, &PasswordDialog::notify, queued);
   connect(
-      &relay, &JobRelay::LogLineAdded, this,
-      [this](const QString& text, int picture) {
-        if (hooks.appendLog) hooks.appendLog(text, picture);
-      },
-      queued);
-  connect(
-      &relay, &JobRelay::BrowserRefreshAsked, this,
-      [this] {
-        if (hooks.refreshBrowser) hooks.refreshBrowser();
-      },
-      queued);
+      &relay, &JobRelay::logLineAdded, this,
+      [this](const QString& text, int picture) { emit logLineAdded(text, LogPicture(picture)); }, queued);
+  connect(&relay, &JobRelay::browserRefreshAsked, this, &PasswordDialog::refreshRequested, queued);
 }
 
-void PasswordDialog::RunJob() {
-  quillock::JobRequest request = BuildRequest();
-  JobRelay relay(this, [this](const std::filesystem::path& taken) { return AskOverwriteQuestion(this, taken); });
-  ConnectRelay(relay);
-  const bool decrypt = DecryptMode;
-  relay_ = &relay;
-  ShowStarted();
-  const std::exception_ptr failure = RunOnWorkerThread([&] {
-    relay.Measure(request.FileList);
-    if (decrypt)
-      quillock::DecryptFiles(request, relay, ciphers_, Report);
-    else
-      quillock::EncryptFiles(request, relay, ciphers_, Report);
-  });
-  relay_ = nullptr;
-  btnCancel->setEnabled(true);
-  // A job that failed before it started (an unknown algorithm) never said
-  // it finished; the dialog still ends in the finished state.
-  if (!btnOk->isVisibleTo(this)) ShowFinished();
-  if (lastAmounts_.jobTotal > 0) labProgressDetail->setText(meter_.EndText(lastAmounts_, Report.Cancelled));
-  if (hooks.jobRunning) hooks.jobRunning(false);
-  if (!request.PasswordText.empty())
-    quillock::SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
-  if (!failure) return;
-  if (!hooks.reportError) std::rethrow_exception(failure);
-  hooks.reportError(failure);
-}
-
-void PasswordDialog::RequestStop() {
-  if (relay_ == nullptr) return;
-  relay_->RequestStop();
-  btnCancel->setEnabled(false);
+void PasswordDialog::requestStop() {
+  if (m_relay == nullptr) return;
+  m_relay->requestStop();
+  m_cancelButton->setEnabled(false);
 }
 
 // During a job Cancel asks nothing: the job stops after its current chunk.
-void PasswordDialog::btnCancelClick() {
-  if (JobActive()) {
-    RequestStop();
+void PasswordDialog::cancelOrClose() {
+  if (isJobRunning()) {
+    requestStop();
     return;
   }
   close();
 }
 
-void PasswordDialog::btnOkClick() { accept(); }
-
 // Nothing closes the dialog while its job's thread runs: a close request
 // then stops the job instead, and the dialog stays to show how it ended.
-bool PasswordDialog::FormCloseQuery() {
-  return !JobActive() && (btnCancel->isVisibleTo(this) || btnOk->isVisibleTo(this));
+bool PasswordDialog::mayClose() const {
+  return !isJobRunning() && (m_cancelButton->isVisibleTo(this) || m_okButton->isVisibleTo(this));
 }
 
-void PasswordDialog::FormClose() {
-  btnOk->hide();
-  btnEncrypt->show();
-  if (hooks.clearPasswords && hooks.clearPasswords()) {
-    edPass1->clear();
-    edPass2->clear();
+void PasswordDialog::rememberPasswords() {
+  m_okButton->hide();
+  m_startButton->show();
+  if (m_choices.options.clearPasswords) {
+    m_password->clear();
+    m_confirmation->clear();
   }
-  if (DecryptMode) return;
-  if (!(edPass1->text() + edPass2->text()).isEmpty()) {
-    SavedPassword = edPass1->text();
-    SavedConfirmation = edPass2->text();
+  if (m_mode == JobMode::Decrypt) return;
+  if (!(m_password->text() + m_confirmation->text()).isEmpty()) {
+    m_savedPassword = m_password->text();
+    m_savedConfirmation = m_confirmation->text();
   } else {
-    SavedPassword.clear();
-    SavedConfirmation.clear();
+    m_savedPassword.clear();
+    m_savedConfirmation.clear();
   }
 }
 
-// Every way of closing ends here: the buttons, Esc and the title-bar button.
 void PasswordDialog::done(int result) {
-  RequestStop();
-  if (!FormCloseQuery()) return;
-  FormClose();
+  requestStop();
+  if (!mayClose()) return;
+  rememberPasswords();
   QDialog::done(result);
 }
 
 void PasswordDialog::reject() { done(QDialog::Rejected); }
 
 void PasswordDialog::closeEvent(QCloseEvent* event) {
-  RequestStop();
-  if (!FormCloseQuery()) {
+  requestStop();
+  if (!mayClose()) {
     event->ignore();
     return;
   }
@@ -403,55 +388,50 @@ void PasswordDialog::closeEvent(QCloseEvent* event) {
 
 void PasswordDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    btnCancelClick();
+    cancelOrClose();
     event->accept();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
-// Called on the job's thread, where the relay counts it.
-void PasswordDialog::CipherProgress(std::int64_t mSize, std::int64_t) {
-  if (relay_ != nullptr) relay_->SetFilePosition(mSize);
+void PasswordDialog::showStarted() {
+  m_startButton->setEnabled(false);
+  m_cancelButton->setEnabled(true);
+  m_password->setEnabled(false);
+  m_confirmation->setEnabled(false);
+  m_totalBar->setRange(0, kTotalBarSteps);
+  m_totalBar->setValue(0);
+  m_lastAmounts = {};
+  m_progressDetail->clear();
+  m_meter.start();
+  emit jobRunningChanged(true);
 }
 
-void PasswordDialog::ShowStarted() {
-  btnEncrypt->setEnabled(false);
-  btnCancel->setEnabled(true);
-  edPass1->setEnabled(false);
-  edPass2->setEnabled(false);
-  pgTotal->setRange(0, kTotalBarSteps);
-  pgTotal->setValue(0);
-  lastAmounts_ = {};
-  labProgressDetail->clear();
-  meter_.Start();
-  if (hooks.jobRunning) hooks.jobRunning(true);
-}
-
-void PasswordDialog::ShowFinished() {
-  if (hooks.jobRunning) hooks.jobRunning(false);
-  edPass1->setEnabled(true);
-  edPass2->setEnabled(true);
-  btnEncrypt->setEnabled(true);
-  btnEncrypt->hide();
-  btnCancel->hide();
-  btnOk->show();
-  btnEncrypt->setDefault(false);
-  btnOk->setDefault(true);
-  btnOk->setFocus();
+void PasswordDialog::showFinished() {
+  emit jobRunningChanged(false);
+  m_password->setEnabled(true);
+  m_confirmation->setEnabled(true);
+  m_startButton->setEnabled(true);
+  m_startButton->hide();
+  m_cancelButton->hide();
+  m_okButton->show();
+  m_startButton->setDefault(false);
+  m_okButton->setDefault(true);
+  m_okButton->setFocus();
 }
 
 // A bar holds int positions; past 2 GiB both the range and the positions
 // are shifted down together so the bar still fills in proportion.
-void PasswordDialog::ShowProgress(const ProgressAmounts& amounts) {
-  fileBarShift_ = 0;
-  while ((amounts.fileTotal >> fileBarShift_) > INT_MAX) ++fileBarShift_;
-  pgCurrent->setRange(0, int(amounts.fileTotal >> fileBarShift_));
-  pgCurrent->setValue(int(amounts.fileDone >> fileBarShift_));
+void PasswordDialog::showProgress(const ProgressAmounts& amounts) {
+  int shift = 0;
+  while ((amounts.fileTotal >> shift) > INT_MAX) ++shift;
+  m_fileBar->setRange(0, int(amounts.fileTotal >> shift));
+  m_fileBar->setValue(int(amounts.fileDone >> shift));
   const std::int64_t total = std::max<std::int64_t>(amounts.jobTotal, 1);
-  pgTotal->setValue(int(amounts.jobDone * kTotalBarSteps / total));
-  lastAmounts_ = amounts;
-  labProgressDetail->setText(meter_.Text(amounts));
+  m_totalBar->setValue(int(amounts.jobDone * kTotalBarSteps / total));
+  m_lastAmounts = amounts;
+  m_progressDetail->setText(m_meter.text(amounts));
 }
 
 }  // namespace quillock

@@ -5,12 +5,12 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <exception>
-#include <functional>
 
+#include "desktop/common/message_boxes.h"
+#include "desktop/jobs/progress_meter.h"
+#include "desktop/settings/program_options.h"
 #include "jobs/algorithms.h"
 #include "jobs/job.h"
-#include "desktop/jobs/progress_meter.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,31 +20,21 @@ class QPushButton;
 
 namespace quillock {
 
-// What the dialog reads from the windows above it: the main window's two
-// choice lists, the settings' options, the message box, the message log and
-// the browser pane. The program entry fills these in.
-struct PassHooks {
-  std::function<int()> algorithmIndex;
-  std::function<QString()> algorithmCaption;
-  std::function<int()> sourceAction;
-  std::function<bool()> keepDate;
-  std::function<bool()> markHidden;
-  // How hard the authenticated format derives its key: 0 interactive,
-  // 1 moderate, 2 sensitive. Unset, moderate.
-  std::function<int()> keyStrength;
-  std::function<bool()> showPasswords;
-  std::function<bool()> clearPasswords;
-  std::function<int(const QString& text, int kind, int buttons)> showMessageBox;
-  std::function<void(const QString& text, int picture)> appendLog;
-  std::function<void()> refreshBrowser;
-  // A job starts (true) or has ended (false).
-  std::function<void(bool running)> jobRunning;
-  // A failure that stopped a job, after the job's own end-of-job steps.
-  // Unset, the failure is raised to the caller.
-  std::function<void(std::exception_ptr)> reportError;
-};
-
 class JobRelay;
+
+enum class JobMode { Encrypt, Decrypt };
+
+// The two pictures of the message log.
+enum class LogPicture { Information = 0, Warning = 1 };
+
+// What a run of the dialog works with besides its files and the password:
+// the main window's algorithm and source action, and the options in force.
+struct JobChoices {
+  int algorithmIndex = kAuthenticatedIndex;
+  QString algorithmCaption;
+  SourceFileAction sourceAction = SourceFileAction::Delete;
+  ProgramOptions options;
+};
 
 // The job runs on a thread of its own; the dialog shows what it reports and
 // stays responsive, so Cancel, Esc and the close box can stop it.
@@ -52,53 +42,30 @@ class PasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit PasswordDialog(QWidget* parent = nullptr);
+  explicit PasswordDialog(MessageBoxes& messages, QWidget* parent = nullptr);
   ~PasswordDialog() override;
 
-  PassHooks hooks;
+  // What the next showing works on, set before each showing.
+  void setJob(const QStringList& files, JobMode mode, const JobChoices& choices);
+  const QStringList& files() const { return m_files; }
+  JobMode mode() const { return m_mode; }
 
-  QGroupBox* gb0;
-  QLabel* Label1;
-  QLineEdit* edPass1;
-  QLabel* Label2;
-  QLineEdit* edPass2;
-  QLabel* labPasswordHint;  // says what an empty password does when decrypting
-  QGroupBox* gb;
-  QLabel* Label3;
-  QLabel* labAlg;
-  QLabel* labProcessed;
-  QLabel* Label4;
-  QProgressBar* pgTotal;
-  QLabel* labCurrent;
-  QProgressBar* pgCurrent;
-  QLabel* labProgressDetail;  // percent of file and of all, speed, time left
-  QPushButton* btnEncrypt;
-  QPushButton* btnOk;
-  QPushButton* btnCancel;
-
-  QStringList FileList;  // filled by the main window before each showing
-  bool DecryptMode = false;
-  QString SavedPassword;
-  QString SavedConfirmation;
-  // InUseFiles, BadPasswordFiles, AlreadyDoneFiles of the last job; written
-  // by the job's thread, so read only once btnEncryptClick has returned.
-  JobReport Report;
-
-  void FormShow();
-  // Validates, runs the job and returns when it has ended.
-  void btnEncryptClick();
-  void btnCancelClick();
-  void btnOkClick();
-  bool FormCloseQuery();
-  void FormClose();
-  // The one progress handler of all the cipher components; called on the
-  // job's thread.
-  void CipherProgress(std::int64_t mSize, std::int64_t mTotal);
+  // The report of the last job: written by the job's thread, so read only
+  // once the job has ended.
+  const JobReport& lastReport() const { return m_report; }
   // True from the start of a job until its thread has ended.
-  bool JobActive() const { return relay_ != nullptr; }
+  bool isJobRunning() const { return m_relay != nullptr; }
 
+  // Every way of closing ends here: the buttons, Esc and the title-bar button.
   void done(int result) override;
   void reject() override;
+
+ signals:
+  // What a job hands to the main window: its lines for the message log, the
+  // refresh of the browser pane when it ends, and when it starts and stops.
+  void logLineAdded(const QString& text, quillock::LogPicture picture);
+  void refreshRequested();
+  void jobRunningChanged(bool running);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -106,28 +73,55 @@ class PasswordDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void BuildLayout();
-  void DescribeControls();
-  void ShowPasswordHint();
-  void Notify(const QString& text);
-  quillock::JobRequest BuildRequest() const;
-  void RunJob();
-  void ConnectRelay(JobRelay& relay);
-  void ShowStarted();
-  void RequestStop();
+  void buildLayout(QGroupBox* passwords, QGroupBox* progress);
+  void describeControls(QGroupBox* passwords);
+  void prepareToShow();
+  void showPasswordHint();
+  void notify(const QString& text);
+
+  // Validates the passwords, runs the job and returns when it has ended. A
+  // failure that stopped the job is raised once the dialog shows the end.
+  void startJob();
+  JobRequest buildRequest() const;
+  void connectRelay(JobRelay& relay);
+  void cancelOrClose();
+  void requestStop();
+  bool mayClose() const;
+  void rememberPasswords();
 
   // What the job reports, on the dialog's thread.
-  void ShowProgress(const ProgressAmounts& amounts);
-  void ShowFinished();
+  void showStarted();
+  void showProgress(const ProgressAmounts& amounts);
+  void showFinished();
 
-  CipherBank ciphers_;
+  MessageBoxes& m_messages;
+  QStringList m_files;
+  JobMode m_mode = JobMode::Encrypt;
+  JobChoices m_choices;
+  QString m_savedPassword;
+  QString m_savedConfirmation;
+  JobReport m_report;
+
+  QLineEdit* m_password;
+  QLabel* m_confirmationLabel;
+  QLineEdit* m_confirmation;
+  QLabel* m_passwordHint;  // says what an empty password does when decrypting
+  QGroupBox* m_progressGroup;
+  QLabel* m_algorithm;
+  QLabel* m_processed;
+  QProgressBar* m_totalBar;
+  QLabel* m_current;
+  QProgressBar* m_fileBar;
+  QLabel* m_progressDetail;  // percent of file and of all, speed, time left
+  QPushButton* m_startButton;
+  QPushButton* m_okButton;
+  QPushButton* m_cancelButton;
+
+  CipherBank m_ciphers;
   // Set before the job's thread starts and cleared after it has ended.
-  JobRelay* relay_ = nullptr;
-  ProgressMeter meter_;
-  ProgressAmounts lastAmounts_;
-  int fileBarShift_ = 0;  // files over 2 GiB are shown in coarser steps
+  JobRelay* m_relay = nullptr;
+  ProgressMeter m_meter;
+  ProgressAmounts m_lastAmounts;
 };
-
-extern PasswordDialog* frmPass;
 
 }  // namespace quillock

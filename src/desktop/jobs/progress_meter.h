@@ -20,20 +20,20 @@ struct ProgressAmounts {
 class ProgressMeter {
  public:
   // The job begins: the clock for speed and time left starts.
-  void Start();
+  void start();
   // While the job runs.
-  QString Text(const ProgressAmounts& amounts) const;
+  QString text(const ProgressAmounts& amounts) const;
   // Once it has ended, whole or stopped by Cancel.
-  QString EndText(const ProgressAmounts& amounts, bool stopped) const;
+  QString endText(const ProgressAmounts& amounts, bool stopped) const;
 
-  static int Percent(std::int64_t done, std::int64_t total);
-  static QString Duration(double seconds);
+  static int percent(std::int64_t done, std::int64_t total);
+  static QString duration(double seconds);
 
  private:
-  QString Shares(const ProgressAmounts& amounts) const;
-  double Seconds() const;
+  QString shares(const ProgressAmounts& amounts) const;
+  double elapsedSeconds() const;
 
-  QElapsedTimer clock_;
+  QElapsedTimer m_clock;
 };
 
 }  // namespace quillock

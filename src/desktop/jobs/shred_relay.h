@@ -20,16 +20,17 @@ class ShredRelay : public QObject, public WipeDisplay {
 
  public:
   // The work of a file: its three passes, plus one so an empty file counts.
-  static std::int64_t WorkOf(std::int64_t fileSize) { return 3 * fileSize + 1; }
+  static std::int64_t workOf(std::int64_t fileSize) { return 3 * fileSize + 1; }
 
   // All of the loop's outputs are called on its own thread.
-  void SetJobWork(std::int64_t work) { amounts_.jobTotal = work; }
-  void ShowOverall(int position) { emit OverallMoved(position); }
-  void ShowFolder(const QString& text) { emit FolderChanged(text); }
-  void ShowFile(const QString& title, const QString& position) { emit FileChanged(title, position); }
-  void BeginFile(std::int64_t size);
-  void EndFile();
+  void setJobWork(std::int64_t work) { m_amounts.jobTotal = work; }
+  void showOverall(int position) { emit overallMoved(position); }
+  void showFolder(const QString& text) { emit folderChanged(text); }
+  void showFile(const QString& title, const QString& position) { emit fileChanged(title, position); }
+  void beginFile(std::int64_t size);
+  void endFile();
 
+  // What the wipe reports.
   bool HonoursCancel() const override { return true; }
   void PassStarted(int pass) override;
   void PassReset(int pass, std::uint64_t fileSize) override;
@@ -37,24 +38,24 @@ class ShredRelay : public QObject, public WipeDisplay {
   void PassFinished() override;
 
  signals:
-  void OverallMoved(int position);
-  void FolderChanged(const QString& text);
-  void FileChanged(const QString& title, const QString& position);
-  void PassBegun(int pass);
-  void PassBarReset(int pass, quint64 fileSize);
-  void PassBarMoved(int pass, quint64 kilobytesWritten);
-  void PassBarFilled();
-  void Moved(quillock::ProgressAmounts amounts);
+  void overallMoved(int position);
+  void folderChanged(const QString& text);
+  void fileChanged(const QString& title, const QString& position);
+  void passBegun(int pass);
+  void passBarReset(int pass, quint64 fileSize);
+  void passBarMoved(int pass, quint64 kilobytesWritten);
+  void passBarFilled();
+  void moved(quillock::ProgressAmounts amounts);
 
  private:
-  void Send(bool always);
-  void CountFileBytes(std::int64_t done);
+  void send(bool always);
+  void countFileBytes(std::int64_t done);
 
-  UpdatePacer pacer_;
-  ProgressAmounts amounts_;
-  std::int64_t fileSize_ = 0;
-  std::int64_t doneBefore_ = 0;  // work of the files ended so far
-  int pass_ = 1;
+  UpdatePacer m_pacer;
+  ProgressAmounts m_amounts;
+  std::int64_t m_fileSize = 0;
+  std::int64_t m_doneBefore = 0;  // work of the files ended so far
+  int m_pass = 1;
 };
 
 }  // namespace quillock

@@ -1,18 +1,16 @@
 // The Shred command's loop over the selection.
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QMessageBox>
-#include <QProgressBar>
+#include "desktop/jobs/shred_selection.h"
 
-#include "platform/qt/path_text.h"
-#include "desktop/jobs/shred_window.h"
-#include "desktop/jobs/shred_relay.h"
-#include "desktop/jobs/worker_thread.h"
-#include "desktop/common/message_kinds.h"
+#include <QString>
+
+#include "desktop/common/error_report.h"
 #include "desktop/common/permanent_delete.h"
+#include "desktop/jobs/folder_search.h"
+#include "desktop/jobs/shred_relay.h"
+#include "desktop/jobs/shred_window.h"
+#include "desktop/jobs/worker_thread.h"
+#include "platform/qt/path_text.h"
 
 namespace quillock {
 
@@ -20,204 +18,155 @@ namespace fs = std::filesystem;
 
 namespace {
 
+QString textOf(const fs::path& path) { return platform::NativePathText(path); }
 
-QString Text(const fs::path& path) { return platform::NativePathText(path); }
+QString nameOf(const fs::path& path) { return platform::PathText(path.filename()); }
 
-QString NameOf(const fs::path& path) { return platform::PathText(path.filename()); }
-
-QString Position(std::int64_t position, std::int64_t total) {
+QString position(std::int64_t position, std::int64_t total) {
   return QStringLiteral("%1  of  %2").arg(position).arg(total);
 }
 
 // A folder, or a link to one: a selected link is the person's own choice of
 // folder. Anything else, and a path that names nothing, is a file.
-bool IsDirectoryPath(const fs::path& path) {
+bool isDirectoryPath(const fs::path& path) {
   std::error_code ignored;
   return fs::is_directory(fs::status(path, ignored));
 }
 
-bool CancelRequested() { return ShredCancelRequested.load(); }
+bool cancelRequested() { return ShredCancelRequested.load(); }
 
-std::int64_t SizeOf(const fs::path& path) {
+std::int64_t sizeOf(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   return error ? 0 : std::int64_t(size);
 }
 
-}  // namespace
-
 // Marks the window as running for the length of a run and, however the run
 // ends, refreshes the pane and closes the window.
 class ShredRun {
  public:
-  ShredRun(ShredWindow& window, const ShredHooks& hooks) : window_(window), hooks_(hooks) {
-    window_.running_ = true;
-    window_.labProgressDetail->clear();
-    window_.meter_.Start();
+  ShredRun(ShredWindow& window, int itemCount, const ShredHooks& hooks) : m_window(window), m_hooks(hooks) {
+    m_window.beginRun(itemCount);
   }
   ~ShredRun() {
-    if (hooks_.refreshBrowser) {
-      try {
-        hooks_.refreshBrowser();
-      } catch (...) {
-      }
-    }
-    window_.running_ = false;
-    window_.hide();
+    // Also while a failure of the run unwinds: a failing refresh is shown
+    // here, since it cannot be raised on top of the other.
+    if (m_hooks.refreshBrowser) runReported(m_hooks.refreshBrowser);
+    m_window.endRun();
   }
 
  private:
-  ShredWindow& window_;
-  const ShredHooks& hooks_;
+  ShredWindow& m_window;
+  const ShredHooks& m_hooks;
 };
 
-namespace {
-
-void ShowInUseWarning(ShredWindow& window, const ShredHooks& hooks) {
-  const QString text = QStringLiteral("Some files can not be shredded because they are in use.!");
-  if (hooks.showMessageBox) {
-    hooks.showMessageBox(text, mkWarning, mbOKOnly);
-  } else {
-    QMessageBox::warning(&window, QCoreApplication::applicationName(), text);
-  }
+void showInUseWarning(const ShredHooks& hooks) {
+  hooks.messages.showMessage(QStringLiteral("Some files can not be shredded because they are in use.!"),
+                             MessageKind::Warning, MessageButtons::OK);
 }
 
-// Outcome of one wipe: done, failed (the file could not be opened), or ended
-// by Cancel. An exception that still escapes counts as none of them.
-enum class Wipe { Done, Failed, Cancelled, Escaped };
+// Outcome of one wipe: done, failed (the file could not be opened), or
+// ended by Cancel.
+enum class Wipe { Done, Failed, Cancelled };
 
-Wipe ShredOne(ShredRelay& relay, const fs::path& path) {
-  relay.BeginFile(SizeOf(path));
-  Wipe outcome = Wipe::Escaped;
-  try {
-    if (!ShredFile(path, relay))
-      outcome = Wipe::Failed;
-    else
-      outcome = CancelRequested() ? Wipe::Cancelled : Wipe::Done;
-  } catch (...) {
-  }
-  relay.EndFile();
-  return outcome;
+Wipe shredOne(ShredRelay& relay, const fs::path& path) {
+  relay.beginFile(sizeOf(path));
+  const bool wiped = ShredFile(path, relay);
+  relay.endFile();
+  if (!wiped) return Wipe::Failed;
+  return cancelRequested() ? Wipe::Cancelled : Wipe::Done;
 }
 
 // The work of the whole command, counted before it starts: the selected
 // files and every file the search finds in the selected folders.
-std::int64_t WorkOfSelection(const std::vector<fs::path>& work) {
+std::int64_t workOfSelection(const std::vector<fs::path>& work) {
   std::int64_t total = 0;
   for (const fs::path& item : work) {
-    if (!IsDirectoryPath(item)) {
-      total += ShredRelay::WorkOf(SizeOf(item));
+    if (!isDirectoryPath(item)) {
+      total += ShredRelay::workOf(sizeOf(item));
       continue;
     }
     FolderSearch search;
-    search.Search(item);
-    for (const fs::path& file : search.Files()) total += ShredRelay::WorkOf(SizeOf(file));
+    search.search(item);
+    for (const fs::path& file : search.files()) total += ShredRelay::workOf(sizeOf(file));
   }
   return total;
 }
 
 // The loop over the selection, on the command's own thread; true when a
 // file could not be wiped.
-bool ShredItems(const std::vector<fs::path>& work, std::int32_t fileCount, FolderSearch& search,
-                ShredRelay& relay) {
-  relay.SetJobWork(WorkOfSelection(work));
+bool shredItems(const std::vector<fs::path>& work, std::int32_t fileCount, ShredRelay& relay) {
+  relay.setJobWork(workOfSelection(work));
+  FolderSearch search;
   int handled = 0;
   // The position of a selected file counts selected files only, so that it
   // never runs past its total when folders are selected too.
   int filesReached = 0;
   bool failed = false;
   for (const fs::path& item : work) {
-    if (CancelRequested()) continue;
-    relay.ShowOverall(handled + 1);
+    if (cancelRequested()) continue;
+    relay.showOverall(handled + 1);
 
-    if (!IsDirectoryPath(item)) {
+    if (!isDirectoryPath(item)) {
       ++filesReached;
-      relay.ShowFolder(QStringLiteral("Folder: ") + Text(item.parent_path() / ""));
-      relay.ShowFile(QStringLiteral("File: ") + NameOf(item), Position(filesReached, fileCount));
-      switch (ShredOne(relay, item)) {
+      relay.showFolder(QStringLiteral("Folder: ") + textOf(item.parent_path() / ""));
+      relay.showFile(QStringLiteral("File: ") + nameOf(item), position(filesReached, fileCount));
+      switch (shredOne(relay, item)) {
         case Wipe::Done: ++handled; break;
         case Wipe::Failed: failed = true; ++handled; break;
-        case Wipe::Cancelled:
-        case Wipe::Escaped: break;
+        case Wipe::Cancelled: break;
       }
       continue;
     }
 
-    search.Clear();
-    search.Search(item);
-    relay.ShowFolder(QStringLiteral("Folder: ") + Text(item));
+    search.clear();
+    search.search(item);
+    relay.showFolder(QStringLiteral("Folder: ") + textOf(item));
     ++handled;
     bool folderFailed = false;
-    const std::vector<fs::path>& found = search.Files();
+    const std::vector<fs::path>& found = search.files();
     for (std::size_t j = 0; j < found.size(); ++j) {
-      relay.ShowFile(QStringLiteral("File: ") + NameOf(found[j]),
-                     Position(std::int64_t(j) + 1, std::int64_t(found.size())));
-      const Wipe outcome = ShredOne(relay, found[j]);
+      relay.showFile(QStringLiteral("File: ") + nameOf(found[j]),
+                     position(std::int64_t(j) + 1, std::int64_t(found.size())));
+      const Wipe outcome = shredOne(relay, found[j]);
       if (outcome == Wipe::Cancelled) break;
       if (outcome == Wipe::Failed) failed = folderFailed = true;
     }
-    if (!CancelRequested() && !folderFailed) {
-      try {
-        // Neither asks nor shows anything, so it runs on this thread.
-        platform::PermanentDelete(nullptr, {item}, {.confirm = false, .showErrors = false});
-      } catch (...) {
-      }
+    if (!cancelRequested() && !folderFailed) {
+      // Neither asks nor shows anything, so it runs on this thread.
+      permanentDelete(nullptr, {item}, {.confirm = false, .showErrors = false});
     }
   }
   return failed;
 }
 
-void Connect(ShredRelay& relay, ShredWindow& window) {
-  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
-  QObject::connect(&relay, &ShredRelay::OverallMoved, &window, &ShredWindow::ShowOverall, queued);
-  QObject::connect(&relay, &ShredRelay::FolderChanged, &window, &ShredWindow::ShowFolder, queued);
-  QObject::connect(&relay, &ShredRelay::FileChanged, &window, &ShredWindow::ShowFile, queued);
-  QObject::connect(&relay, &ShredRelay::PassBegun, &window, &ShredWindow::PassStarted, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarReset, &window, &ShredWindow::PassReset, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarMoved, &window, &ShredWindow::PassProgress, queued);
-  QObject::connect(&relay, &ShredRelay::PassBarFilled, &window, &ShredWindow::PassFinished, queued);
-  QObject::connect(&relay, &ShredRelay::Moved, &window, &ShredWindow::ShowProgress, queued);
-}
-
 }  // namespace
 
-void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& hooks) {
-  if (frmShred == nullptr) frmShred = new ShredWindow;
-  ShredWindow& window = *frmShred;
-  if (window.Running()) return;
-  ShredRun run(window, hooks);
-
-  window.ShredFileCount = 0;
-  ShredCancelRequested = false;
+void shredSelection(ShredWindow& window, const std::vector<fs::path>& selection, const ShredHooks& hooks) {
+  if (window.isRunning()) return;
   const std::vector<fs::path> work(selection.rbegin(), selection.rend());
+  ShredRun run(window, int(work.size()), hooks);
+
+  ShredCancelRequested = false;
+  std::int32_t fileCount = 0;
   for (const fs::path& item : work) {
-    if (!IsDirectoryPath(item)) ++window.ShredFileCount;
+    if (!isDirectoryPath(item)) ++fileCount;
   }
 
-  window.ProgressBar2->setRange(0, std::max<int>(int(work.size()), 1));
-  window.ProgressBar2->setValue(work.empty() ? 0 : 1);
-  window.ProgressBar1->setValue(0);
-  window.labFolder->setText(QStringLiteral("Folder: "));
-  window.show();
-
   ShredRelay relay;
-  Connect(relay, window);
+  window.follow(relay);
   bool failed = false;
-  const std::exception_ptr escaped = RunOnWorkerThread(
-      [&, fileCount = window.ShredFileCount] { failed = ShredItems(work, fileCount, window.JV, relay); });
+  const std::exception_ptr escaped = runOnWorkerThread([&] { failed = shredItems(work, fileCount, relay); });
   if (escaped) std::rethrow_exception(escaped);
-  if (failed) ShowInUseWarning(window, hooks);
+  if (failed) showInUseWarning(hooks);
 }
 
-void ConfirmAndShredSelection(const std::vector<fs::path>& selection, const ShredHooks& hooks) {
-  const QString question = QStringLiteral("Are you sure you wont to shred selected file(s)? ");
-  const int answer = hooks.showMessageBox
-                         ? hooks.showMessageBox(question, mkConfirm, mbYesCancel)
-                         : (QMessageBox::question(nullptr, QCoreApplication::applicationName(), question,
-                                                  QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Yes
-                                ? mrLeft
-                                : 2);
-  if (answer == mrLeft) ShredSelection(selection, hooks);
+void confirmAndShredSelection(ShredWindow& window, const std::vector<fs::path>& selection,
+                              const ShredHooks& hooks) {
+  const MessageAnswer answer =
+      hooks.messages.showMessage(QStringLiteral("Are you sure you wont to shred selected file(s)? "),
+                                 MessageKind::Confirm, MessageButtons::YesCancel);
+  if (answer == MessageAnswer::Left) shredSelection(window, selection, hooks);
 }
 
 }  // namespace quillock

@@ -4,7 +4,6 @@
 #include <climits>
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,9 +12,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace quillock {
+#include "desktop/jobs/shred_relay.h"
+#include "shred/wipe.h"
 
-ShredWindow* frmShred = nullptr;
+namespace quillock {
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int kBarWidthInCharacters = 40;
 
 // The labels change with every file: their width follows the window, never
 // the text, so a long path is cut instead of making the window jump.
-QLabel* NewLabel(const char* name, const QString& text = QString()) {
+QLabel* newLabel(const char* name, const QString& text = QString()) {
   auto* label = new QLabel(text);
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
@@ -34,7 +34,7 @@ QLabel* NewLabel(const char* name, const QString& text = QString()) {
   return label;
 }
 
-QProgressBar* NewBar(const char* name) {
+QProgressBar* newBar(const char* name) {
   auto* bar = new QProgressBar;
   bar->setObjectName(QLatin1String(name));
   bar->setTextVisible(false);
@@ -42,126 +42,150 @@ QProgressBar* NewBar(const char* name) {
   return bar;
 }
 
-void Describe(QWidget* widget, const QString& name, const QString& description) {
+void describe(QWidget* widget, const QString& name, const QString& description) {
   if (!name.isEmpty()) widget->setAccessibleName(name);
   widget->setAccessibleDescription(description);
 }
 
-int ClampToInt(std::uint64_t value) { return int(std::min<std::uint64_t>(value, INT_MAX)); }
+int clampToInt(std::uint64_t value) { return int(std::min<std::uint64_t>(value, INT_MAX)); }
 
 }  // namespace
 
 ShredWindow::ShredWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmShred"));
   setWindowTitle(QStringLiteral("    Shred Files"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowMinimizeButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
   setModal(false);
 
-  labFolder = NewLabel("labFolder", QStringLiteral("Folder: "));
-  labFolder->setWordWrap(true);
-  labFolder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  labFolder->setFixedHeight(2 * labFolder->fontMetrics().lineSpacing() + 2);
-  labTitle = NewLabel("labTitle", QStringLiteral("File: "));
-  labProcessed = NewLabel("labProcessed");
-  labProcessed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar2 = NewBar("ProgressBar2");
-  ProgressBar1 = NewBar("ProgressBar1");
-  labMetod = NewLabel("labMetod");
-  labProgressDetail = NewLabel("labProgressDetail");
-  btnCancel = new QPushButton(
+  m_folder = newLabel("labFolder", QStringLiteral("Folder: "));
+  m_folder->setWordWrap(true);
+  m_folder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_folder->setFixedHeight(2 * m_folder->fontMetrics().lineSpacing() + 2);
+  m_file = newLabel("labTitle", QStringLiteral("File: "));
+  m_position = newLabel("labProcessed");
+  m_position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_itemsBar = newBar("ProgressBar2");
+  m_passBar = newBar("ProgressBar1");
+  m_method = newLabel("labMetod");
+  m_progressDetail = newLabel("labProgressDetail");
+  m_cancelButton = new QPushButton(
       QIcon::fromTheme(QStringLiteral("process-stop"), style()->standardIcon(QStyle::SP_DialogCancelButton)),
       QStringLiteral("&Cancel"));
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addStretch(1);
-  buttonRow->addWidget(btnCancel);
+  buttonRow->addWidget(m_cancelButton);
   buttonRow->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(labFolder);
-  layout->addWidget(labTitle);
-  layout->addWidget(labProcessed);
-  layout->addWidget(ProgressBar2);
-  layout->addWidget(ProgressBar1);
-  layout->addWidget(labMetod);
-  layout->addWidget(labProgressDetail);
+  layout->addWidget(m_folder);
+  layout->addWidget(m_file);
+  layout->addWidget(m_position);
+  layout->addWidget(m_itemsBar);
+  layout->addWidget(m_passBar);
+  layout->addWidget(m_method);
+  layout->addWidget(m_progressDetail);
   layout->addStretch(1);
   layout->addLayout(buttonRow);
   // The window takes the size its contents ask for at the font and scale in use.
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  DescribeControls();
+  describeControls();
 
-  connect(btnCancel, &QPushButton::clicked, this, &ShredWindow::btnCancelClick);
+  connect(m_cancelButton, &QPushButton::clicked, this, &ShredWindow::requestCancel);
 }
 
 // Names and descriptions for screen readers; the labels that change keep
 // their text as their name.
-void ShredWindow::DescribeControls() {
-  Describe(labFolder, {}, QStringLiteral("The folder being worked on"));
-  Describe(labTitle, {}, QStringLiteral("The file being overwritten"));
-  Describe(labProcessed, {}, QStringLiteral("Position of the file among those to shred"));
-  Describe(ProgressBar2, QStringLiteral("Selected items"), QStringLiteral("How many of the selected items are done"));
-  Describe(ProgressBar1, QStringLiteral("Current pass"), QStringLiteral("How much of the current pass over the file is done"));
-  Describe(labMetod, {}, QStringLiteral("The overwriting method and its pass"));
-  Describe(labProgressDetail, {}, QStringLiteral("Share of the file and of all, speed and time left"));
-  Describe(btnCancel, QStringLiteral("Cancel"),
+void ShredWindow::describeControls() {
+  describe(m_folder, {}, QStringLiteral("The folder being worked on"));
+  describe(m_file, {}, QStringLiteral("The file being overwritten"));
+  describe(m_position, {}, QStringLiteral("Position of the file among those to shred"));
+  describe(m_itemsBar, QStringLiteral("Selected items"), QStringLiteral("How many of the selected items are done"));
+  describe(m_passBar, QStringLiteral("Current pass"),
+           QStringLiteral("How much of the current pass over the file is done"));
+  describe(m_method, {}, QStringLiteral("The overwriting method and its pass"));
+  describe(m_progressDetail, {}, QStringLiteral("Share of the file and of all, speed and time left"));
+  describe(m_cancelButton, QStringLiteral("Cancel"),
            QStringLiteral("Stop shredding: the file at work stops after its current piece and keeps its name"));
 }
 
-ShredWindow::~ShredWindow() {
-  if (frmShred == this) frmShred = nullptr;
+void ShredWindow::beginRun(int itemCount) {
+  m_running = true;
+  m_progressDetail->clear();
+  m_meter.start();
+  m_itemsBar->setRange(0, std::max(itemCount, 1));
+  m_itemsBar->setValue(itemCount == 0 ? 0 : 1);
+  m_passBar->setValue(0);
+  m_folder->setText(QStringLiteral("Folder: "));
+  show();
 }
 
-void ShredWindow::btnCancelClick() { ShredCancelRequested = true; }
+void ShredWindow::endRun() {
+  m_running = false;
+  hide();
+}
+
+void ShredWindow::follow(ShredRelay& relay) {
+  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  connect(&relay, &ShredRelay::overallMoved, this, &ShredWindow::showOverall, queued);
+  connect(&relay, &ShredRelay::folderChanged, this, &ShredWindow::showFolder, queued);
+  connect(&relay, &ShredRelay::fileChanged, this, &ShredWindow::showFile, queued);
+  connect(&relay, &ShredRelay::passBegun, this, &ShredWindow::showPassStarted, queued);
+  connect(&relay, &ShredRelay::passBarReset, this, &ShredWindow::resetPassBar, queued);
+  connect(&relay, &ShredRelay::passBarMoved, this, &ShredWindow::movePassBar, queued);
+  connect(&relay, &ShredRelay::passBarFilled, this, &ShredWindow::fillPassBar, queued);
+  connect(&relay, &ShredRelay::moved, this, &ShredWindow::showProgress, queued);
+}
+
+void ShredWindow::requestCancel() { ShredCancelRequested = true; }
 
 void ShredWindow::reject() {
   // Esc is Cancel while a run goes on; the run closes the window itself.
-  if (running_) {
-    btnCancelClick();
+  if (m_running) {
+    requestCancel();
   } else {
     QDialog::reject();
   }
 }
 
 void ShredWindow::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    btnCancelClick();
+  if (m_running) {
+    requestCancel();
     event->ignore();
     return;
   }
   QDialog::closeEvent(event);
 }
 
-void ShredWindow::ShowOverall(int position) { ProgressBar2->setValue(position); }
+void ShredWindow::showOverall(int position) { m_itemsBar->setValue(position); }
 
-void ShredWindow::ShowFolder(const QString& text) { labFolder->setText(text); }
+void ShredWindow::showFolder(const QString& text) { m_folder->setText(text); }
 
-void ShredWindow::ShowFile(const QString& title, const QString& position) {
-  labTitle->setText(title);
-  labProcessed->setText(position);
-  emit Shown();
+void ShredWindow::showFile(const QString& title, const QString& position) {
+  m_file->setText(title);
+  m_position->setText(position);
+  emit shown();
 }
 
-void ShredWindow::PassStarted(int pass) {
-  labMetod->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
-  emit Shown();
+void ShredWindow::showPassStarted(int pass) {
+  m_method->setText(QStringLiteral("Wiping Method DOD 5220-22M  (pass %1)").arg(pass));
+  emit shown();
 }
 
-void ShredWindow::PassReset(int, quint64 fileSize) {
+void ShredWindow::resetPassBar(int, quint64 fileSize) {
   // A file under half a kilobyte still gets a bar that can fill.
-  const int maximum = ClampToInt((fileSize + 512) / 1024);
-  ProgressBar1->setRange(0, std::max(maximum, 1));
-  ProgressBar1->setValue(0);
+  const int maximum = clampToInt((fileSize + 512) / 1024);
+  m_passBar->setRange(0, std::max(maximum, 1));
+  m_passBar->setValue(0);
 }
 
-void ShredWindow::PassProgress(int, quint64 kilobytesWritten) {
-  ProgressBar1->setValue(std::min(ClampToInt(kilobytesWritten), ProgressBar1->maximum()));
+void ShredWindow::movePassBar(int, quint64 kilobytesWritten) {
+  m_passBar->setValue(std::min(clampToInt(kilobytesWritten), m_passBar->maximum()));
 }
 
-void ShredWindow::PassFinished() { ProgressBar1->setValue(ProgressBar1->maximum()); }
+void ShredWindow::fillPassBar() { m_passBar->setValue(m_passBar->maximum()); }
 
-void ShredWindow::ShowProgress(const ProgressAmounts& amounts) { labProgressDetail->setText(meter_.Text(amounts)); }
+void ShredWindow::showProgress(const ProgressAmounts& amounts) { m_progressDetail->setText(m_meter.text(amounts)); }
 
 }  // namespace quillock

@@ -11,16 +11,16 @@ class UpdatePacer {
  public:
   static constexpr std::chrono::milliseconds kInterval{125};
 
-  bool Due() const { return !sent_ || Clock::now() - last_ >= kInterval; }
-  void Sent() {
-    last_ = Clock::now();
-    sent_ = true;
+  bool isDue() const { return !m_sent || Clock::now() - m_last >= kInterval; }
+  void markSent() {
+    m_last = Clock::now();
+    m_sent = true;
   }
 
  private:
   using Clock = std::chrono::steady_clock;
-  Clock::time_point last_{};
-  bool sent_ = false;
+  Clock::time_point m_last{};
+  bool m_sent = false;
 };
 
 }  // namespace quillock

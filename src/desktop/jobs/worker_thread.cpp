@@ -8,7 +8,7 @@
 
 namespace quillock {
 
-std::exception_ptr RunOnWorkerThread(const std::function<void()>& work) {
+std::exception_ptr runOnWorkerThread(const std::function<void()>& work) {
   std::exception_ptr failure;
   std::unique_ptr<QThread> thread(QThread::create([&work, &failure] {
     try {

@@ -10,6 +10,6 @@
 namespace quillock {
 
 // What the work raised, or null.
-std::exception_ptr RunOnWorkerThread(const std::function<void()>& work);
+std::exception_ptr runOnWorkerThread(const std::function<void()>& work);
 
 }  // namespace quillock

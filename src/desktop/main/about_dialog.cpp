@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include <QEnterEvent>
-#include <QKeyEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
 
-#include "desktop/main/help_links.h"
 #include "desktop/common/font_growth.h"
+#include "desktop/common/link_label.h"
+#include "desktop/main/help_links.h"
 
 namespace quillock {
-
-AboutDialog* frmAbout = nullptr;
 
 namespace {
 
@@ -27,7 +22,7 @@ const QSize kClientSize(344, 212);
 
 // The picture at the left: the highlight colour of the palette in a soft
 // gradient with a padlock drawn over it, so it fits light and dark themes.
-QPixmap AboutPicture(const QPalette& palette, QSize size, qreal ratio) {
+QPixmap aboutPicture(const QPalette& palette, QSize size, qreal ratio) {
   QPixmap pixmap(size * ratio);
   pixmap.setDevicePixelRatio(ratio);
   QPainter painter(&pixmap);
@@ -56,7 +51,8 @@ QPixmap AboutPicture(const QPalette& palette, QSize size, qreal ratio) {
   return pixmap;
 }
 
-QLabel* Placed(QLabel* label, const char* name, QWidget* parent, QPoint at) {
+template <class Label>
+Label* placed(Label* label, const char* name, QWidget* parent, QPoint at) {
   label->setObjectName(QLatin1String(name));
   label->setParent(parent);
   label->move(at);
@@ -66,74 +62,7 @@ QLabel* Placed(QLabel* label, const char* name, QWidget* parent, QPoint at) {
 
 }  // namespace
 
-TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  setCursor(Qt::PointingHandCursor);
-  setTextFormat(Qt::PlainText);
-  setFocusPolicy(Qt::StrongFocus);
-  ApplyColour();
-}
-
-void TLinkLabel::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-      event->key() == Qt::Key_Space) {
-    emit clicked();
-    return;
-  }
-  QLabel::keyPressEvent(event);
-}
-
-void TLinkLabel::focusInEvent(QFocusEvent* event) {
-  Underline(true);
-  QLabel::focusInEvent(event);
-}
-
-void TLinkLabel::focusOutEvent(QFocusEvent* event) {
-  Underline(false);
-  QLabel::focusOutEvent(event);
-}
-
-void TLinkLabel::Underline(bool on) {
-  QFont underlined = font();
-  underlined.setUnderline(on);
-  setFont(underlined);
-}
-
-void TLinkLabel::SetHot(bool hot) {
-  hot_ = hot;
-  ApplyColour();
-}
-
-void TLinkLabel::ApplyColour() {
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, hot_ ? QColor(Qt::red) : p.color(QPalette::Link));
-  setPalette(p);
-}
-
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
-  QLabel::mouseReleaseEvent(event);
-}
-
-void TLinkLabel::enterEvent(QEnterEvent* event) {
-  emit mouseEntered();
-  QLabel::enterEvent(event);
-}
-
-void TLinkLabel::leaveEvent(QEvent* event) {
-  emit mouseLeft();
-  QLabel::leaveEvent(event);
-}
-
-void TLinkLabel::changeEvent(QEvent* event) {
-  // A new theme brings a new link colour.
-  if (event->type() == QEvent::ApplicationPaletteChange) {
-    setPalette(QPalette());
-    ApplyColour();
-  }
-  QLabel::changeEvent(event);
-}
-
-AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(MessageBoxes& messages, QWidget* owner) : QDialog(owner), m_messages(messages) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("      About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -141,95 +70,84 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   const FontGrowth grow(*this);
   const QSize client = grow(kClientSize);
   const int pictureWidth = grow(kPictureWidth);
-  Image1 = Placed(new QLabel, "Image1", this, QPoint(0, 0));
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setFrameShape(QFrame::VLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
+  auto* picture = placed(new QLabel, "Image1", this, QPoint(0, 0));
+  auto* line = new QFrame(this);
+  line->setObjectName(QStringLiteral("Bevel1"));
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
 
-  Label1 = Placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, grow(QPoint(172, 25)));
+  auto* product = placed(new QLabel(QStringLiteral("Quillock")), "Label1", this, grow(QPoint(172, 25)));
   QFont title(QStringLiteral("Arial"));
   title.setPixelSize(grow(19));
   title.setBold(true);
-  Label1->setFont(title);
-  Label1->adjustSize();
-  Label8 = Placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(Label1->geometry().right() + 2, grow(25)));
+  product->setFont(title);
+  product->adjustSize();
+  auto* registered =
+      placed(new QLabel(QStringLiteral("®")), "Label8", this, QPoint(product->geometry().right() + 2, grow(25)));
 
-  Label4 = Placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, grow(QPoint(165, 128)));
-  Label6 = Placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, grow(QPoint(165, 148)));
-  const int linkLeft = std::max(Label4->geometry().right(), Label6->geometry().right()) + 6;
-  Label5 = new TLinkLabel(WebSiteName());
-  Placed(Label5, "Label5", this, QPoint(linkLeft, grow(128)));
-  Label7 = new TLinkLabel(ContactAddress());
-  Placed(Label7, "Label7", this, QPoint(linkLeft, grow(148)));
+  auto* webSiteLabel = placed(new QLabel(QStringLiteral("Web site:")), "Label4", this, grow(QPoint(165, 128)));
+  auto* mailLabel = placed(new QLabel(QStringLiteral("E-mail:")), "Label6", this, grow(QPoint(165, 148)));
+  const int linkLeft = std::max(webSiteLabel->geometry().right(), mailLabel->geometry().right()) + 6;
+  auto* webSite = placed(new LinkLabel(webSiteName()), "Label5", this, QPoint(linkLeft, grow(128)));
+  auto* mail = placed(new LinkLabel(contactAddress()), "Label7", this, QPoint(linkLeft, grow(148)));
 
   // The box widens when the desktop's font or the address needs more room.
-  const int widest = std::max({Label8->geometry().right(), Label5->geometry().right(), Label7->geometry().right()});
+  const int widest = std::max({registered->geometry().right(), webSite->geometry().right(), mail->geometry().right()});
   const int width = std::max(client.width(), widest + 12);
   const int columnLeft = pictureWidth + 13;
   const int columnWidth = width - columnLeft - 8;
 
-  Label2 = Placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, grow(55)));
-  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label2->setFixedWidth(columnWidth);
+  m_version = placed(new QLabel(QStringLiteral("Version 2.1")), "Label2", this, QPoint(columnLeft, grow(55)));
+  m_version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_version->setFixedWidth(columnWidth);
 
-  Label3 = Placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
-                  "Label3", this, QPoint(columnLeft, grow(90)));
-  Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label3->setWordWrap(true);
-  Label3->setGeometry(columnLeft, grow(90), columnWidth,
-                      std::max(2 * fontMetrics().lineSpacing() + 4, Label3->heightForWidth(columnWidth)));
+  auto* notice = placed(new QLabel(QStringLiteral("Copyright (C) the Quillock authors.\nAll rights reserved.")),
+                        "Label3", this, QPoint(columnLeft, grow(90)));
+  notice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  notice->setWordWrap(true);
+  notice->setGeometry(columnLeft, grow(90), columnWidth,
+                      std::max(2 * fontMetrics().lineSpacing() + 4, notice->heightForWidth(columnWidth)));
 
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnOk->setDefault(true);
+  auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setObjectName(QStringLiteral("btnOk"));
+  okButton->setDefault(true);
 
   // Rows below the copyright move down when a font's lines are taller than
   // the design allowed for, and the box grows with them.
-  const int linksTop = std::max(grow(128), Label3->geometry().bottom() + 1 + grow(4));
-  const int rowStep = std::max(grow(20), std::max(Label4->height(), Label5->height()) + 2);
-  Label4->move(Label4->x(), linksTop);
-  Label5->move(Label5->x(), linksTop);
-  Label6->move(Label6->x(), linksTop + rowStep);
-  Label7->move(Label7->x(), linksTop + rowStep);
-  const int lastRowBottom = std::max(Label6->geometry().bottom(), Label7->geometry().bottom()) + 1;
+  const int linksTop = std::max(grow(128), notice->geometry().bottom() + 1 + grow(4));
+  const int rowStep = std::max(grow(20), std::max(webSiteLabel->height(), webSite->height()) + 2);
+  webSiteLabel->move(webSiteLabel->x(), linksTop);
+  webSite->move(webSite->x(), linksTop);
+  mailLabel->move(mailLabel->x(), linksTop + rowStep);
+  mail->move(mail->x(), linksTop + rowStep);
+  const int lastRowBottom = std::max(mailLabel->geometry().bottom(), mail->geometry().bottom()) + 1;
   const int buttonTop = std::max(grow(175), lastRowBottom + grow(8));
-  btnOk->setGeometry(columnLeft + (columnWidth - grow(88)) / 2, buttonTop, grow(88), grow(26));
+  okButton->setGeometry(columnLeft + (columnWidth - grow(88)) / 2, buttonTop, grow(88), grow(26));
   const int height = std::max(client.height(), buttonTop + grow(26) + grow(11));
   setFixedSize(width, height);
 
-  Image1->setFixedSize(pictureWidth, height);
-  Image1->setPixmap(AboutPicture(palette(), Image1->size(), devicePixelRatioF()));
-  Bevel1->setGeometry(pictureWidth + 4, 8, 2, height - 16);
+  picture->setFixedSize(pictureWidth, height);
+  picture->setPixmap(aboutPicture(palette(), picture->size(), devicePixelRatioF()));
+  line->setGeometry(pictureWidth + 4, 8, 2, height - 16);
 
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Label5, &TLinkLabel::clicked, this, &AboutDialog::Label5Click);
-  connect(Label7, &TLinkLabel::clicked, this, &AboutDialog::Label7Click);
-  connect(Label5, &TLinkLabel::mouseEntered, this, &AboutDialog::Label5MouseEnter);
-  connect(Label5, &TLinkLabel::mouseLeft, this, &AboutDialog::Label5MouseLeave);
-}
-
-AboutDialog::~AboutDialog() {
-  if (frmAbout == this) frmAbout = nullptr;
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(webSite, &LinkLabel::clicked, this, [this] { openWebSite(m_messages); });
+  connect(mail, &LinkLabel::clicked, this, [this] { openContactMail(m_messages); });
+  // The web site's link turns red under the mouse.
+  connect(webSite, &LinkLabel::mouseEntered, webSite, [webSite] { webSite->setHot(true); });
+  connect(webSite, &LinkLabel::mouseLeft, webSite, [webSite] { webSite->setHot(false); });
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {
   // Without a version in the build the designed "Version 2.1" stays.
-  const QString version = FileVersionText();
-  if (!version.isEmpty()) Label2->setText(QStringLiteral("Version ") + version);
+  const QString version = fileVersionText();
+  if (!version.isEmpty()) m_version->setText(QStringLiteral("Version ") + version);
   QDialog::showEvent(event);
 }
 
-void AboutDialog::Label5Click() { OpenWebSite(); }
-void AboutDialog::Label7Click() { OpenContactMail(); }
-void AboutDialog::Label5MouseEnter() { Label5->SetHot(true); }
-void AboutDialog::Label5MouseLeave() { Label5->SetHot(false); }
-
-void ShowAbout(QWidget* owner) {
-  if (frmAbout == nullptr) frmAbout = new AboutDialog(owner);
-  frmAbout->exec();
-  delete frmAbout;
-  frmAbout = nullptr;
+void showAbout(QWidget* owner, MessageBoxes& messages) {
+  AboutDialog box(messages, owner);
+  box.exec();
 }
 
 }  // namespace quillock

@@ -35,14 +35,14 @@ constexpr CommandTip kCommandTips[] = {
     {"pHelpItems4", "Show the program's version, web site and contact address"},
 };
 
-QString WithShortcut(const QString& tip, const QAction& action) {
+QString withShortcut(const QString& tip, const QAction& action) {
   if (action.shortcut().isEmpty()) return tip;
   return QString("%1 (%2)").arg(tip, action.shortcut().toString(QKeySequence::NativeText));
 }
 
 }  // namespace
 
-QString ShredLimitsText() {
+QString shredLimitsText() {
   return QStringLiteral(
       "Shred overwrites each file three times (a pattern, its complement, a second pattern), "
       "renames it and "
@@ -53,12 +53,12 @@ QString ShredLimitsText() {
       "plain text.");
 }
 
-void ApplyCommandTips(QWidget* window) {
+void applyCommandTips(QWidget* window) {
   for (const CommandTip& entry : kCommandTips) {
     auto* action = window->findChild<QAction*>(QLatin1String(entry.objectName));
     if (!action) continue;
-    const QString tip = entry.tip ? QString::fromLatin1(entry.tip) : ShredLimitsText();
-    action->setToolTip(WithShortcut(tip, *action));
+    const QString tip = entry.tip ? QString::fromLatin1(entry.tip) : shredLimitsText();
+    action->setToolTip(withShortcut(tip, *action));
     action->setStatusTip(tip);
   }
 }

@@ -11,10 +11,10 @@ class QWidget;
 namespace quillock {
 
 // The truth about shredding, for the Shred command and the Shred source action.
-QString ShredLimitsText();
+QString shredLimitsText();
 
 // Gives every command action of the window (found by object name) its tip
 // and accessible description.
-void ApplyCommandTips(QWidget* window);
+void applyCommandTips(QWidget* window);
 
 }  // namespace quillock

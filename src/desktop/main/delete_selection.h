@@ -4,26 +4,23 @@
 // boxes report what cannot be removed.
 
 #include <filesystem>
-#include <functional>
 #include <vector>
-
-#include <QString>
 
 class QWidget;
 
 namespace quillock {
 
+class MessageBoxes;
+
 // Deletes the selection, walked from its last item to its first, with the
 // shell's confirmation and error boxes and no progress window. Raises
 // std::invalid_argument for an empty selection, which the application's
 // error report shows; nothing is deleted then.
-void DeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection);
-
-using MessageBoxFunction = std::function<int(const QString& text, int kind, int buttons)>;
+void deleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection);
 
 // The Delete Files command: asks "Are you sure you wont to delete selected
 // file(s)?" with the program's box (Confirm, Yes and Cancel) and deletes on Yes.
-void ConfirmAndDeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection,
-                               const MessageBoxFunction& showMessageBox);
+void confirmAndDeleteSelection(QWidget* parent, const std::vector<std::filesystem::path>& selection,
+                               MessageBoxes& messages);
 
 }  // namespace quillock

@@ -40,30 +40,30 @@ class DriveModel : public QAbstractItemModel {
 
   // The drives of this machine: the root folder, the home folder and the
   // mounted volumes that hold real file systems.
-  static QList<DriveEntry> SystemDrives();
+  static QList<DriveEntry> systemDrives();
 
-  void SetDrives(const QList<DriveEntry>& drives);
-  const QList<DriveEntry>& Drives() const { return drives_; }
+  void setDrives(const QList<DriveEntry>& drives);
+  const QList<DriveEntry>& drives() const { return m_drives; }
   // Builds the file-system model anew, so everything is read again.
-  void Reload();
+  void reload();
 
-  QFileSystemModel* Source() const { return source_; }
-  QModelIndex MapToSource(const QModelIndex& index) const;
-  QModelIndex MapFromSource(const QModelIndex& source, int drive) const;
+  QFileSystemModel* sourceModel() const { return m_source; }
+  QModelIndex mapToSource(const QModelIndex& index) const;
+  QModelIndex mapFromSource(const QModelIndex& source, int drive) const;
   // The item of a path under the drive that holds it most closely (or under
   // the given drive when the path lies there).
-  QModelIndex IndexOfPath(const QString& path, int preferredDrive = -1) const;
-  QString FilePath(const QModelIndex& index) const;
-  bool IsDir(const QModelIndex& index) const;
-  bool IsDriveRoot(const QModelIndex& index) const {
+  QModelIndex indexOfPath(const QString& path, int preferredDrive = -1) const;
+  QString filePath(const QModelIndex& index) const;
+  bool isDir(const QModelIndex& index) const;
+  bool isDriveRoot(const QModelIndex& index) const {
     return index.isValid() && !index.internalPointer();
   }
-  int DriveOf(const QModelIndex& index) const;
+  int driveOf(const QModelIndex& index) const;
   // What the marker cache knows now; false while the file is still being read.
-  bool IsMarkedEncrypted(const QModelIndex& index) const;
+  bool isMarkedEncrypted(const QModelIndex& index) const;
   // While a job runs no marker is read: our own open handle would make its
   // in-use test see a file as taken.
-  void SetMarkerReadsPaused(bool paused);
+  void setMarkerReadsPaused(bool paused);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -112,41 +112,41 @@ class DriveModel : public QAbstractItemModel {
     bool encrypted = false;
   };
 
-  void CreateSource();
-  void ConnectSource();
-  Node* NodeFor(int drive, const QModelIndex& sourceFolder) const;
-  QModelIndex DriveRoot(int drive) const;
-  QList<int> DrivesHolding(const QModelIndex& sourceFolder) const;
-  QModelIndex ProxyParent(const QModelIndex& sourceFolder, int drive) const;
+  void createSource();
+  void connectSource();
+  Node* nodeFor(int drive, const QModelIndex& sourceFolder) const;
+  QModelIndex driveRoot(int drive) const;
+  QList<int> drivesHolding(const QModelIndex& sourceFolder) const;
+  QModelIndex proxyParent(const QModelIndex& sourceFolder, int drive) const;
 
-  void OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
-  void OnRowsInserted();
-  void OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
-  void OnRowsRemoved();
-  void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+  void onRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
+  void onRowsInserted();
+  void onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+  void onRowsRemoved();
+  void onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles);
-  void OnLayoutAboutToBeChanged();
-  void OnLayoutChanged();
-  void OnMarkerRead(const QString& path, const QDateTime& modified, qint64 size, bool encrypted);
-  void RequestMarker(const QString& path, const QDateTime& modified, qint64 size) const;
+  void onLayoutAboutToBeChanged();
+  void onLayoutChanged();
+  void onMarkerRead(const QString& path, const QDateTime& modified, qint64 size, bool encrypted);
+  void requestMarker(const QString& path, const QDateTime& modified, qint64 size) const;
 
-  QFileSystemModel* source_ = nullptr;
-  QList<DriveEntry> drives_;
-  QList<QPersistentModelIndex> driveRoots_;
-  mutable std::unordered_map<NodeKey, Node, NodeKeyHash> nodes_;
-  QStack<int> pendingChanges_;
-  QModelIndexList layoutProxies_;
-  QList<QPair<QPersistentModelIndex, int>> layoutSources_;
-  bool resetting_ = false;
-  bool layoutPending_ = false;
-  int sortColumn_ = 2;
-  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  QFileSystemModel* m_source = nullptr;
+  QList<DriveEntry> m_drives;
+  QList<QPersistentModelIndex> m_driveRoots;
+  mutable std::unordered_map<NodeKey, Node, NodeKeyHash> m_nodes;
+  QStack<int> m_pendingChanges;
+  QModelIndexList m_layoutProxies;
+  QList<QPair<QPersistentModelIndex, int>> m_layoutSources;
+  bool m_resetting = false;
+  bool m_layoutPending = false;
+  int m_sortColumn = 2;
+  Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-  mutable QHash<QString, Marker> markers_;
-  mutable QSet<QString> markersPending_;
-  mutable QThreadPool markerReaders_;
-  bool markerReadsPaused_ = false;
-  std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
+  mutable QHash<QString, Marker> m_markers;
+  mutable QSet<QString> m_markersPending;
+  mutable QThreadPool m_markerReaders;
+  bool m_markerReadsPaused = false;
+  std::unique_ptr<QAbstractFileIconProvider> m_iconProvider;
 };
 
 }  // namespace quillock

@@ -1,52 +1,42 @@
 #include "desktop/main/help_links.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QUrl>
 
-#include "desktop/common/message_dialog.h"
-
+#include "desktop/common/message_boxes.h"
 #include "desktop/common/shell.h"
 
 namespace quillock {
 
-QString WebSiteRoot() {
+QString webSiteRoot() {
   QString root = QStringLiteral(QUILLOCK_WEB_SITE_ROOT);
   while (root.endsWith(u'/')) root.chop(1);
   return root;
 }
 
-QString ContactAddress() { return QStringLiteral(QUILLOCK_CONTACT_ADDRESS); }
+QString contactAddress() { return QStringLiteral(QUILLOCK_CONTACT_ADDRESS); }
 
-QString WebSiteName() {
-  const QString host = QUrl(WebSiteRoot()).host();
-  return host.isEmpty() ? WebSiteRoot() : host;
+QString webSiteName() {
+  const QString host = QUrl(webSiteRoot()).host();
+  return host.isEmpty() ? webSiteRoot() : host;
 }
 
-QString FileVersionText() { return QStringLiteral(QUILLOCK_FILE_VERSION); }
+QString fileVersionText() { return QStringLiteral(QUILLOCK_FILE_VERSION); }
 
-QString OnlineHelpAddress() { return WebSiteRoot() + QStringLiteral("/help.php"); }
-QString LearnMoreAddress() { return WebSiteRoot() + QStringLiteral("/about_encryption.php"); }
-QString UpdateAddress(const QString& version) {
-  return WebSiteRoot() + QStringLiteral("/updates.php?ver=") + version;
-}
-QString ContactMailAddress() { return QStringLiteral("mailto:") + ContactAddress(); }
+QString onlineHelpAddress() { return webSiteRoot() + QStringLiteral("/help.php"); }
+QString learnMoreAddress() { return webSiteRoot() + QStringLiteral("/about_encryption.php"); }
+QString updateAddress(const QString& version) { return webSiteRoot() + QStringLiteral("/updates.php?ver=") + version; }
+QString contactMailAddress() { return QStringLiteral("mailto:") + contactAddress(); }
 
-bool OpenOrSay(const QString& pathOrAddress) {
-  if (platform::ShellOpen(pathOrAddress)) return true;
-  const QString text = platform::UnopenedText(pathOrAddress);
-  if (frmMessage) {
-    ShowMessageBox(text, mkWarning, mbOKOnly);
-  } else {
-    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quillock"), text);
-  }
+bool openOrSay(const QString& pathOrAddress, MessageBoxes& messages) {
+  if (shellOpen(pathOrAddress)) return true;
+  messages.showMessage(unopenedText(pathOrAddress), MessageKind::Warning, MessageButtons::OK);
   return false;
 }
 
-void OpenOnlineHelp() { OpenOrSay(OnlineHelpAddress()); }
-void OpenLearnMore() { OpenOrSay(LearnMoreAddress()); }
-void CheckForUpdates() { OpenOrSay(UpdateAddress(FileVersionText())); }
-void OpenWebSite() { OpenOrSay(WebSiteRoot()); }
-void OpenContactMail() { OpenOrSay(ContactMailAddress()); }
+void openOnlineHelp(MessageBoxes& messages) { openOrSay(onlineHelpAddress(), messages); }
+void openLearnMore(MessageBoxes& messages) { openOrSay(learnMoreAddress(), messages); }
+void checkForUpdates(MessageBoxes& messages) { openOrSay(updateAddress(fileVersionText()), messages); }
+void openWebSite(MessageBoxes& messages) { openOrSay(webSiteRoot(), messages); }
+void openContactMail(MessageBoxes& messages) { openOrSay(contactMailAddress(), messages); }
 
 }  // namespace quillock

@@ -8,30 +8,32 @@
 
 namespace quillock {
 
+class MessageBoxes;
+
 // Scheme and host of the maker's web site, without a trailing "/".
-QString WebSiteRoot();
+QString webSiteRoot();
 // The maker's e-mail address.
-QString ContactAddress();
+QString contactAddress();
 // The site's name as the about box and the status bar show it (its host).
-QString WebSiteName();
+QString webSiteName();
 
 // The program's file version ("2.1.0.104"); empty when the build carries none.
-QString FileVersionText();
+QString fileVersionText();
 
-QString OnlineHelpAddress();
-QString LearnMoreAddress();
-QString UpdateAddress(const QString& version);
-QString ContactMailAddress();
+QString onlineHelpAddress();
+QString learnMoreAddress();
+QString updateAddress(const QString& version);
+QString contactMailAddress();
 
-// Each opener below says so in a message box, naming the address, when no
-// program could be asked to open it.
-bool OpenOrSay(const QString& pathOrAddress);
+// Opens a path or an address; when no program could be asked to open it,
+// says so in a message box that names it.
+bool openOrSay(const QString& pathOrAddress, MessageBoxes& messages);
 
-void OpenOnlineHelp();
-void OpenLearnMore();
+void openOnlineHelp(MessageBoxes& messages);
+void openLearnMore(MessageBoxes& messages);
 // Opens the update page with the file version; the site compares versions.
-void CheckForUpdates();
-void OpenWebSite();
-void OpenContactMail();
+void checkForUpdates(MessageBoxes& messages);
+void openWebSite(MessageBoxes& messages);
+void openContactMail(MessageBoxes& messages);
 
 }  // namespace quillock

@@ -11,7 +11,7 @@ namespace quillock {
 namespace {
 
 // The system's own pseudo file systems and snap images are not drives.
-bool IsUserVolume(const QStorageInfo& volume) {
+bool isUserVolume(const QStorageInfo& volume) {
   const QString root = volume.rootPath();
   if (!volume.isValid() || !volume.isReady() || root == "/") return false;
   for (const char* system : {"/proc", "/sys", "/dev", "/boot", "/snap", "/var/snap", "/run/user"})
@@ -27,13 +27,13 @@ bool IsUserVolume(const QStorageInfo& volume) {
 
 }  // namespace
 
-QList<DriveEntry> DriveModel::SystemDrives() {
+QList<DriveEntry> DriveModel::systemDrives() {
   QList<DriveEntry> drives;
   drives.append({"/", "File System", "drive-harddisk"});
   const QString home = QDir::homePath();
   if (home != "/") drives.append({home, "Home", "user-home"});
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    if (!IsUserVolume(volume) || volume.rootPath() == home) continue;
+    if (!isUserVolume(volume) || volume.rootPath() == home) continue;
     const QString name =
         volume.name().isEmpty() ? QDir(volume.rootPath()).dirName() : volume.name();
     const bool network = !volume.device().startsWith("/dev/");

@@ -11,7 +11,7 @@ namespace quillock {
 
 namespace {
 
-DriveEntry EntryFor(const QStorageInfo& volume) {
+DriveEntry entryFor(const QStorageInfo& volume) {
   const QString root = volume.rootPath();  // "C:/"
   const QString letter = QDir::toNativeSeparators(root).left(2);
   const QString label = volume.name().isEmpty() ? QStringLiteral("Local Disk") : volume.name();
@@ -22,19 +22,19 @@ DriveEntry EntryFor(const QStorageInfo& volume) {
 
 }  // namespace
 
-QList<DriveEntry> DriveModel::SystemDrives() {
+QList<DriveEntry> DriveModel::systemDrives() {
   QList<DriveEntry> drives;
   const QString system = QStorageInfo::root().rootPath();
   QList<QStorageInfo> others;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (!volume.isValid() || !volume.isReady()) continue;
     if (volume.rootPath().compare(system, Qt::CaseInsensitive) == 0)
-      drives.prepend(EntryFor(volume));
+      drives.prepend(entryFor(volume));
     else
       others.append(volume);
   }
   drives.append({QDir::homePath(), "Home", "user-home"});
-  for (const QStorageInfo& volume : others) drives.append(EntryFor(volume));
+  for (const QStorageInfo& volume : others) drives.append(entryFor(volume));
   return drives;
 }
 

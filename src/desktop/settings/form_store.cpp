@@ -12,7 +12,7 @@ namespace {
 const QString kFormVersion = QStringLiteral("FormVersion");
 
 // Decimal text, surrounding blanks allowed; anything else reads as 0.
-int IntegerFrom(const QString& text) {
+int integerFrom(const QString& text) {
   bool ok = false;
   const int value = text.trimmed().toInt(&ok, 10);
   return ok ? value : 0;
@@ -20,68 +20,68 @@ int IntegerFrom(const QString& text) {
 
 }  // namespace
 
-QString ProgramKeyName() {
+QString programKeyName() {
   return QStringLiteral("Software\\") +
          QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-int ClampItemIndex(int index, int count) {
+int clampItemIndex(int index, int count) {
   if (index >= count) return count - 1;
   if (index < -1) return -1;
   return index;
 }
 
 FormPropertyStore::FormPropertyStore(const QString& keyName, const QString& section)
-    : sectionPath_((keyName.isEmpty() ? ProgramKeyName() : keyName) + u'\\' + section) {}
+    : m_sectionPath((keyName.isEmpty() ? programKeyName() : keyName) + u'\\' + section) {}
 
-void FormPropertyStore::AddIntegerProperty(const QString& control, const QString& property,
+void FormPropertyStore::addIntegerProperty(const QString& control, const QString& property,
                                            std::function<int()> get, std::function<void(int)> set) {
-  AddIntegerValue(control + u'_' + property, std::move(get), std::move(set));
+  addIntegerValue(control + u'_' + property, std::move(get), std::move(set));
 }
 
-void FormPropertyStore::AddIntegerValue(const QString& valueName, std::function<int()> get,
+void FormPropertyStore::addIntegerValue(const QString& valueName, std::function<int()> get,
                                         std::function<void(int)> set) {
-  properties_.push_back({valueName, [get] { return QString::number(get()); },
-                         [set](const QString& text) { set(IntegerFrom(text)); }});
+  m_properties.push_back({valueName, [get] { return QString::number(get()); },
+                          [set](const QString& text) { set(integerFrom(text)); }});
 }
 
-void FormPropertyStore::AddBooleanProperty(const QString& control, const QString& property,
+void FormPropertyStore::addBooleanProperty(const QString& control, const QString& property,
                                            std::function<bool()> get, std::function<void(bool)> set) {
-  properties_.push_back({control + u'_' + property,
-                         [get] { return get() ? QStringLiteral("True") : QStringLiteral("False"); },
-                         [set](const QString& text) {
-                           const QString t = text.trimmed();
-                           if (t.compare(u"True", Qt::CaseInsensitive) == 0) set(true);
-                           else if (t.compare(u"False", Qt::CaseInsensitive) == 0) set(false);
-                         }});
+  m_properties.push_back({control + u'_' + property,
+                          [get] { return get() ? QStringLiteral("True") : QStringLiteral("False"); },
+                          [set](const QString& text) {
+                            const QString t = text.trimmed();
+                            if (t.compare(u"True", Qt::CaseInsensitive) == 0) set(true);
+                            else if (t.compare(u"False", Qt::CaseInsensitive) == 0) set(false);
+                          }});
 }
 
-void FormPropertyStore::Restore() {
+void FormPropertyStore::restore() {
   // A store that could not be read still counts as restored, so that the
   // next save writes sound values over it.
-  restored_ = true;
-  saved_ = false;
+  m_restored = true;
+  m_saved = false;
   try {
     const platform::RegistryStore store;
-    const int version = IntegerFrom(store.ReadString(sectionPath_, kFormVersion).value_or(QString()));
+    const int version = integerFrom(store.ReadString(m_sectionPath, kFormVersion).value_or(QString()));
     if (version < 0) return;
-    for (const Property& property : properties_) {
-      property.apply(store.ReadString(sectionPath_, property.valueName).value_or(property.text()));
+    for (const Property& property : m_properties) {
+      property.apply(store.ReadString(m_sectionPath, property.valueName).value_or(property.text()));
     }
   } catch (const platform::RegistryError& error) {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }
 }
 
-void FormPropertyStore::Save() {
-  if (!restored_) return;
+void FormPropertyStore::save() {
+  if (!m_restored) return;
   std::vector<std::pair<QString, QString>> values;
   values.emplace_back(kFormVersion, QStringLiteral("0"));
-  for (const Property& property : properties_) values.emplace_back(property.valueName, property.text());
+  for (const Property& property : m_properties) values.emplace_back(property.valueName, property.text());
   try {
     platform::RegistryStore store;
-    store.WriteStrings(sectionPath_, values);
-    saved_ = true;
+    store.WriteStrings(m_sectionPath, values);
+    m_saved = true;
   } catch (const platform::RegistryError& error) {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }

@@ -18,26 +18,26 @@ class FormPropertyStore {
   // without its extension, so a renamed program keeps its own options.
   explicit FormPropertyStore(const QString& keyName, const QString& section = QStringLiteral("Settings"));
 
-  void AddIntegerProperty(const QString& control, const QString& property, std::function<int()> get,
+  void addIntegerProperty(const QString& control, const QString& property, std::function<int()> get,
                           std::function<void(int)> set);
   // A value under a name of its own, kept in decimal like the integer properties.
-  void AddIntegerValue(const QString& valueName, std::function<int()> get,
+  void addIntegerValue(const QString& valueName, std::function<int()> get,
                        std::function<void(int)> set);
-  void AddBooleanProperty(const QString& control, const QString& property, std::function<bool()> get,
+  void addBooleanProperty(const QString& control, const QString& property, std::function<bool()> get,
                           std::function<void(bool)> set);
 
   // Sets every property from its stored value; a missing value leaves the
   // property as it is. A store that cannot be read is reported and leaves
   // every property as it is.
-  void Restore();
+  void restore();
   // Writes every property; does nothing until the store has been restored
   // once. Failures are reported.
-  void Save();
+  void save();
 
-  bool Restored() const { return restored_; }
-  bool SavedSinceRestore() const { return saved_; }
+  bool restored() const { return m_restored; }
+  bool savedSinceRestore() const { return m_saved; }
   // The key path of the section, e.g. "Quillock\Settings".
-  const QString& SectionPath() const { return sectionPath_; }
+  const QString& sectionPath() const { return m_sectionPath; }
 
  private:
   struct Property {
@@ -46,16 +46,16 @@ class FormPropertyStore {
     std::function<void(const QString&)> apply;
   };
 
-  QString sectionPath_;
-  std::vector<Property> properties_;
-  bool restored_ = false;
-  bool saved_ = false;
+  QString m_sectionPath;
+  std::vector<Property> m_properties;
+  bool m_restored = false;
+  bool m_saved = false;
 };
 
 // "Software\" + the program file's name without its extension.
-QString ProgramKeyName();
+QString programKeyName();
 
 // A stored list index kept within -1 (nothing selected) and the last item.
-int ClampItemIndex(int index, int count);
+int clampItemIndex(int index, int count);
 
 }  // namespace quillock

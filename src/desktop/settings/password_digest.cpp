@@ -17,11 +17,11 @@ const QString kDigestValueName = QStringLiteral("1");
 
 }  // namespace
 
-QString PasswordKeyPath() {
+QString passwordKeyPath() {
   return QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}\\Version");
 }
 
-std::string ProgramPasswordDigest(THash& hasher, const QString& text) {
+std::string programPasswordDigest(THash& hasher, const QString& text) {
   std::string utf8 = text.toStdString();
   std::array<std::uint8_t, kProgramDigestSize> digest{};
   hasher.BeginDigest();
@@ -34,7 +34,7 @@ std::string ProgramPasswordDigest(THash& hasher, const QString& text) {
   return result;
 }
 
-bool DigestMatches(const std::string& typedDigest, const std::string& stored) {
+bool digestMatches(const std::string& typedDigest, const std::string& stored) {
   if (stored.size() == kProgramDigestSize) return typedDigest == stored;
   const std::string_view cut(typedDigest.data(), std::min(typedDigest.find('\0'), typedDigest.size()));
   return cut == stored;
@@ -42,9 +42,9 @@ bool DigestMatches(const std::string& typedDigest, const std::string& stored) {
 
 // The digest's 8-bit characters are kept as the code points U+0000..U+00FF,
 // so every byte value reads back as it was written.
-std::string ReadStoredDigest() {
+std::string readStoredDigest() {
   const platform::RegistryStore store;
-  const QString text = store.ReadString(PasswordKeyPath(), kDigestValueName).value_or(QString());
+  const QString text = store.ReadString(passwordKeyPath(), kDigestValueName).value_or(QString());
   const bool eightBit =
       std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
   if (!eightBit) throw platform::RegistryError("The stored program password is damaged.");
@@ -52,9 +52,9 @@ std::string ReadStoredDigest() {
   return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-void WriteStoredDigest(const std::string& digest) {
+void writeStoredDigest(const std::string& digest) {
   platform::RegistryStore store;
-  store.WriteString(PasswordKeyPath(), kDigestValueName,
+  store.WriteString(passwordKeyPath(), kDigestValueName,
                     QString::fromLatin1(digest.data(), qsizetype(digest.size())));
 }
 

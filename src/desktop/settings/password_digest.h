@@ -25,22 +25,22 @@ inline constexpr std::size_t kProgramDigestSize = 16;
 inline const QString kEnteredPlaceholder = QStringLiteral("<entered>");
 
 // "Software\Classes\CLSID\{...}\Version".
-QString PasswordKeyPath();
+QString passwordKeyPath();
 
 // The whole 16-byte digest of a typed text, computed with the given hash,
 // which is wiped after.
-std::string ProgramPasswordDigest(THash& hasher, const QString& text);
+std::string programPasswordDigest(THash& hasher, const QString& text);
 
 // True when the digest of a typed text (from ProgramPasswordDigest) matches
 // the stored value: all 16 bytes, or, for a value an earlier version cut
 // short, the digest cut before its first zero byte. An empty value cut that
 // way is matched by a digest that begins with a zero byte, as it always was.
-bool DigestMatches(const std::string& typedDigest, const std::string& stored);
+bool digestMatches(const std::string& typedDigest, const std::string& stored);
 
 // The stored digest, empty when none is stored. Raises platform::RegistryError
 // when the store or the value cannot be read.
-std::string ReadStoredDigest();
+std::string readStoredDigest();
 // Raises platform::RegistryError when the store cannot be written.
-void WriteStoredDigest(const std::string& digest);
+void writeStoredDigest(const std::string& digest);
 
 }  // namespace quillock

@@ -20,28 +20,25 @@ constexpr StoredFlag kStoredFlags[] = {
     {"AskForPassword", &ProgramOptions::askForPassword},
 };
 
-constexpr int kDefaultKeyStrength = ProgramOptions().keyStrength;
-
 }  // namespace
 
-void RegisterProgramOptions(FormPropertyStore& store, std::function<ProgramOptions()> read,
+void registerProgramOptions(FormPropertyStore& store, std::function<ProgramOptions()> read,
                             std::function<void(const ProgramOptions&)> write) {
   for (const StoredFlag& stored : kStoredFlags) {
     const auto flag = stored.flag;
-    store.AddBooleanProperty(
-        QLatin1String(stored.control), QStringLiteral("Checked"),
-        [read, flag] { return read().*flag; },
+    store.addBooleanProperty(
+        QLatin1String(stored.control), QStringLiteral("Checked"), [read, flag] { return read().*flag; },
         [read, write, flag](bool on) {
           ProgramOptions options = read();
           options.*flag = on;
           write(options);
         });
   }
-  store.AddIntegerValue(
-      QStringLiteral("KeyStrength"), [read] { return read().keyStrength; },
+  store.addIntegerValue(
+      QStringLiteral("KeyStrength"), [read] { return int(read().keyStrength); },
       [read, write](int index) {
         ProgramOptions options = read();
-        options.keyStrength = index >= 0 && index < kKeyStrengthCount ? index : kDefaultKeyStrength;
+        options.keyStrength = keyStrengthAt(index);
         write(options);
       });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "desktop/settings/form_store.h"
+#include "desktop/settings/key_strength.h"
 
 namespace quillock {
 
@@ -15,16 +16,15 @@ struct ProgramOptions {
   bool showPasswords = false;   // passwords shown in clear in the password dialog
   bool clearPasswords = false;  // the password boxes emptied after a job
   bool askForPassword = false;  // the program password asked for at start-up
-  int keyStrength = 1;          // KeyStrength: 0 interactive, 1 moderate, 2 sensitive
+  KeyStrength keyStrength = kDefaultKeyStrength;
   bool operator==(const ProgramOptions&) const = default;
 };
 
-inline constexpr int kKeyStrengthCount = 3;
-
 // Binds an options value to the store under the names the options have
 // always had ("KeepDate_Checked", ..., "AskForPassword_Checked"), followed
-// by "KeyStrength". read gives the value to store; write takes a restored one.
-void RegisterProgramOptions(FormPropertyStore& store, std::function<ProgramOptions()> read,
+// by "KeyStrength" (its index). read gives the value to store; write takes a
+// restored one.
+void registerProgramOptions(FormPropertyStore& store, std::function<ProgramOptions()> read,
                             std::function<void(const ProgramOptions&)> write);
 
 }  // namespace quillock

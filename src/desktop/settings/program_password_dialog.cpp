@@ -1,6 +1,5 @@
 #include "desktop/settings/program_password_dialog.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,18 +7,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
-#include "platform/qt/registry_store.h"
 #include "desktop/settings/password_digest.h"
 #include "desktop/settings/settings_dialog.h"
+#include "platform/qt/registry_store.h"
 
 namespace quillock {
 
-ProgramPasswordDialog* frmPasswordDlg = nullptr;
-
 namespace {
 
-QLabel* NewPicture(const char* name, const char* iconName, QStyle::StandardPixmap fallback, QSize size,
+QLabel* newPicture(const char* name, const char* iconName, QStyle::StandardPixmap fallback, QSize size,
                    QStyle* style) {
   auto* picture = new QLabel;
   picture->setObjectName(QLatin1String(name));
@@ -33,79 +31,73 @@ QLabel* NewPicture(const char* name, const char* iconName, QStyle::StandardPixma
 
 }  // namespace
 
-ProgramPasswordDialog::ProgramPasswordDialog(QWidget* parent) : QDialog(parent) {
+ProgramPasswordDialog::ProgramPasswordDialog(SettingsDialog& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings) {
   setObjectName(QStringLiteral("frmPasswordDlg"));
   setWindowTitle(QStringLiteral("      Password"));
 
-  Label1 = new QLabel(QStringLiteral("Enter password:"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  ImgNo = NewPicture("ImgNo", "changes-prevent", QStyle::SP_MessageBoxCritical, QSize(56, 51), style());
-  imgOk = NewPicture("imgOk", "changes-allow", QStyle::SP_DialogApplyButton, QSize(48, 48), style());
-  imgOk->hide();
-  Password = new QLineEdit;
-  Password->setObjectName(QStringLiteral("Password"));
-  Password->setEchoMode(QLineEdit::Password);
-  Label1->setBuddy(Password);
+  auto* label = new QLabel(QStringLiteral("Enter password:"));
+  label->setObjectName(QStringLiteral("Label1"));
+  m_refused = newPicture("ImgNo", "changes-prevent", QStyle::SP_MessageBoxCritical, QSize(56, 51), style());
+  m_accepted = newPicture("imgOk", "changes-allow", QStyle::SP_DialogApplyButton, QSize(48, 48), style());
+  m_accepted->hide();
+  m_password = new QLineEdit;
+  m_password->setObjectName(QStringLiteral("Password"));
+  m_password->setEchoMode(QLineEdit::Password);
+  label->setBuddy(m_password);
 
-  OKBtn = new QPushButton(QStringLiteral("OK"));
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setDefault(true);
-  OKBtn->setEnabled(false);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"));
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  m_okButton = new QPushButton(QStringLiteral("OK"));
+  m_okButton->setObjectName(QStringLiteral("OKBtn"));
+  m_okButton->setDefault(true);
+  m_okButton->setEnabled(false);
+  auto* cancelButton = new QPushButton(QStringLiteral("Cancel"));
+  cancelButton->setObjectName(QStringLiteral("CancelBtn"));
 
   // Both pictures share one place; only one of them is visible at a time.
   auto* pictures = new QGridLayout;
-  pictures->addWidget(ImgNo, 0, 0, Qt::AlignCenter);
-  pictures->addWidget(imgOk, 0, 0, Qt::AlignCenter);
+  pictures->addWidget(m_refused, 0, 0, Qt::AlignCenter);
+  pictures->addWidget(m_accepted, 0, 0, Qt::AlignCenter);
   auto* entry = new QVBoxLayout;
-  entry->addWidget(Label1);
-  entry->addWidget(Password);
+  entry->addWidget(label);
+  entry->addWidget(m_password);
   auto* top = new QHBoxLayout;
   top->addLayout(pictures);
   top->addLayout(entry, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
+  buttons->addWidget(m_okButton);
+  buttons->addWidget(cancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
   setFixedSize(QSize(310, 111).expandedTo(sizeHint()));
 
-  connect(Password, &QLineEdit::textChanged, this, &ProgramPasswordDialog::PasswordChange);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &ProgramPasswordDialog::CancelBtnClick);
+  connect(m_password, &QLineEdit::textChanged, this, &ProgramPasswordDialog::checkPassword);
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ProgramPasswordDialog::~ProgramPasswordDialog() {
-  if (frmPasswordDlg == this) frmPasswordDlg = nullptr;
-}
-
-bool ProgramPasswordDialog::PasswordMatches() {
-  if (frmSettings == nullptr) return false;
+bool ProgramPasswordDialog::passwordMatches() {
   try {
-    return DigestMatches(frmSettings->DigestOf(Password->text()), frmSettings->ReadPasswordDigest());
+    return digestMatches(m_settings.digestOf(m_password->text()), m_settings.readPasswordDigest());
   } catch (const platform::RegistryError&) {
+    // A digest that cannot be read is no password anyone can give.
     return false;
   }
 }
 
-void ProgramPasswordDialog::PasswordChange() {
-  if (frmSettings == nullptr || !frmSettings->AskForPassword->isChecked()) return;
-  const bool accepted = PasswordMatches();
-  ImgNo->setVisible(!accepted);
-  imgOk->setVisible(accepted);
-  OKBtn->setEnabled(accepted);
+void ProgramPasswordDialog::checkPassword() {
+  if (!m_settings.options().askForPassword) return;
+  const bool accepted = passwordMatches();
+  m_refused->setVisible(!accepted);
+  m_accepted->setVisible(accepted);
+  m_okButton->setEnabled(accepted);
 }
 
-void ProgramPasswordDialog::CancelBtnClick() { reject(); }
-
-bool ProgramPasswordCheck() {
-  if (frmSettings == nullptr || !frmSettings->AskForPassword->isChecked()) return true;
-  if (frmPasswordDlg == nullptr) frmPasswordDlg = new ProgramPasswordDialog;
-  if (frmPasswordDlg->exec() != QDialog::Accepted) return false;
-  return frmPasswordDlg->PasswordMatches();
+bool ProgramPasswordDialog::startUpCheck() {
+  if (!m_settings.options().askForPassword) return true;
+  if (exec() != QDialog::Accepted) return false;
+  return passwordMatches();
 }
 
 }  // namespace quillock

@@ -11,34 +11,33 @@ class QPushButton;
 
 namespace quillock {
 
+class SettingsDialog;
+
 class ProgramPasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ProgramPasswordDialog(QWidget* parent = nullptr);
-  ~ProgramPasswordDialog() override;
+  // The settings hold the option and serve the digests.
+  explicit ProgramPasswordDialog(SettingsDialog& settings, QWidget* parent = nullptr);
 
-  QLabel* Label1;
-  QLabel* ImgNo;
-  QLabel* imgOk;
-  QLineEdit* Password;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
+  // The start-up check, run first when the main window is shown. With "Ask
+  // for program password" on it shows the dialog; false means the program
+  // must end (the dialog was not closed with OK, or the text does not match).
+  bool startUpCheck();
 
-  // True when the text of Password gives the stored digest. A digest that
-  // cannot be read matches nothing.
-  bool PasswordMatches();
+  // True when the typed text gives the stored digest. A digest that cannot
+  // be read matches nothing.
+  bool passwordMatches();
 
- public slots:
-  void PasswordChange();
-  void CancelBtnClick();
+ private:
+  // The live check, on every change of the text.
+  void checkPassword();
+
+  SettingsDialog& m_settings;
+  QLabel* m_refused;
+  QLabel* m_accepted;
+  QLineEdit* m_password;
+  QPushButton* m_okButton;
 };
-
-extern ProgramPasswordDialog* frmPasswordDlg;
-
-// The start-up check, run first when the main window is shown. With "Ask for
-// program password" on it shows the password dialog; false means the program
-// must end (the dialog was not closed with OK, or the text does not match).
-bool ProgramPasswordCheck();
 
 }  // namespace quillock

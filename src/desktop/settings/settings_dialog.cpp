@@ -4,11 +4,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -16,33 +16,22 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/qt/registry_store.h"
 #include "desktop/settings/password_digest.h"
-#include "desktop/common/message_kinds.h"
+#include "platform/qt/registry_store.h"
 
 namespace quillock {
-
-SettingsDialog* frmSettings = nullptr;
 
 namespace {
 
 const QSize kClientSize(419, 233);
 
-// The key strengths offered, in the order of their stored index.
-constexpr const char* kKeyStrengthCaptions[] = {
-    "Interactive (64 MiB, 2 passes)",
-    "Moderate (256 MiB, 3 passes)",
-    "Sensitive (1 GiB, 4 passes)",
-};
-constexpr int kDefaultKeyStrength = ProgramOptions().keyStrength;
-
-QCheckBox* NewCheckBox(const char* name, const QString& caption) {
+QCheckBox* newCheckBox(const char* name, const QString& caption) {
   auto* box = new QCheckBox(caption);
   box->setObjectName(QLatin1String(name));
   return box;
 }
 
-QLineEdit* NewPasswordEdit(const char* name) {
+QLineEdit* newPasswordEdit(const char* name) {
   auto* edit = new QLineEdit;
   edit->setObjectName(QLatin1String(name));
   // Asterisks whatever "Show passwords" says: this is the program's own password.
@@ -50,208 +39,203 @@ QLineEdit* NewPasswordEdit(const char* name) {
   return edit;
 }
 
-QPushButton* NewButton(const char* name, const QString& caption, const char* iconName,
+QPushButton* newButton(const char* name, const QString& caption, const char* iconName,
                        QStyle::StandardPixmap fallback, QStyle* style) {
-  auto* button = new QPushButton(QIcon::fromTheme(QLatin1String(iconName), style->standardIcon(fallback)),
-                                 caption);
+  auto* button =
+      new QPushButton(QIcon::fromTheme(QLatin1String(iconName), style->standardIcon(fallback)), caption);
   button->setObjectName(QLatin1String(name));
   return button;
 }
 
+QComboBox* newKeyStrengthList() {
+  auto* list = new QComboBox;
+  list->setObjectName(QStringLiteral("cmbKeyStrength"));
+  for (int index = 0; index < kKeyStrengthCount; ++index) list->addItem(keyStrengthCaption(keyStrengthAt(index)));
+  list->setCurrentIndex(int(kDefaultKeyStrength));
+  list->setToolTip(QStringLiteral(
+      "How much memory and time turning a password into the key of an AES-256 GCM file takes. "
+      "More makes guessing the password slower; decrypting needs as much again."));
+  return list;
+}
+
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent), store_(QString()) {
+SettingsDialog::SettingsDialog(MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent), m_messages(messages), m_store(QString()) {
   setObjectName(QStringLiteral("frmSettings"));
   setWindowTitle(QStringLiteral("       Settings"));
-  BuildControls();
-  RegisterOptions();
+  buildControls();
+  registerProgramOptions(
+      m_store, [this] { return options(); }, [this](const ProgramOptions& options) { showOptions(options); });
   // The options must hold their stored values before any other window reads them.
-  store_.Restore();
-  AskForPasswordClick();
+  m_store.restore();
+  enablePasswordEdits();
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (!store_.SavedSinceRestore()) store_.Save();
+    if (!m_store.savedSinceRestore()) m_store.save();
   });
 }
 
 SettingsDialog::~SettingsDialog() {
-  if (!store_.SavedSinceRestore()) store_.Save();
-  if (frmSettings == this) frmSettings = nullptr;
+  if (!m_store.savedSinceRestore()) m_store.save();
 }
 
-void SettingsDialog::BuildControls() {
-  KeepDate = NewCheckBox("KeepDate", QStringLiteral("Keep date for encrypted files"));
-  MarkHidden = NewCheckBox("MarkHidden", QStringLiteral("Mark encrypted files as hidden after encryption"));
-  EncDirs = NewCheckBox("EncDirs", QStringLiteral("Enable encrypting entire directories"));
-  ShowPasswords = NewCheckBox("ShowPasswords", QStringLiteral("Show passwords (don't use asterisks)"));
-  ClearPasswords = NewCheckBox("ClearPasswords", QStringLiteral("Clear password box after operation"));
-  AskForPassword = NewCheckBox("AskForPassword", QStringLiteral("Ask for program password"));
-  edPass = NewPasswordEdit("edPass");
-  edPass2 = NewPasswordEdit("edPass2");
+void SettingsDialog::buildControls() {
+  m_keepDate = newCheckBox("KeepDate", QStringLiteral("Keep date for encrypted files"));
+  m_markHidden = newCheckBox("MarkHidden", QStringLiteral("Mark encrypted files as hidden after encryption"));
+  m_encDirs = newCheckBox("EncDirs", QStringLiteral("Enable encrypting entire directories"));
+  m_showPasswords = newCheckBox("ShowPasswords", QStringLiteral("Show passwords (don't use asterisks)"));
+  m_clearPasswords = newCheckBox("ClearPasswords", QStringLiteral("Clear password box after operation"));
+  m_askForPassword = newCheckBox("AskForPassword", QStringLiteral("Ask for program password"));
+  m_password = newPasswordEdit("edPass");
+  m_confirmation = newPasswordEdit("edPass2");
+  m_keyStrength = newKeyStrengthList();
+  auto* keyStrengthLabel = new QLabel(QStringLiteral("&Key strength"));
+  keyStrengthLabel->setObjectName(QStringLiteral("labKeyStrength"));
+  keyStrengthLabel->setBuddy(m_keyStrength);
 
-  cmbKeyStrength = new QComboBox;
-  cmbKeyStrength->setObjectName(QStringLiteral("cmbKeyStrength"));
-  for (const char* caption : kKeyStrengthCaptions) cmbKeyStrength->addItem(QString::fromLatin1(caption));
-  cmbKeyStrength->setCurrentIndex(kDefaultKeyStrength);
-  cmbKeyStrength->setToolTip(QStringLiteral(
-      "How much memory and time turning a password into the key of an AES-256 GCM file takes. "
-      "More makes guessing the password slower; decrypting needs as much again."));
-  labKeyStrength = new QLabel(QStringLiteral("&Key strength"));
-  labKeyStrength->setObjectName(QStringLiteral("labKeyStrength"));
-  labKeyStrength->setBuddy(cmbKeyStrength);
-
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  auto* mainPage = new QVBoxLayout(TabSheet1);
-  mainPage->addWidget(KeepDate);
-  mainPage->addWidget(MarkHidden);
-  mainPage->addWidget(EncDirs);
+  m_mainPage = new QWidget;
+  m_mainPage->setObjectName(QStringLiteral("TabSheet1"));
+  auto* mainPage = new QVBoxLayout(m_mainPage);
+  mainPage->addWidget(m_keepDate);
+  mainPage->addWidget(m_markHidden);
+  mainPage->addWidget(m_encDirs);
   auto* strengthRow = new QHBoxLayout;
-  strengthRow->addWidget(labKeyStrength);
-  strengthRow->addWidget(cmbKeyStrength, 1);
+  strengthRow->addWidget(keyStrengthLabel);
+  strengthRow->addWidget(m_keyStrength, 1);
   mainPage->addLayout(strengthRow);
   mainPage->addStretch(1);
 
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  auto* passwordPage = new QVBoxLayout(TabSheet2);
-  passwordPage->addWidget(ShowPasswords);
-  passwordPage->addWidget(ClearPasswords);
-  passwordPage->addWidget(AskForPassword);
+  auto* passwordsPage = new QWidget;
+  passwordsPage->setObjectName(QStringLiteral("TabSheet2"));
+  auto* passwords = new QVBoxLayout(passwordsPage);
+  passwords->addWidget(m_showPasswords);
+  passwords->addWidget(m_clearPasswords);
+  passwords->addWidget(m_askForPassword);
   auto* passwordRows = new QGridLayout;
-  auto* label1 = new QLabel(QStringLiteral("Enter program password"));
-  auto* label2 = new QLabel(QStringLiteral("Confirm  password"));
-  label1->setBuddy(edPass);
-  label2->setBuddy(edPass2);
-  passwordRows->addWidget(label1, 0, 0);
-  passwordRows->addWidget(edPass, 0, 1);
-  passwordRows->addWidget(label2, 1, 0);
-  passwordRows->addWidget(edPass2, 1, 1);
+  auto* passwordLabel = new QLabel(QStringLiteral("Enter program password"));
+  auto* confirmationLabel = new QLabel(QStringLiteral("Confirm  password"));
+  passwordLabel->setBuddy(m_password);
+  confirmationLabel->setBuddy(m_confirmation);
+  passwordRows->addWidget(passwordLabel, 0, 0);
+  passwordRows->addWidget(m_password, 0, 1);
+  passwordRows->addWidget(confirmationLabel, 1, 0);
+  passwordRows->addWidget(m_confirmation, 1, 1);
   passwordRows->setContentsMargins(20, 4, 0, 0);
-  passwordPage->addLayout(passwordRows);
-  passwordPage->addStretch(1);
+  passwords->addLayout(passwordRows);
+  passwords->addStretch(1);
 
-  PG = new QTabWidget;
-  PG->setObjectName(QStringLiteral("PG"));
-  PG->setAccessibleName(QStringLiteral("Settings pages"));
-  PG->addTab(TabSheet1, QStringLiteral("Main"));
-  PG->addTab(TabSheet2, QStringLiteral("Passwords"));
+  m_pages = new QTabWidget;
+  m_pages->setObjectName(QStringLiteral("PG"));
+  m_pages->setAccessibleName(QStringLiteral("Settings pages"));
+  m_pages->addTab(m_mainPage, QStringLiteral("Main"));
+  m_pages->addTab(passwordsPage, QStringLiteral("Passwords"));
 
-  btnOK = NewButton("btnOK", QStringLiteral("&OK"), "dialog-ok", QStyle::SP_DialogOkButton, style());
-  btnCancel = NewButton("btnCancel", QStringLiteral("&Cancel"), "dialog-cancel",
-                        QStyle::SP_DialogCancelButton, style());
-  btnOK->setDefault(true);
+  auto* okButton = newButton("btnOK", QStringLiteral("&OK"), "dialog-ok", QStyle::SP_DialogOkButton, style());
+  auto* cancelButton = newButton("btnCancel", QStringLiteral("&Cancel"), "dialog-cancel",
+                                 QStyle::SP_DialogCancelButton, style());
+  okButton->setDefault(true);
   auto* buttons = new QVBoxLayout;
-  buttons->setContentsMargins(0, PG->tabBar()->sizeHint().height(), 0, 0);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  buttons->setContentsMargins(0, m_pages->tabBar()->sizeHint().height(), 0, 0);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
   buttons->addStretch(1);
 
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(PG, 1);
+  layout->addWidget(m_pages, 1);
   layout->addLayout(buttons);
   setFixedSize(kClientSize.expandedTo(sizeHint()));
 
-  connect(btnOK, &QPushButton::clicked, this, &SettingsDialog::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &SettingsDialog::btnCancelClick);
-  connect(AskForPassword, &QCheckBox::toggled, this, &SettingsDialog::AskForPasswordClick);
-  connect(PG, &QTabWidget::currentChanged, this, [this] { update(); });
+  connect(okButton, &QPushButton::clicked, this, &SettingsDialog::acceptChanges);
+  connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::cancelChanges);
+  connect(m_askForPassword, &QCheckBox::toggled, this, &SettingsDialog::enablePasswordEdits);
+  connect(m_pages, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
-ProgramOptions SettingsDialog::Options() const {
+ProgramOptions SettingsDialog::options() const {
   ProgramOptions options;
-  options.keepDate = KeepDate->isChecked();
-  options.markHidden = MarkHidden->isChecked();
-  options.encDirs = EncDirs->isChecked();
-  options.showPasswords = ShowPasswords->isChecked();
-  options.clearPasswords = ClearPasswords->isChecked();
-  options.askForPassword = AskForPassword->isChecked();
-  options.keyStrength = KeyStrengthIndex();
+  options.keepDate = m_keepDate->isChecked();
+  options.markHidden = m_markHidden->isChecked();
+  options.encDirs = m_encDirs->isChecked();
+  options.showPasswords = m_showPasswords->isChecked();
+  options.clearPasswords = m_clearPasswords->isChecked();
+  options.askForPassword = m_askForPassword->isChecked();
+  options.keyStrength = keyStrengthAt(m_keyStrength->currentIndex());
   return options;
 }
 
-void SettingsDialog::ShowOptions(const ProgramOptions& options) {
-  KeepDate->setChecked(options.keepDate);
-  MarkHidden->setChecked(options.markHidden);
-  EncDirs->setChecked(options.encDirs);
-  ShowPasswords->setChecked(options.showPasswords);
-  ClearPasswords->setChecked(options.clearPasswords);
-  AskForPassword->setChecked(options.askForPassword);
-  cmbKeyStrength->setCurrentIndex(options.keyStrength);
+void SettingsDialog::showOptions(const ProgramOptions& options) {
+  m_keepDate->setChecked(options.keepDate);
+  m_markHidden->setChecked(options.markHidden);
+  m_encDirs->setChecked(options.encDirs);
+  m_showPasswords->setChecked(options.showPasswords);
+  m_clearPasswords->setChecked(options.clearPasswords);
+  m_askForPassword->setChecked(options.askForPassword);
+  m_keyStrength->setCurrentIndex(int(options.keyStrength));
 }
-
-void SettingsDialog::RegisterOptions() {
-  RegisterProgramOptions(
-      store_, [this] { return Options(); },
-      [this](const ProgramOptions& options) { ShowOptions(options); });
-}
-
-int SettingsDialog::KeyStrengthIndex() const { return cmbKeyStrength->currentIndex(); }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
   // A window restored from the task bar is not shown anew.
   if (!event->spontaneous()) {
-    store_.Restore();
-    FormShow();
+    m_store.restore();
+    prepareToShow();
   }
   QDialog::showEvent(event);
 }
 
-void SettingsDialog::FormShow() {
-  PG->setCurrentWidget(TabSheet1);
+void SettingsDialog::prepareToShow() {
+  m_pages->setCurrentWidget(m_mainPage);
   try {
-    if (!ReadPasswordDigest().empty()) {
-      edPass->setText(kEnteredPlaceholder);
-      edPass2->setText(kEnteredPlaceholder);
+    if (!readPasswordDigest().empty()) {
+      m_password->setText(kEnteredPlaceholder);
+      m_confirmation->setText(kEnteredPlaceholder);
     }
   } catch (const platform::RegistryError& error) {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }
-  OkPressed = false;
-  ShownState.options = Options();
-  ShownState.pass = edPass->text();
-  ShownState.pass2 = edPass2->text();
-  AskForPasswordClick();
+  m_okPressed = false;
+  m_shown = {options(), m_password->text(), m_confirmation->text()};
+  enablePasswordEdits();
 }
 
-void SettingsDialog::AskForPasswordClick() {
-  edPass->setEnabled(AskForPassword->isChecked());
-  edPass2->setEnabled(AskForPassword->isChecked());
+void SettingsDialog::enablePasswordEdits() {
+  m_password->setEnabled(m_askForPassword->isChecked());
+  m_confirmation->setEnabled(m_askForPassword->isChecked());
 }
 
-void SettingsDialog::btnOKClick() {
-  OkPressed = true;
+void SettingsDialog::acceptChanges() {
+  m_okPressed = true;
   close();
 }
 
-void SettingsDialog::btnCancelClick() {
-  OkPressed = false;
-  ShowOptions(ShownState.options);
-  edPass->setText(ShownState.pass);
-  edPass2->setText(ShownState.pass2);
-  cancelling_ = true;
+void SettingsDialog::cancelChanges() {
+  m_okPressed = false;
+  showOptions(m_shown.options);
+  m_password->setText(m_shown.password);
+  m_confirmation->setText(m_shown.confirmation);
+  m_cancelling = true;
   close();
-  cancelling_ = false;
+  m_cancelling = false;
 }
 
-void SettingsDialog::reject() { btnCancelClick(); }
+void SettingsDialog::reject() { cancelChanges(); }
 
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    btnCancelClick();
+    cancelChanges();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
 void SettingsDialog::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (!passwordChecksAllowClosing()) {
     event->ignore();
     return;
   }
-  store_.Save();
-  FormClose();
+  m_store.save();
+  savePasswordDigest(m_password->text(), m_askForPassword->isChecked());
   event->accept();
-  QDialog::done(OkPressed ? QDialog::Accepted : QDialog::Rejected);
+  QDialog::done(m_okPressed ? QDialog::Accepted : QDialog::Rejected);
 }
 
 // The password checks guard every way out but Cancel: OK and the title-bar
@@ -259,54 +243,49 @@ void SettingsDialog::closeEvent(QCloseEvent* event) {
 // password" on and no usable password stored, which locks the person out at
 // the next start. For the same reason "<entered>" only counts as a password
 // while a digest is stored.
-bool SettingsDialog::FormCloseQuery() {
-  if (cancelling_ || !AskForPassword->isChecked()) return true;
-  const QString pass = edPass->text();
-  const bool blank = pass.isEmpty() || (pass == kEnteredPlaceholder && StoredDigestIsEmpty());
+bool SettingsDialog::passwordChecksAllowClosing() {
+  if (m_cancelling || !m_askForPassword->isChecked()) return true;
+  const QString password = m_password->text();
+  const bool blank = password.isEmpty() || (password == kEnteredPlaceholder && storedDigestIsEmpty());
   if (blank) {
-    ShowMessage(QStringLiteral("The Password can't be blank!"), mkInformation, mbOKOnly);
-    edPass->setFocus();
+    m_messages.showMessage(QStringLiteral("The Password can't be blank!"), MessageKind::Information,
+                           MessageButtons::OK);
+    m_password->setFocus();
     return false;
   }
-  if (pass != edPass2->text()) {
-    ShowMessage(QStringLiteral("The password and confirmation password do not match."), mkInformation,
-                mbOKOnly);
-    edPass->setFocus();
+  if (password != m_confirmation->text()) {
+    m_messages.showMessage(QStringLiteral("The password and confirmation password do not match."),
+                           MessageKind::Information, MessageButtons::OK);
+    m_password->setFocus();
     return false;
   }
   return true;
 }
 
-void SettingsDialog::FormClose() { SavePasswordDigest(edPass->text(), AskForPassword->isChecked()); }
-
-bool SettingsDialog::StoredDigestIsEmpty() {
+// A digest that cannot be read counts as none: the placeholder is then no
+// password. The failure itself was reported when the dialog was shown.
+bool SettingsDialog::storedDigestIsEmpty() {
   try {
-    return ReadPasswordDigest().empty();
+    return readPasswordDigest().empty();
   } catch (const platform::RegistryError&) {
     return true;
   }
 }
 
-std::string SettingsDialog::ReadPasswordDigest() { return ReadStoredDigest(); }
+std::string SettingsDialog::readPasswordDigest() { return readStoredDigest(); }
 
-std::string SettingsDialog::DigestOf(const QString& text) { return ProgramPasswordDigest(Hasher, text); }
+std::string SettingsDialog::digestOf(const QString& text) { return programPasswordDigest(m_hasher, text); }
 
-void SettingsDialog::SavePasswordDigest(const QString& text, bool ask) {
+void SettingsDialog::savePasswordDigest(const QString& text, bool ask) {
   try {
     if (!ask) {
-      WriteStoredDigest(std::string());
+      writeStoredDigest(std::string());
     } else if (text != kEnteredPlaceholder) {
-      WriteStoredDigest(DigestOf(text));
+      writeStoredDigest(digestOf(text));
     }
   } catch (const platform::RegistryError& error) {
     platform::ReportRegistryError(QString::fromStdString(error.what()));
   }
-}
-
-int SettingsDialog::ShowMessage(const QString& text, int kind, int buttons) {
-  if (showMessageBox) return showMessageBox(text, kind, buttons);
-  QMessageBox::information(this, windowTitle().trimmed(), text);
-  return 1;
 }
 
 }  // namespace quillock

@@ -1,27 +1,24 @@
 #pragma once
 // The settings dialog: the program's six options as check boxes, which the
-// rest of the program reads as the live option values, and the program
-// password. The options are kept by a form-property store under
-// "Software\<program name>\Settings"; the password digest has its own key.
+// rest of the program reads as the live option values, the key strength,
+// and the program password. The options are kept by a form-property store
+// under "Software\<program name>\Settings"; the password digest has its own key.
 
-#include <array>
-#include <functional>
 #include <string>
 
 #include <QDialog>
 #include <QString>
 
 #include "crypto/md5.h"
+#include "desktop/common/message_boxes.h"
 #include "desktop/settings/form_store.h"
 #include "desktop/settings/program_options.h"
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QWidget;
 
 namespace quillock {
 
@@ -29,56 +26,22 @@ class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit SettingsDialog(QWidget* parent = nullptr);
+  explicit SettingsDialog(MessageBoxes& messages, QWidget* parent = nullptr);
   ~SettingsDialog() override;
 
-  // Page "Main".
-  QCheckBox* KeepDate;
-  QCheckBox* MarkHidden;
-  QCheckBox* EncDirs;
-  // How hard the authenticated format's key derivation works: an index of
-  // KeyStrength (0 interactive, 1 moderate, 2 sensitive), stored as "KeyStrength".
-  QLabel* labKeyStrength;
-  QComboBox* cmbKeyStrength;
-  int KeyStrengthIndex() const;
-
-  // The options as the dialog's controls hold them now, and the reverse.
-  ProgramOptions Options() const;
-  void ShowOptions(const ProgramOptions& options);
-  // Page "Passwords".
-  QCheckBox* ShowPasswords;
-  QCheckBox* ClearPasswords;
-  QCheckBox* AskForPassword;
-  QLineEdit* edPass;
-  QLineEdit* edPass2;
-
-  QTabWidget* PG;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  QPushButton* btnOK;
-  QPushButton* btnCancel;
-
-  // Serves the program-password digests, here and in the password dialog.
-  TMD5 Hasher;
-
-  // The program's message box: text, kind (0 Warning, 1 Error,
-  // 2 Information, 3 Confirm), buttons (Yes 1, OK 4, Cancel 8) -> 1 for the
-  // left button, 2 otherwise. Set by the program entry.
-  std::function<int(const QString& text, int kind, int buttons)> showMessageBox;
+  // The options as the dialog's controls hold them now.
+  ProgramOptions options() const;
 
   // The stored digest, empty when none is stored. Raises
   // platform::RegistryError when it cannot be read.
-  std::string ReadPasswordDigest();
+  std::string readPasswordDigest();
   // With ask off, clears the stored digest; with ask on, stores the digest
   // of text unless text is the "<entered>" placeholder. Failures are reported.
-  void SavePasswordDigest(const QString& text, bool ask);
-  std::string DigestOf(const QString& text);
+  void savePasswordDigest(const QString& text, bool ask);
+  // The digest of a typed program password, as it is stored.
+  std::string digestOf(const QString& text);
 
-  FormPropertyStore& Store() { return store_; }
-
- public slots:
-  void btnOKClick();
-  void btnCancelClick();
+  FormPropertyStore& store() { return m_store; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -88,27 +51,40 @@ class SettingsDialog : public QDialog {
   void reject() override;
 
  private:
-  struct State {
+  // What the dialog showed when it opened, which Cancel puts back.
+  struct ShownState {
     ProgramOptions options;
-    QString pass;
-    QString pass2;
+    QString password;
+    QString confirmation;
   };
 
-  void BuildControls();
-  void RegisterOptions();
-  void FormShow();
-  bool FormCloseQuery();
-  void FormClose();
-  void AskForPasswordClick();
-  bool StoredDigestIsEmpty();
-  int ShowMessage(const QString& text, int kind, int buttons);
+  void buildControls();
+  void showOptions(const ProgramOptions& options);
+  void prepareToShow();
+  void acceptChanges();
+  void cancelChanges();
+  bool passwordChecksAllowClosing();
+  void enablePasswordEdits();
+  bool storedDigestIsEmpty();
 
-  FormPropertyStore store_;
-  bool OkPressed = false;
-  bool cancelling_ = false;
-  State ShownState;
+  MessageBoxes& m_messages;
+  QCheckBox* m_keepDate;
+  QCheckBox* m_markHidden;
+  QCheckBox* m_encDirs;
+  QComboBox* m_keyStrength;
+  QCheckBox* m_showPasswords;
+  QCheckBox* m_clearPasswords;
+  QCheckBox* m_askForPassword;
+  QLineEdit* m_password;
+  QLineEdit* m_confirmation;
+  QTabWidget* m_pages;
+  QWidget* m_mainPage;
+  // Serves the program-password digests, here and in the password dialog.
+  TMD5 m_hasher;
+  FormPropertyStore m_store;
+  bool m_okPressed = false;
+  bool m_cancelling = false;
+  ShownState m_shown;
 };
-
-extern SettingsDialog* frmSettings;
 
 }  // namespace quillock
