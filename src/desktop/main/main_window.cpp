@@ -87,9 +87,9 @@ MainWindow::MainWindow(const Dialogs& dialogs, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   buildToolbar();
-  buildGroupBar();
-  buildCentre();
-  buildRightPanel();
+  QWidget* groupBar = buildGroupBar();
+  QWidget* centre = buildCentre();
+  QScrollArea* choices = buildRightPanel();
   buildStatusBar();
   buildMenu();
   applyCommandTips(this);
@@ -98,11 +98,11 @@ MainWindow::MainWindow(const Dialogs& dialogs, QWidget* parent)
   auto* layout = new QHBoxLayout(body);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(3);
-  layout->addWidget(m_groupBar);
+  layout->addWidget(groupBar);
   auto* splitter = new QSplitter(Qt::Horizontal, body);
   splitter->setObjectName("JvNetscapeSplitter1");
-  splitter->addWidget(m_centre);
-  splitter->addWidget(m_choicesScroller);
+  splitter->addWidget(centre);
+  splitter->addWidget(choices);
   splitter->setCollapsible(0, false);
   splitter->setCollapsible(1, true);
   splitter->setStretchFactor(0, 1);
@@ -225,13 +225,12 @@ void MainWindow::buildToolbar() {
   }
 }
 
-void MainWindow::buildGroupBar() {
-  m_groupBar = new QWidget(this);
-  m_groupBar->setObjectName("Panel3");
-  m_groupBar->setFixedWidth(kGroupBarWidth);
-  auto* layout = new QVBoxLayout(m_groupBar);
+QWidget* MainWindow::buildGroupBar() {
+  auto* groupBar = new QWidget(this);
+  groupBar->setObjectName("Panel3");
+  auto* layout = new QVBoxLayout(groupBar);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* groups = new QToolBox(m_groupBar);
+  auto* groups = new QToolBox(groupBar);
   groups->setObjectName("GBar");
   layout->addWidget(groups);
 
@@ -292,22 +291,23 @@ void MainWindow::buildGroupBar() {
   int widest = kGroupBarWidth;
   for (QToolButton* button : groups->findChildren<QToolButton*>())
     widest = std::max(widest, button->sizeHint().width() + 12);
-  m_groupBar->setFixedWidth(widest);
+  groupBar->setFixedWidth(widest);
   // Flat buttons show no focus of their own.
   groups->setStyleSheet("QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }");
+  return groupBar;
 }
 
-void MainWindow::buildCentre() {
-  m_centre = new QWidget(this);
-  m_centre->setObjectName("panFolders");
-  auto* layout = new QVBoxLayout(m_centre);
+QWidget* MainWindow::buildCentre() {
+  auto* centre = new QWidget(this);
+  centre->setObjectName("panFolders");
+  auto* layout = new QVBoxLayout(centre);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  m_pane = new BrowserPane(m_centre);
-  layout->addWidget(new DriveToolbar(*m_pane, m_centre));
+  m_pane = new BrowserPane(centre);
+  layout->addWidget(new DriveToolbar(*m_pane, centre));
 
-  auto* splitter = new QSplitter(Qt::Vertical, m_centre);
+  auto* splitter = new QSplitter(Qt::Vertical, centre);
   splitter->setObjectName("JvSplitter1");
   splitter->addWidget(m_pane);
 
@@ -332,20 +332,21 @@ void MainWindow::buildCentre() {
   layout->addWidget(splitter, 1);
 
   m_logPictures = {icons::logInformation(), icons::logWarning()};
+  return centre;
 }
 
-void MainWindow::buildRightPanel() {
+QScrollArea* MainWindow::buildRightPanel() {
   m_choices = new QWidget(this);
   m_choices->setObjectName("Panel5");
   // The choices scroll when the window is lower than the lists are long.
-  m_choicesScroller = new QScrollArea(this);
-  m_choicesScroller->setObjectName("Panel5Scroller");
-  m_choicesScroller->setWidgetResizable(true);
-  m_choicesScroller->setFrameShape(QFrame::NoFrame);
-  m_choicesScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_choicesScroller->setFocusPolicy(Qt::NoFocus);
-  m_choicesScroller->setAccessibleName("Algorithm and source file action");
-  m_choicesScroller->setMaximumWidth(kRightPanelWidth * 2);
+  auto* scroller = new QScrollArea(this);
+  scroller->setObjectName("Panel5Scroller");
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setAccessibleName("Algorithm and source file action");
+  scroller->setMaximumWidth(kRightPanelWidth * 2);
   auto* layout = new QVBoxLayout(m_choices);
   layout->setContentsMargins(2, 0, 2, 0);
 
@@ -365,9 +366,10 @@ void MainWindow::buildRightPanel() {
   layout->addWidget(m_algorithms);
   layout->addWidget(m_sourceActions);
   layout->addStretch(1);
-  m_choicesScroller->setWidget(m_choices);
-  m_choicesScroller->setMinimumWidth(std::max(
-      kRightPanelWidth, m_choices->sizeHint().width() + m_choicesScroller->verticalScrollBar()->sizeHint().width()));
+  scroller->setWidget(m_choices);
+  scroller->setMinimumWidth(
+      std::max(kRightPanelWidth, m_choices->sizeHint().width() + scroller->verticalScrollBar()->sizeHint().width()));
+  return scroller;
 }
 
 void MainWindow::buildStatusBar() {

@@ -16,7 +16,6 @@
 
 class QAction;
 class QLabel;
-class QMenu;
 class QScrollArea;
 class QStatusBar;
 class QTreeWidget;
@@ -61,9 +60,9 @@ class MainWindow : public QMainWindow {
 
  private:
   void buildToolbar();
-  void buildGroupBar();
-  void buildCentre();
-  void buildRightPanel();
+  QWidget* buildGroupBar();
+  QWidget* buildCentre();
+  QScrollArea* buildRightPanel();
   void buildStatusBar();
   void buildMenu();
   void connectDialogs();
@@ -118,13 +117,10 @@ class MainWindow : public QMainWindow {
   QAction* m_learnMore;
   QAction* m_showAbout;
 
-  QWidget* m_groupBar;
-  QWidget* m_centre;
   BrowserPane* m_pane;
   QTreeWidget* m_log;
   QList<QIcon> m_logPictures;  // 0 information, 1 warning
-  QScrollArea* m_choicesScroller;
-  QWidget* m_choices;
+  QWidget* m_choices;  // the two lists, in a scroll area of their own
   RadioGroup* m_algorithms;
   RadioGroup* m_sourceActions;
   QStatusBar* m_statusBar;
