@@ -607,16 +607,22 @@ class PassDialogTest : public QObject {
   void takenNamesAreAskedAbout() {
     QFETCH(QStringList, answers);
     QFETCH(QList<int>, choices);
-    JobRelay relay(&PassDialog(), [](const std::filesystem::path& taken) { return askOverwriteQuestion(&PassDialog(), taken); });
+    JobRelay relay(&PassDialog(),
+                   [](const std::filesystem::path& taken) { return askOverwriteQuestion(&PassDialog(), taken); });
     QStringList asked;
-    for (const QString& answer : answers) {
-      WhenModal([&asked, answer](QWidget* modal) {
+    // One answer waits at a time, so that each question gets the answer
+    // meant for it however the waiting timers take turns.
+    std::function<void(int)> answerQuestion = [&](int index) {
+      WhenModal([&, index](QWidget* modal) {
         QCOMPARE(modal->objectName(), QString("msgOverwrite"));
+        const QString answer = answers[index];
         asked << static_cast<QMessageBox*>(modal)->text();
         modal->findChild<QCheckBox*>("chkOverwriteAll")->setChecked(answer.endsWith('+'));
         modal->findChild<QPushButton*>(QString(answer).remove('+'))->click();
+        if (index + 1 < answers.size()) answerQuestion(index + 1);
       });
-    }
+    };
+    answerQuestion(0);
     QList<int> got;
     std::atomic<bool> ended{false};
     std::thread job([&] {
