@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +22,9 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop/common/message_boxes.h"
+#include "desktop/jobs/password_dialog.h"
 #include "jobs/jobs.h"
-#include "jobs/ui/password_dialog.h"
 
 namespace {
 
@@ -34,6 +36,19 @@ double ProcessCpuSeconds() {
 }
 
 constexpr const char* kPassword = "a benchmark password";
+
+// Every message of the dialog answered at once, as OK would.
+class SilentMessages : public quillock::MessageBoxes {
+ public:
+  quillock::MessageAnswer showMessage(const QString&, quillock::MessageKind, quillock::MessageButtons) override {
+    return quillock::MessageAnswer::Left;
+  }
+};
+
+template <class Part>
+Part* PartOf(const quillock::PasswordDialog& dialog, const char* name) {
+  return dialog.findChild<Part*>(QLatin1String(name));
+}
 
 double WithoutWindow(const std::filesystem::path& file, int algorithm) {
   quillock::CipherBank ciphers;
@@ -50,16 +65,19 @@ double WithoutWindow(const std::filesystem::path& file, int algorithm) {
   return seconds;
 }
 
-double ThroughWindow(quillock::PasswordDialog& dialog, const std::filesystem::path& file) {
-  dialog.FileList = {QString::fromStdString(file.string())};
+double ThroughWindow(quillock::PasswordDialog& dialog, const std::filesystem::path& file, int algorithm) {
+  quillock::JobChoices choices;
+  choices.algorithmIndex = algorithm;
+  choices.sourceAction = quillock::SourceFileAction::Leave;
+  dialog.setJob({QString::fromStdString(file.string())}, quillock::JobMode::Encrypt, choices);
   dialog.show();
   QApplication::processEvents();
-  dialog.edPass1->setText(kPassword);
-  dialog.edPass2->setText(kPassword);
+  PartOf<QLineEdit>(dialog, "edPass1")->setText(kPassword);
+  PartOf<QLineEdit>(dialog, "edPass2")->setText(kPassword);
   QElapsedTimer timer;
   const double cpu = ProcessCpuSeconds();
   timer.start();
-  dialog.btnEncryptClick();
+  PartOf<QPushButton>(dialog, "btnEncrypt")->click();
   const double seconds = double(timer.nsecsElapsed()) * 1e-9;
   std::printf("  through window: %.2f s, processor %.2f s\n", seconds, ProcessCpuSeconds() - cpu);
   dialog.hide();
@@ -84,10 +102,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillock-window-bench FILE [--algorithm N] [--repeat N]\n");
     return 2;
   }
-  quillock::PasswordDialog dialog;
-  dialog.hooks.algorithmIndex = [algorithm] { return algorithm; };
-  dialog.hooks.sourceAction = [] { return int(quillock::SourceFileAction::Leave); };
-  dialog.hooks.showMessageBox = [](const QString&, int, int) { return 1; };
+  SilentMessages messages;
+  quillock::PasswordDialog dialog(messages);
 
   // Each run starts with the last one's output gone and the disk idle, so
   // that neither truncating nor write-back lands on the next; the order
@@ -100,7 +116,7 @@ int main(int argc, char** argv) {
       if ((r + turn) % 2 == 0)
         plain = std::min(plain, WithoutWindow(path, algorithm));
       else
-        window = std::min(window, ThroughWindow(dialog, path));
+        window = std::min(window, ThroughWindow(dialog, path, algorithm));
     }
   }
   std::filesystem::remove(path + ".enc");

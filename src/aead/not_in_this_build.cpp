@@ -1,8 +1,9 @@
-// The authenticated format in a build made without libsodium and OpenSSL
-// (the Windows cross build: no MinGW packages of them exist). Legacy
-// containers work as always; an authenticated one is recognised by its
-// marker and named, and every step that needs the primitives says the
-// format is not in this build rather than doing anything else.
+// The authenticated format in a build configured without libsodium and
+// OpenSSL (QUILLOCK_AUTHENTICATED_FORMAT=OFF, for a system that has no build
+// of them). Legacy containers work as always; an authenticated one is
+// recognised by its marker and named, and every step that needs the
+// primitives says the format is not in this build rather than doing
+// anything else.
 
 #include <cstring>
 #include <stdexcept>

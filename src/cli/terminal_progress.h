@@ -46,7 +46,6 @@ class TerminalWipeDisplay final : public WipeDisplay {
   void PassReset(int, std::uint64_t) override {}
   void PassProgress(int, std::uint64_t, const std::string&) override {}
   void PassFinished() override {}
-  void ProcessEvents() override {}
   void SetFile(const std::string& name) { name_ = name; }
 
  private:

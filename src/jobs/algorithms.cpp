@@ -22,20 +22,20 @@ namespace quillock {
 
 const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
   static const std::array<AlgorithmEntry, kAlgorithmCount> table = {{
-      {0, "00", "CipherBlowfish", "TBlowfish", "Blowfish (448)", 128, "blowfish", &CipherClassOf<TBlowfish>()},
-      {1, "01", "CipherTwofish", "TTwofish", "Twofish (256)", 128, "twofish", &CipherClassOf<TTwofish>()},
-      {2, "02", "CipherCast256", "TCast256", "Cast (256)", 128, "cast256", &CipherClassOf<TCast256>()},
-      {3, "03", "CipherIce", "TIce", "Ice (64)", 64, "ice", &CipherClassOf<TIce>()},
-      {4, "04", "CipherMars", "TMars", "Mars (1248)", 128, "mars", &CipherClassOf<TMars>()},
-      {5, "05", "CipherMisty1", "TMisty1", "Misty 1 (128)", 128, "misty1", &CipherClassOf<TMisty1>()},
-      {6, "06", "CipherRC2", "TRC2", "RC2 (1024)", 128, "rc2", &CipherClassOf<TRC2>()},
-      {7, "07", "CipherRC4", "TRC4", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
-      {8, "08", "CipherRC6", "TRC6", "RC6 (2048)", 128, "rc6", &CipherClassOf<TRC6>()},
-      {9, "09", "CipherRijndael", "TRijndael", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
-      {10, "10", "CipherTea", "TTea", "Tea (128)", 128, "tea", &CipherClassOf<TTea>()},
-      {11, "11", "CipherSerpent", "TSerpent", "Serpent (256)", 128, "serpent", &CipherClassOf<TSerpent>()},
-      {12, "12", "Cipher3DES", "T3DES", "Triple Des (192)", 128, "3des", &CipherClassOf<T3DES>()},
-      {13, "QA", "", "", "AES-256 GCM + Argon2id (recommended)", 256, "aead", nullptr},
+      {0, "00", "Blowfish (448)", 128, "blowfish", &CipherClassOf<TBlowfish>()},
+      {1, "01", "Twofish (256)", 128, "twofish", &CipherClassOf<TTwofish>()},
+      {2, "02", "Cast (256)", 128, "cast256", &CipherClassOf<TCast256>()},
+      {3, "03", "Ice (64)", 64, "ice", &CipherClassOf<TIce>()},
+      {4, "04", "Mars (1248)", 128, "mars", &CipherClassOf<TMars>()},
+      {5, "05", "Misty 1 (128)", 128, "misty1", &CipherClassOf<TMisty1>()},
+      {6, "06", "RC2 (1024)", 128, "rc2", &CipherClassOf<TRC2>()},
+      {7, "07", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
+      {8, "08", "RC6 (2048)", 128, "rc6", &CipherClassOf<TRC6>()},
+      {9, "09", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
+      {10, "10", "Tea (128)", 128, "tea", &CipherClassOf<TTea>()},
+      {11, "11", "Serpent (256)", 128, "serpent", &CipherClassOf<TSerpent>()},
+      {12, "12", "Triple Des (192)", 128, "3des", &CipherClassOf<T3DES>()},
+      {13, "QA", "AES-256 GCM + Argon2id (recommended)", 256, "aead", nullptr},
   }};
   return table;
 }

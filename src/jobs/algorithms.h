@@ -20,8 +20,6 @@ inline constexpr int kAuthenticatedIndex = 13;
 struct AlgorithmEntry {
   int index;
   std::string_view digits;         // as written in the header ("QA": the authenticated format)
-  std::string_view componentName;  // the component on the password dialog
-  std::string_view className;
   std::string_view caption;        // the main window's list text
   int keyBitsUsed;                 // what the password digest keys (the derived key: 256)
   std::string_view cliName;        // the name quillock-cli accepts

@@ -87,9 +87,6 @@ class JobProgress {
   virtual void SetCurrentText(const std::string& /*text*/) {}    // "Encrypting: name", ...
   virtual void SetProcessedText(const std::string& /*text*/) {}  // "Processed k of m files"
 
-  // Let pending window messages run (the GUI pumps its event loop).
-  virtual void ProcessEvents() {}
-
   // Polled after every chunk: true stops the job there. The current file's
   // partial output is removed and its source left as it was; files already
   // done stay done. May be called from the job's own thread.

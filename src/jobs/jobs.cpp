@@ -63,7 +63,6 @@ class JobWipeDisplay final : public WipeDisplay {
     progress_.SetCurrentText("Shredding: " + fileName + " (pass " + std::to_string(pass) + ")");
   }
   void PassFinished() override { progress_.SetFilePosition(3); }
-  void ProcessEvents() override { progress_.ProcessEvents(); }
 
  private:
   JobProgress& progress_;

@@ -76,7 +76,6 @@ bool WritePass(platform::File& file, const Pattern& pattern, int pass, WipeDispl
     if (file.Write(pattern.data(), kPatternSize) != kPatternSize) return true;
     remaining -= kPatternSize;
     if (CancelNoticed(display)) return false;
-    display.ProcessEvents();
     kilobytes += kPatternSize / 1024;
     if (++chunks == kChunksPerUpdate) {
       chunks = 0;
@@ -118,7 +117,6 @@ bool WipePasses(const std::filesystem::path& path, WipeDisplay& display,
   const std::string fileName = path.filename().string();
   for (int pass = 1; pass <= 3; ++pass) {
     display.PassStarted(pass);
-    display.ProcessEvents();
     const bool whole = WritePass(*file, patterns[pass - 1], pass, display, fileName);
     CheckPass(*file, path);
     if (!whole) break;

@@ -34,8 +34,6 @@ class WipeDisplay {
                             const std::string& fileName) = 0;
   // The last, partial chunk of a pass was written: the bar to its maximum.
   virtual void PassFinished() = 0;
-  // Let pending window messages run.
-  virtual void ProcessEvents() = 0;
 };
 
 // Set by the shred window's Cancel button, cleared when a Shred command starts.

@@ -10,13 +10,19 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "widgets/shell.h"
-#include "ui/about_dialog.h"
-#include "ui/help_links.h"
+#include "desktop/common/link_label.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/properties_dialog.h"
+#include "desktop/common/shell.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/main/help_links.h"
+#include "window_parts.h"
 #include "windows_test_support.h"
 
-using quillock::frmAbout;
 using quillock::AboutDialog;
+using quillock::LinkLabel;
+using quillock::MessageBoxes;
+using test_support::PartOf;
 using windows_test::ModalAnswerer;
 
 // Receives what the shell is asked to open.
@@ -36,6 +42,7 @@ class AboutHelpTest : public QObject {
  private:
   Opened opened_;
   const QString root_ = QStringLiteral(QUILLOCK_WEB_SITE_ROOT);
+  std::unique_ptr<quillock::MessageDialog> messages_;
 
  private slots:
   void initTestCase() {
@@ -43,13 +50,15 @@ class AboutHelpTest : public QObject {
       QDesktopServices::setUrlHandler(QLatin1String(scheme), &opened_, "open");
     // No file manager to ask: the properties window is our own.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    messages_ = std::make_unique<quillock::MessageDialog>();
   }
+  void cleanupTestCase() { messages_.reset(); }
   void init() { opened_.urls.clear(); }
 
   void versionComesFromTheBuild() {
-    QCOMPARE(quillock::FileVersionText(), QStringLiteral("2.1.0.104"));
-    QVERIFY(quillock::UpdateAddress(quillock::FileVersionText()).endsWith("/updates.php?ver=2.1.0.104"));
-    QVERIFY(quillock::UpdateAddress(QString()).endsWith("/updates.php?ver="));
+    QCOMPARE(quillock::fileVersionText(), QStringLiteral("2.1.0.104"));
+    QVERIFY(quillock::updateAddress(quillock::fileVersionText()).endsWith("/updates.php?ver=2.1.0.104"));
+    QVERIFY(quillock::updateAddress(QString()).endsWith("/updates.php?ver="));
     QVERIFY(!root_.endsWith(u'/'));
   }
 
@@ -66,10 +75,10 @@ class AboutHelpTest : public QObject {
   void commandsOpenTheirAddresses() {
     QFETCH(int, command);
     QFETCH(QString, address);
-    const std::function<void()> commands[] = {quillock::OpenOnlineHelp, quillock::OpenLearnMore,
-                                              quillock::CheckForUpdates, quillock::OpenWebSite,
-                                              quillock::OpenContactMail};
-    commands[command]();
+    const std::function<void(MessageBoxes&)> commands[] = {quillock::openOnlineHelp, quillock::openLearnMore,
+                                                           quillock::checkForUpdates, quillock::openWebSite,
+                                                           quillock::openContactMail};
+    commands[command](*messages_);
     QCOMPARE(opened_.urls, QList<QUrl>({QUrl(address)}));
   }
 
@@ -78,9 +87,9 @@ class AboutHelpTest : public QObject {
   void commandsSayWhenNothingOpensTheirAddress() {
     for (const char* scheme : {"http", "https", "mailto"})
       QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    const std::function<void()> commands[] = {quillock::OpenOnlineHelp, quillock::OpenLearnMore,
-                                              quillock::CheckForUpdates, quillock::OpenWebSite,
-                                              quillock::OpenContactMail};
+    const std::function<void(MessageBoxes&)> commands[] = {quillock::openOnlineHelp, quillock::openLearnMore,
+                                                           quillock::checkForUpdates, quillock::openWebSite,
+                                                           quillock::openContactMail};
     const QString addresses[] = {root_ + "/help.php", root_ + "/about_encryption.php",
                                  root_ + "/updates.php?ver=2.1.0.104", root_,
                                  "mailto:" QUILLOCK_CONTACT_ADDRESS};
@@ -88,10 +97,10 @@ class AboutHelpTest : public QObject {
     for (int i = 0; i < 5; ++i) {
       QString said;
       answerer.Next([&](QWidget* modal) {
-        said = modal->property("text").toString();
+        said = PartOf<QLabel>(modal, "labMsg")->text();
         modal->close();
       });
-      commands[i]();
+      commands[i](*messages_);
       QVERIFY2(said.contains(addresses[i]), qPrintable(said));
     }
     for (const char* scheme : {"http", "https", "mailto"})
@@ -104,8 +113,8 @@ class AboutHelpTest : public QObject {
     QTemporaryDir dir;
     const QString odd = dir.filePath("http:odd name.txt");
     QVERIFY(windows_test::WriteFile(odd, "x"));
-    quillock::platform::ShellOpen(odd);
-    quillock::platform::ShellOpen(dir.path());
+    quillock::shellOpen(odd);
+    quillock::shellOpen(dir.path());
     QCOMPARE(opened_.urls, QList<QUrl>({QUrl::fromLocalFile(odd), QUrl::fromLocalFile(dir.path())}));
   }
 
@@ -121,21 +130,20 @@ class AboutHelpTest : public QObject {
     answerer.Next([&](QWidget* modal) {
       first = qobject_cast<AboutDialog*>(modal);
       QVERIFY(first);
-      QCOMPARE(first.data(), frmAbout);
       QCOMPARE(first->parentWidget(), &owner);
       QCOMPARE(first->windowTitle(), QStringLiteral("      About"));
-      QCOMPARE(first->Label1->text(), QStringLiteral("Quillock"));
-      version = first->Label2->text();
-      QCOMPARE(first->Label5->text(), quillock::WebSiteName());
-      QCOMPARE(first->Label7->text(), QStringLiteral(QUILLOCK_CONTACT_ADDRESS));
-      QTest::mouseClick(first->Label5, Qt::LeftButton);
-      QTest::mouseClick(first->Label7, Qt::LeftButton);
-      first->btnOk->click();
+      QCOMPARE(PartOf<QLabel>(first, "Label1")->text(), QStringLiteral("Quillock"));
+      version = PartOf<QLabel>(first, "Label2")->text();
+      QCOMPARE(PartOf<LinkLabel>(first, "Label5")->text(), quillock::webSiteName());
+      QCOMPARE(PartOf<LinkLabel>(first, "Label7")->text(), QStringLiteral(QUILLOCK_CONTACT_ADDRESS));
+      QTest::mouseClick(PartOf<LinkLabel>(first, "Label5"), Qt::LeftButton);
+      QTest::mouseClick(PartOf<LinkLabel>(first, "Label7"), Qt::LeftButton);
+      PartOf<QPushButton>(first, "btnOk")->click();
     });
-    quillock::ShowAbout(&owner);
+    quillock::showAbout(&owner, *messages_);
     QCOMPARE(answerer.Answered(), 1);
     QVERIFY(first.isNull());
-    QVERIFY(frmAbout == nullptr);
+    QVERIFY(owner.findChildren<AboutDialog*>().isEmpty());
     QCOMPARE(version, QStringLiteral("Version 2.1.0.104"));
     QCOMPARE(opened_.urls, QList<QUrl>({QUrl(root_), QUrl("mailto:" QUILLOCK_CONTACT_ADDRESS)}));
 
@@ -144,25 +152,26 @@ class AboutHelpTest : public QObject {
       secondIsNew = first.isNull() && qobject_cast<AboutDialog*>(modal) != nullptr;
       modal->close();  // the title-bar button
     });
-    quillock::ShowAbout(&owner);
+    quillock::showAbout(&owner, *messages_);
     QCOMPARE(answerer.Answered(), 2);
     QVERIFY(secondIsNew);
-    QVERIFY(frmAbout == nullptr);
+    QVERIFY(owner.findChildren<AboutDialog*>().isEmpty());
   }
 
   void webSiteLinkTurnsRedUnderTheMouse() {
-    AboutDialog about;
+    AboutDialog about(*messages_);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    const QColor link = about.Label5->palette().color(QPalette::WindowText);
+    LinkLabel* webSite = PartOf<LinkLabel>(&about, "Label5");
+    const QColor link = webSite->palette().color(QPalette::WindowText);
     QCOMPARE(link, about.palette().color(QPalette::Link));
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(about.Label5, &enter);
-    QCOMPARE(about.Label5->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCoreApplication::sendEvent(webSite, &enter);
+    QCOMPARE(webSite->palette().color(QPalette::WindowText), QColor(Qt::red));
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(about.Label5, &leave);
-    QCOMPARE(about.Label5->palette().color(QPalette::WindowText), link);
-    QCOMPARE(about.Label5->cursor().shape(), Qt::PointingHandCursor);
+    QCoreApplication::sendEvent(webSite, &leave);
+    QCOMPARE(webSite->palette().color(QPalette::WindowText), link);
+    QCOMPARE(webSite->cursor().shape(), Qt::PointingHandCursor);
   }
 
   void propertiesWithoutAFileManager() {
@@ -170,7 +179,7 @@ class AboutHelpTest : public QObject {
     const QString file = dir.filePath("report.txt");
     QVERIFY(windows_test::WriteFile(file, QByteArray(1234, 'r')));
     QWidget owner;
-    quillock::platform::ShowProperties(&owner, file);
+    quillock::showProperties(&owner, file);
     auto* dialog = owner.findChild<QDialog*>(QStringLiteral("PropertiesDialog"));
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());

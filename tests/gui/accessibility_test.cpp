@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "accessibility_check.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/about_dialog.h"
-#include "ui/message_dialog.h"
-#include "widgets/properties_dialog.h"
+#include "desktop/common/link_label.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/properties_dialog.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
+#include "window_parts.h"
 #include "windows_test_support.h"
 
 using windows_test::TempConfigHome;
@@ -43,19 +45,30 @@ class AccessibilityTest : public QObject {
 
   TempConfigHome home_;
   QTemporaryDir files_;
+  std::unique_ptr<quillock::MessageDialog> messages_;
+  std::unique_ptr<quillock::SettingsDialog> settings_;
 
  private slots:
+  void initTestCase() {
+    messages_ = std::make_unique<quillock::MessageDialog>();
+    settings_ = std::make_unique<quillock::SettingsDialog>(*messages_);
+  }
+  void cleanupTestCase() {
+    settings_.reset();
+    messages_.reset();
+  }
+
   void everyControlIsNamedAndEveryFieldLabelled_data() {
     QTest::addColumn<std::function<QDialog*()>>("make");
-    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::SettingsDialog; });
+    QTest::newRow("settings") << std::function<QDialog*()>([this] { return new quillock::SettingsDialog(*messages_); });
     QTest::newRow("program password")
-        << std::function<QDialog*()>([] { return new quillock::ProgramPasswordDialog; });
+        << std::function<QDialog*()>([this] { return new quillock::ProgramPasswordDialog(*settings_); });
     QTest::newRow("message box") << std::function<QDialog*()>([] { return new quillock::MessageDialog; });
-    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::AboutDialog; });
+    QTest::newRow("about box") << std::function<QDialog*()>([this] { return new quillock::AboutDialog(*messages_); });
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("report.txt");
       windows_test::WriteFile(file, "r");
-      QDialog* dialog = quillock::platform::ShowOwnPropertiesDialog(nullptr, file);
+      QDialog* dialog = quillock::showOwnPropertiesDialog(nullptr, file);
       dialog->setAttribute(Qt::WA_DeleteOnClose, false);
       return dialog;
     });
@@ -74,18 +87,19 @@ class AccessibilityTest : public QObject {
 
   // The about box's links are Tab stops that Enter follows.
   void aboutLinksAreReachedByTheKeyboard() {
-    quillock::AboutDialog about;
+    quillock::AboutDialog about(*messages_);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(about.Label5->focusPolicy() & Qt::TabFocus);
-    QVERIFY(about.Label7->focusPolicy() & Qt::TabFocus);
+    auto* webSite = test_support::PartOf<quillock::LinkLabel>(&about, "Label5");
+    QVERIFY(webSite->focusPolicy() & Qt::TabFocus);
+    QVERIFY(test_support::PartOf<quillock::LinkLabel>(&about, "Label7")->focusPolicy() & Qt::TabFocus);
     int clicks = 0;
-    connect(about.Label5, &quillock::TLinkLabel::clicked, [&] { ++clicks; });
-    disconnect(about.Label5, &quillock::TLinkLabel::clicked, &about, nullptr);
-    about.Label5->setFocus();
-    QTest::keyClick(about.Label5, Qt::Key_Return);
+    connect(webSite, &quillock::LinkLabel::clicked, [&] { ++clicks; });
+    disconnect(webSite, &quillock::LinkLabel::clicked, &about, nullptr);
+    webSite->setFocus();
+    QTest::keyClick(webSite, Qt::Key_Return);
     QCOMPARE(clicks, 1);
-    QVERIFY(about.Label5->font().underline());  // the focus shows
+    QVERIFY(webSite->font().underline());  // the focus shows
   }
 };
 

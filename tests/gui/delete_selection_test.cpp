@@ -5,11 +5,11 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "ui/delete_selection.h"
+#include "desktop/main/delete_selection.h"
 #include "windows_test_support.h"
 
-using quillock::ConfirmAndDeleteSelection;
-using quillock::DeleteSelection;
+using quillock::confirmAndDeleteSelection;
+using quillock::deleteSelection;
 using windows_test::MessageRecorder;
 using windows_test::ModalAnswerer;
 using windows_test::Pattern;
@@ -75,12 +75,12 @@ class DeleteSelectionTest : public QObject {
     ModalAnswerer shell;
     QString question;
     shell.ClickMessageBox(QMessageBox::Yes, &question);
-    ConfirmAndDeleteSelection(nullptr, Paths(selection), program.Hook());
+    confirmAndDeleteSelection(nullptr, Paths(selection), program);
 
     QCOMPARE(program.calls.size(), std::size_t(1));
     QCOMPARE(program.calls[0].text, QStringLiteral("Are you sure you wont to delete selected file(s)?"));
-    QCOMPARE(program.calls[0].kind, 3);
-    QCOMPARE(program.calls[0].buttons, 9);
+    QCOMPARE(program.calls[0].kind, quillock::MessageKind::Confirm);
+    QCOMPARE(program.calls[0].buttons, quillock::MessageButtons::YesCancel);
     QCOMPARE(program.shown, QStringList{program.calls[0].text});
     QCOMPARE(shell.Answered(), 1);
     QCOMPARE(question, QStringLiteral("Are you sure you want to permanently delete these 3 items?"));
@@ -91,13 +91,13 @@ class DeleteSelectionTest : public QObject {
   }
 
   void eitherConfirmationCanStopIt_data() {
-    QTest::addColumn<int>("programAnswer");
+    QTest::addColumn<quillock::MessageAnswer>("programAnswer");
     QTest::addColumn<int>("shellQuestions");
-    QTest::newRow("program's Cancel") << 2 << 0;
-    QTest::newRow("shell's No") << 1 << 1;
+    QTest::newRow("program's Cancel") << quillock::MessageAnswer::Right << 0;
+    QTest::newRow("shell's No") << quillock::MessageAnswer::Left << 1;
   }
   void eitherConfirmationCanStopIt() {
-    QFETCH(int, programAnswer);
+    QFETCH(quillock::MessageAnswer, programAnswer);
     QFETCH(int, shellQuestions);
     QTemporaryDir dir;
     const QString file = dir.filePath("keep.txt");
@@ -107,7 +107,7 @@ class DeleteSelectionTest : public QObject {
     {
       ModalAnswerer shell;
       if (shellQuestions > 0) shell.ClickMessageBox(QMessageBox::No);
-      ConfirmAndDeleteSelection(nullptr, Paths({file}), program.Hook());
+      confirmAndDeleteSelection(nullptr, Paths({file}), program);
       QCOMPARE(shell.Answered(), shellQuestions);
     }
     QCOMPARE(ReadFile(file), Pattern(10, 1));
@@ -128,7 +128,7 @@ class DeleteSelectionTest : public QObject {
     ModalAnswerer shell;
     QString question;
     shell.ClickMessageBox(QMessageBox::Yes, &question);
-    DeleteSelection(nullptr, Paths({item}));
+    deleteSelection(nullptr, Paths({item}));
     QCOMPARE(question, expected);
     QVERIFY(!QFileInfo::exists(item));
   }
@@ -169,7 +169,7 @@ class DeleteSelectionTest : public QObject {
         modal->findChild<QPushButton*>(button)->click();
       }
     });
-    DeleteSelection(nullptr, Paths({first, folder, last}));
+    deleteSelection(nullptr, Paths({first, folder, last}));
     QCOMPARE(shell.Answered(), 2);
     QVERIFY(error.startsWith(QStringLiteral("Cannot delete blocked.txt: ")));
     QVERIFY(!QFile::exists(last));
@@ -180,7 +180,7 @@ class DeleteSelectionTest : public QObject {
   }
 
   void emptySelectionIsAnError() {
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, DeleteSelection(nullptr, {}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, deleteSelection(nullptr, {}));
   }
 };
 

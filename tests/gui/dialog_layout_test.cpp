@@ -13,15 +13,16 @@
 #include <functional>
 #include <memory>
 
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/about_dialog.h"
-#include "ui/main_window.h"
-#include "ui/message_dialog.h"
-#include "widgets/properties_dialog.h"
-#include "windows_test_support.h"
+#include "desktop/app/app_windows.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/common/properties_dialog.h"
+#include "desktop/main/about_dialog.h"
+#include "desktop/main/main_window.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
 #include "system_skips.h"
+#include "window_parts.h"
+#include "windows_test_support.h"
 
 using windows_test::TempConfigHome;
 
@@ -77,21 +78,24 @@ class DialogLayoutTest : public QObject {
     QFont large = QApplication::font();
     large.setPointSize(14);
     QApplication::setFont(large);
-    frmMessageOwner_ = std::make_unique<quillock::MessageDialog>();
-    quillock::frmMessage = frmMessageOwner_.get();
+    messages_ = std::make_unique<quillock::MessageDialog>();
+    settings_ = std::make_unique<quillock::SettingsDialog>(*messages_);
   }
-  void cleanupTestCase() { quillock::frmMessage = nullptr; }
+  void cleanupTestCase() {
+    settings_.reset();
+    messages_.reset();
+  }
 
   void largeFontFitsEveryDialog_data() {
     QTest::addColumn<std::function<QDialog*()>>("make");
-    QTest::newRow("settings") << std::function<QDialog*()>([] { return new quillock::SettingsDialog; });
+    QTest::newRow("settings") << std::function<QDialog*()>([this] { return new quillock::SettingsDialog(*messages_); });
     QTest::newRow("program password")
-        << std::function<QDialog*()>([] { return new quillock::ProgramPasswordDialog; });
-    QTest::newRow("about box") << std::function<QDialog*()>([] { return new quillock::AboutDialog; });
+        << std::function<QDialog*()>([this] { return new quillock::ProgramPasswordDialog(*settings_); });
+    QTest::newRow("about box") << std::function<QDialog*()>([this] { return new quillock::AboutDialog(*messages_); });
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("a report with a long name.txt");
       windows_test::WriteFile(file, "r");
-      QDialog* dialog = quillock::platform::ShowOwnPropertiesDialog(nullptr, file);
+      QDialog* dialog = quillock::showOwnPropertiesDialog(nullptr, file);
       dialog->setAttribute(Qt::WA_DeleteOnClose, false);
       return dialog;
     });
@@ -111,13 +115,10 @@ class DialogLayoutTest : public QObject {
   // The main window with the large font: nothing overlaps, no caption is
   // cut, the group bar's items included.
   void largeFontFitsTheMainWindow() {
-    quillock::frmMessage = nullptr;
-    quillock::CreateLongLivedWindows();
-    quillock::frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(quillock::frmMain));
-    const QStringList crowded = Crowded(quillock::frmMain);
-    quillock::DestroyLongLivedWindows();
-    quillock::frmMessage = frmMessageOwner_.get();
+    quillock::AppWindows windows;
+    windows.mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
+    const QStringList crowded = Crowded(&windows.mainWindow());
     QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
   }
 
@@ -127,16 +128,17 @@ class DialogLayoutTest : public QObject {
     windows_test::ModalAnswerer answerer;
     answerer.Next([&](QWidget* modal) {
       crowded = Crowded(modal);
-      static_cast<quillock::MessageDialog*>(modal)->OKBtn->click();
+      test_support::PartOf<QPushButton>(modal, "OKBtn")->click();
     });
-    quillock::ShowMessageBox("Check message log for errors.", quillock::mkConfirm,
-                             quillock::mbYesCancel);
+    messages_->showMessage("Check message log for errors.", quillock::MessageKind::Confirm,
+                           quillock::MessageButtons::YesCancel);
     QCOMPARE(answerer.Answered(), 1);
     QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
   }
 
  private:
-  std::unique_ptr<quillock::MessageDialog> frmMessageOwner_;
+  std::unique_ptr<quillock::MessageDialog> messages_;
+  std::unique_ptr<quillock::SettingsDialog> settings_;
 };
 
 QTEST_MAIN(DialogLayoutTest)

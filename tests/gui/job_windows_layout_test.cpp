@@ -24,12 +24,16 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "jobs/ui/password_dialog.h"
-#include "shred/ui/shred_window.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/jobs/password_dialog.h"
+#include "desktop/jobs/shred_window.h"
 #include "system_skips.h"
+#include "window_parts.h"
 
+using quillock::JobMode;
 using quillock::PasswordDialog;
 using quillock::ShredWindow;
+using test_support::PartOf;
 
 namespace {
 
@@ -87,14 +91,14 @@ QStringList LayoutProblems(QWidget* window, const QString& state) {
 }
 
 QStringList PassDialogProblems(bool decrypt) {
-  PasswordDialog dialog;
-  dialog.FileList = {"/a", "/b"};
-  dialog.DecryptMode = decrypt;
+  quillock::MessageDialog messages;
+  PasswordDialog dialog(messages);
+  dialog.setJob({"/a", "/b"}, decrypt ? JobMode::Decrypt : JobMode::Encrypt, {});
   dialog.show();
   if (!QTest::qWaitForWindowExposed(&dialog)) return {"the password dialog was not shown"};
   const QSize before = dialog.size();
   // A long name during a job is cut, it does not widen the dialog.
-  dialog.labCurrent->setText("Encrypting: " + QString(300, 'w') + ".txt");
+  PartOf<QLabel>(&dialog, "labCurrent")->setText("Encrypting: " + QString(300, 'w') + ".txt");
   QCoreApplication::processEvents();
   QStringList problems = LayoutProblems(&dialog, decrypt ? "decrypt" : "encrypt");
   if (dialog.size() != before) problems << "a long file name changed the dialog's size";
@@ -103,10 +107,10 @@ QStringList PassDialogProblems(bool decrypt) {
 
 QStringList ShredWindowProblems() {
   ShredWindow window;
-  window.labFolder->setText("Folder: /" + QString(40, 'f') + "/" + QString(40, 'g') + "/");
-  window.labTitle->setText("File: " + QString(200, 'n'));
-  window.labMetod->setText("Wiping Method DOD 5220-22M  (pass 2)");
-  window.labProgressDetail->setText("45% of file, 30% of all, 85.3 MB/s, 12 min 05 s left");
+  PartOf<QLabel>(&window, "labFolder")->setText("Folder: /" + QString(40, 'f') + "/" + QString(40, 'g') + "/");
+  PartOf<QLabel>(&window, "labTitle")->setText("File: " + QString(200, 'n'));
+  PartOf<QLabel>(&window, "labMetod")->setText("Wiping Method DOD 5220-22M  (pass 2)");
+  PartOf<QLabel>(&window, "labProgressDetail")->setText("45% of file, 30% of all, 85.3 MB/s, 12 min 05 s left");
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return {"the shred window was not shown"};
   return LayoutProblems(&window, "shred");
@@ -176,7 +180,8 @@ class JobWindowsLayoutTest : public QObject {
   // Every control, in both modes of the dialog and in the shred window, has
   // a name and a description for screen readers.
   void everyControlIsNamed() {
-    PasswordDialog dialog;
+    quillock::MessageDialog messages;
+    PasswordDialog dialog(messages);
     ShredWindow shred;
     QStringList missing;
     auto check = [&missing](QWidget* window) {
@@ -187,28 +192,31 @@ class JobWindowsLayoutTest : public QObject {
         if (widget->accessibleDescription().isEmpty()) missing << NameOf(widget) + " description";
       }
     };
-    for (bool decrypt : {false, true}) {
-      dialog.DecryptMode = decrypt;
+    for (JobMode mode : {JobMode::Encrypt, JobMode::Decrypt}) {
+      dialog.setJob({}, mode, {});
       dialog.show();
       check(&dialog);
       dialog.hide();
     }
     check(&shred);
     QCOMPARE(missing, QStringList());
-    QCOMPARE(dialog.Label1->buddy(), static_cast<QWidget*>(dialog.edPass1));
-    QCOMPARE(dialog.Label2->buddy(), static_cast<QWidget*>(dialog.edPass2));
-    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.btnEncrypt)->text(QAccessible::Name), QString("Decrypt"));
+    QCOMPARE(PartOf<QLabel>(&dialog, "Label1")->buddy(), PartOf<QWidget>(&dialog, "edPass1"));
+    QCOMPARE(PartOf<QLabel>(&dialog, "Label2")->buddy(), PartOf<QWidget>(&dialog, "edPass2"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(PartOf<QWidget>(&dialog, "btnEncrypt"))->text(QAccessible::Name),
+             QString("Decrypt"));
   }
 
   // Tab visits the fields and buttons in order, and the dialog looks
   // different at each stop: wherever the focus is, it shows.
   void everyTabStopShowsItsFocus() {
-    PasswordDialog dialog;
-    dialog.DecryptMode = false;
+    quillock::MessageDialog messages;
+    PasswordDialog dialog(messages);
+    dialog.setJob({}, JobMode::Encrypt, {});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    const QList<QWidget*> expected{dialog.edPass1, dialog.edPass2, dialog.btnEncrypt, dialog.btnCancel};
-    dialog.edPass1->setFocus();
+    const QList<QWidget*> expected{PartOf<QWidget>(&dialog, "edPass1"), PartOf<QWidget>(&dialog, "edPass2"),
+                                   PartOf<QWidget>(&dialog, "btnEncrypt"), PartOf<QWidget>(&dialog, "btnCancel")};
+    expected.first()->setFocus();
     QList<QWidget*> visited;
     QList<QImage> looks;
     for (int i = 0; i < expected.size(); ++i) {
@@ -218,7 +226,7 @@ class JobWindowsLayoutTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, expected);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edPass1));
+    QCOMPARE(QApplication::focusWidget(), expected.first());
     for (int i = 0; i < looks.size(); ++i)
       for (int j = i + 1; j < looks.size(); ++j)
         QVERIFY2(looks[i] != looks[j], qPrintable(NameOf(expected[i]) + " looks like " + NameOf(expected[j])));

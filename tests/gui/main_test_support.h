@@ -11,12 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <memory>
 
-#include "jobs/ui/password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/browser_pane.h"
-#include "ui/main_window.h"
+#include "desktop/app/app_windows.h"
+#include "desktop/common/radio_group.h"
+#include "desktop/jobs/password_dialog.h"
+#include "desktop/main/browser_pane.h"
+#include "desktop/main/main_window.h"
+#include "desktop/settings/settings_dialog.h"
+#include "window_parts.h"
 
 namespace test_support {
 
@@ -31,11 +34,34 @@ inline void UsePrivateSettings() {
   qputenv("XDG_CONFIG_HOME", ConfigFolder().path().toLocal8Bit());
 }
 
-inline void StartProgram() {
-  quillock::CreateLongLivedWindows();
-  quillock::frmMain->show();
-  QVERIFY(QTest::qWaitForWindowExposed(quillock::frmMain));
+// The program's windows of the running test, as the program entry makes them.
+inline std::unique_ptr<quillock::AppWindows>& Program() {
+  static std::unique_ptr<quillock::AppWindows> windows;
+  return windows;
 }
+
+inline quillock::MainWindow& Main() { return Program()->mainWindow(); }
+inline quillock::PasswordDialog& PassDialog() { return Program()->passwordDialog(); }
+inline quillock::SettingsDialog& Settings() { return Program()->settingsDialog(); }
+
+// Creates the windows; the windows of an earlier start must have ended.
+inline void CreateProgram() { Program() = std::make_unique<quillock::AppWindows>(); }
+
+inline void StartProgram() {
+  CreateProgram();
+  Main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Main()));
+}
+
+// Ends the windows; they keep their choices as they go.
+inline void EndProgram() { Program().reset(); }
+
+inline quillock::BrowserPane* Pane() { return PartOf<quillock::BrowserPane>(&Main(), "TV"); }
+inline quillock::RadioGroup* Algorithms() { return PartOf<quillock::RadioGroup>(&Main(), "cmbAlgorithm"); }
+inline quillock::RadioGroup* SourceActions() { return PartOf<quillock::RadioGroup>(&Main(), "rdSource"); }
+inline QTreeWidget* Log() { return PartOf<QTreeWidget>(&Main(), "LVMessages"); }
+// A check box of the settings dialog, named as its option is stored.
+inline QCheckBox* Option(const char* name) { return PartOf<QCheckBox>(&Settings(), name); }
 
 inline void WriteFile(const QString& path, const QByteArray& content) {
   QFile file(path);
@@ -58,12 +84,12 @@ inline QByteArray Pattern(int size, int seed = 7) {
 // Selects the items of the paths in the pane, the focused one last given
 // its focus, as clicks with Ctrl held would leave them.
 inline void SelectInPane(const QStringList& paths, const QString& focused = {}) {
-  quillock::TBrowserPane* pane = quillock::frmMain->TV;
+  quillock::BrowserPane* pane = Pane();
   pane->selectionModel()->clearSelection();
   const QString focus = focused.isEmpty() ? paths.last() : focused;
-  pane->ShowPath(focus);
+  pane->showPath(focus);
   for (const QString& path : paths) {
-    const QModelIndex item = pane->Model()->IndexOfPath(path);
+    const QModelIndex item = pane->driveModel()->indexOfPath(path);
     QVERIFY2(item.isValid(), qPrintable(path));
     pane->selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
@@ -71,26 +97,20 @@ inline void SelectInPane(const QStringList& paths, const QString& focused = {}) 
 
 inline QStringList LogLines() {
   QStringList lines;
-  QTreeWidget* log = quillock::frmMain->LVMessages;
+  QTreeWidget* log = Log();
   for (int i = 0; i < log->topLevelItemCount(); ++i) lines.append(log->topLevelItem(i)->text(0));
   return lines;
 }
 
-}  // namespace test_support
-
-namespace test_support {
-
 // Shows a folder in the pane, open, with all its entries read and sorted.
 inline void ShowFolder(const QString& folder) {
-  const int entries = int(
-      QDir(folder)
-          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-          .size());
-  quillock::TBrowserPane* pane = quillock::frmMain->TV;
-  pane->ShowPath(folder);
-  const QModelIndex item = pane->Model()->IndexOfPath(folder);
+  const int entries =
+      int(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+  quillock::BrowserPane* pane = Pane();
+  pane->showPath(folder);
+  const QModelIndex item = pane->driveModel()->indexOfPath(folder);
   pane->expand(item);
-  QTRY_COMPARE(pane->Model()->rowCount(pane->Model()->IndexOfPath(folder)), entries);
+  QTRY_COMPARE(pane->driveModel()->rowCount(pane->driveModel()->indexOfPath(folder)), entries);
   QTest::qWait(50);  // the model sorts a moment after it has read a folder
 }
 

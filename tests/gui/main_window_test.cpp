@@ -27,11 +27,11 @@
 #include <QStorageInfo>
 
 #include "accessibility_check.h"
+#include "desktop/common/icons.h"
+#include "desktop/common/radio_group.h"
+#include "desktop/main/help_links.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
-#include "ui/message_dialog.h"
-#include "ui/help_links.h"
-#include "ui/radio_group.h"
 #include "system_skips.h"
 
 using namespace quillock;
@@ -42,12 +42,13 @@ namespace {
 // The window's parts, found by their object names.
 template <typename Widget>
 Widget* Find(const char* name) {
-  auto* part = frmMain->findChild<Widget*>(name);
-  if (!part) qFatal("no part named %s", name);
-  return part;
+  return PartOf<Widget>(&Main(), name);
 }
 
 QAction* Command(const char* name) { return Find<QAction>(name); }
+
+// The pane's background menu of recent folders.
+QMenu* RecentMenu() { return PartOf<QMenu>(Pane(), "PopupMenuMRU"); }
 
 // The menu's entry at the position, as a person finds it in the menu.
 QAction* MenuEntry(const char* menu, int position) {
@@ -107,28 +108,28 @@ class MainWindowTest : public QObject {
   }
   void cleanupTestCase() {
     QCOMPARE(UnansweredModals(), 0);
-    DestroyLongLivedWindows();
+    EndProgram();
   }
-  void init() { frmSettings->EncDirs->setChecked(false); }
+  void init() { Option("EncDirs")->setChecked(false); }
   void cleanup() { QCOMPARE(DropWaitingAnswers(), 0); }
 
   void theWindowIsLaidOutAsNamed() {
-    QCOMPARE(frmMain->windowTitle(), QString("Quillock v2.1"));
+    QCOMPARE(Main().windowTitle(), QString("Quillock v2.1"));
     for (const char* name :
          {"ToolBar1", "GBar", "TV", "LVMessages", "cmbAlgorithm", "rdSource", "StatusBar1",
           "VirtualDriveToolbar1", "JvSplitter1", "JvNetscapeSplitter1"})
-      QVERIFY2(frmMain->findChild<QWidget*>(name), name);
+      QVERIFY2(Main().findChild<QWidget*>(name), name);
     QCOMPARE(Find<QToolBar>("ToolBar1")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(Find<QToolBox>("GBar")->count(), 4);
     QCOMPARE(Find<QToolBox>("GBar")->itemText(Find<QToolBox>("GBar")->currentIndex()), QString("Encryption"));
-    QCOMPARE(frmMain->cmbAlgorithm->Count(), 14);
-    QCOMPARE(frmMain->cmbAlgorithm->ItemText(9), QString("Rijn Dael (AES 256)"));
+    QCOMPARE(Algorithms()->count(), 14);
+    QCOMPARE(Algorithms()->itemText(9), QString("Rijn Dael (AES 256)"));
     // Nothing is stored yet: the authenticated format.
-    QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 13);
-    QCOMPARE(frmMain->cmbAlgorithm->ItemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
+    QCOMPARE(Algorithms()->itemIndex(), 13);
+    QCOMPARE(Algorithms()->itemText(13), QString("AES-256 GCM + Argon2id (recommended)"));
     // Shred says what its passes cannot reach, on the command and on the source action.
     const QString shredRow =
-        frmMain->rdSource->findChild<QWidget*>("rdSource_2")->toolTip();
+        SourceActions()->findChild<QWidget*>("rdSource_2")->toolTip();
     for (const QString& tip : {Command("gToolsItems1")->toolTip(), shredRow})
       for (const char* limit : {"SSD", "copy-on-write", "journaling", "snapshots", "backups",
                                 "never stored in plain text"})
@@ -137,20 +138,20 @@ class MainWindowTest : public QObject {
     QVERIFY(!Command("bAbout")->toolTip().contains("Wizard"));
     // Every legacy row warns that its password can be recovered.
     for (int row = 0; row < 13; ++row) {
-      auto* item = frmMain->cmbAlgorithm->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
+      auto* item = Algorithms()->findChild<QWidget*>(QString("cmbAlgorithm_%1").arg(row));
       QVERIFY(item);
       QVERIFY2(item->toolTip().contains("password can be recovered"), qPrintable(item->toolTip()));
     }
-    QCOMPARE(frmMain->rdSource->ItemText(2), QString("Shred"));
-    QCOMPARE(frmMain->LVMessages->headerItem()->text(0), QString("Message"));
+    QCOMPARE(SourceActions()->itemText(2), QString("Shred"));
+    QCOMPARE(Log()->headerItem()->text(0), QString("Message"));
     // Every command shows a picture.
-    for (QAction* action : frmMain->findChildren<QAction*>())
+    for (QAction* action : Main().findChildren<QAction*>())
       if (action->isVisible() && !action->text().trimmed().isEmpty() && !action->menu() &&
           !action->isSeparator() && action->objectName().size() > 0)
         QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
     // The drives are the top-level items: the root folder comes first.
-    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(0, 0)), QStorageInfo::root().rootPath());
-    QCOMPARE(frmMain->TV->FilePath(frmMain->TV->Model()->index(1, 0)), QDir::homePath());
+    QCOMPARE(Pane()->filePath(Pane()->driveModel()->index(0, 0)), QStorageInfo::root().rootPath());
+    QCOMPARE(Pane()->filePath(Pane()->driveModel()->index(1, 0)), QDir::homePath());
   }
 
   void commandStatesFollowTheSelection_data() {
@@ -177,7 +178,7 @@ class MainWindowTest : public QObject {
     // Start from the opposite states so every state is really set, and give
     // the other commands theirs back afterwards.
     QHash<QAction*, bool> wasEnabled;
-    for (QAction* action : frmMain->findChildren<QAction*>()) {
+    for (QAction* action : Main().findChildren<QAction*>()) {
       wasEnabled.insert(action, action->isEnabled());
       action->setEnabled(!fileCommands);
     }
@@ -185,7 +186,7 @@ class MainWindowTest : public QObject {
       for (auto it = wasEnabled.cbegin(); it != wasEnabled.cend(); ++it) it.key()->setEnabled(it.value());
     });
     if (paths == QStringList{"/"}) {
-      frmMain->TV->setCurrentIndex(frmMain->TV->Model()->index(0, 0));
+      Pane()->setCurrentIndex(Pane()->driveModel()->index(0, 0));
     } else {
       SelectInPane(paths);
     }
@@ -208,37 +209,43 @@ class MainWindowTest : public QObject {
     QTest::newRow("C focused") << "c.txt" << QStringList{"a.txt", "b.txt", "c.txt"};
   }
 
+  // The dialog also shows the algorithm chosen in the window.
   void selectionReachesTheDialogLastToFirstWithTheFocusedItemFirst() {
     QFETCH(QString, focused);
     QFETCH(QStringList, expected);
     SelectInPane({Path("a.txt"), Path("b.txt"), Path("c.txt")}, Path(focused));
+    Algorithms()->setItemIndex(11);
     QStringList seen;
+    QString algorithm;
     WhenModal([&](QWidget* modal) {
-      seen = frmPass->FileList;
-      static_cast<PasswordDialog*>(modal)->btnCancel->click();
+      seen = PassDialog().files();
+      algorithm = PartOf<QLabel>(modal, "labAlg")->text();
+      PartOf<QPushButton>(modal, "btnCancel")->click();
     });
     Command("pEncryptItems0")->trigger();
+    Algorithms()->setItemIndex(13);
     QStringList names;
     for (const QString& path : seen) names.append(QFileInfo(path).fileName());
     QCOMPARE(names, expected);
+    QCOMPARE(algorithm, QString("Serpent (256)"));
   }
 
   void onlyASingleFileOpensOnDoubleClick() {
-    DriveModel* model = frmMain->TV->Model();
+    DriveModel* model = Pane()->driveModel();
     SelectInPane({Path("a.txt")});
-    QVERIFY(frmMain->TVShellExecute(model->IndexOfPath(Path("a.txt"))));
+    QVERIFY(Pane()->mayOpen(model->indexOfPath(Path("a.txt"))));
     SelectInPane({Path("folder")});
-    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("folder"))));
+    QVERIFY(!Pane()->mayOpen(model->indexOfPath(Path("folder"))));
     SelectInPane({Path("a.txt"), Path("b.txt")});
-    QVERIFY(!frmMain->TVShellExecute(model->IndexOfPath(Path("b.txt"))));
+    QVERIFY(!Pane()->mayOpen(model->indexOfPath(Path("b.txt"))));
   }
 
   void selectionStaysAmongSiblings() {
     SelectInPane({Path("a.txt")});
-    const QModelIndex inner = frmMain->TV->Model()->IndexOfPath(Path("folder/visible.txt"));
-    frmMain->TV->selectionModel()->select(inner,
+    const QModelIndex inner = Pane()->driveModel()->indexOfPath(Path("folder/visible.txt"));
+    Pane()->selectionModel()->select(inner,
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("a.txt")});
+    QCOMPARE(Pane()->selectedPaths(), QStringList{Path("a.txt")});
   }
 
   void foldersAreSkippedUnlessWholeFoldersAreOn() {
@@ -251,8 +258,13 @@ class MainWindowTest : public QObject {
     MenuEntry("Encryption1", 1)->trigger();
     QCOMPARE(seen, QString("No files selected to decrypt."));
 
-    frmSettings->EncDirs->setChecked(true);
-    QStringList files = frmMain->CollectJobFiles();
+    Option("EncDirs")->setChecked(true);
+    QStringList files;
+    WhenModal([&](QWidget* modal) {
+      files = PassDialog().files();
+      PartOf<QPushButton>(modal, "btnCancel")->click();
+    });
+    MenuEntry("Encryption1", 0)->trigger();
     files.sort();
     QCOMPARE(files, (QStringList{Path("folder/.hidden.txt"), Path("folder/inner/deep.txt"),
                                  Path("folder/visible.txt")}));
@@ -263,38 +275,38 @@ class MainWindowTest : public QObject {
     WriteFile(Path("two-bytes.txt"), "##");
     ShowFolder(dir_.path());
     SelectInPane({Path("secret.txt")});
-    frmMain->rdSource->SetItemIndex(1);
-    WhenModal([&](QWidget*) {
-      frmPass->edPass1->clear();
-      frmPass->edPass2->clear();
-      QTest::keyClicks(frmPass->edPass1, "pane");
-      QTest::keyClicks(frmPass->edPass2, "pane");
-      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-      QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+    SourceActions()->setItemIndex(1);
+    WhenModal([&](QWidget* dialog) {
+      PartOf<QLineEdit>(dialog, "edPass1")->clear();
+      PartOf<QLineEdit>(dialog, "edPass2")->clear();
+      QTest::keyClicks(PartOf<QLineEdit>(dialog, "edPass1"), "pane");
+      QTest::keyClicks(PartOf<QLineEdit>(dialog, "edPass2"), "pane");
+      QTest::mouseClick(PartOf<QPushButton>(dialog, "btnEncrypt"), Qt::LeftButton);
+      QTest::mouseClick(PartOf<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     });
     Command("pEncryptItems0")->trigger();
     // The authenticated format, chosen when nothing is stored.
     QVERIFY(ReadFile(Path("secret.txt")).startsWith("##$QA"));
 
-    DriveModel* model = frmMain->TV->Model();
+    DriveModel* model = Pane()->driveModel();
     auto colourOf = [&](const QString& name, int column) {
-      const QModelIndex item = model->IndexOfPath(Path(name));
+      const QModelIndex item = model->indexOfPath(Path(name));
       return model->data(item.siblingAtColumn(column), Qt::ForegroundRole).value<QColor>();
     };
     QTRY_COMPARE(colourOf("secret.txt", 0), QColor(255, 0, 0));
     QCOMPARE(colourOf("secret.txt", 2), QColor(255, 0, 0));
     QVERIFY(
-        model->data(model->IndexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
+        model->data(model->indexOfPath(Path("secret.txt")), Qt::FontRole).value<QFont>().bold());
     QTest::qWait(100);
     QVERIFY(colourOf("two-bytes.txt", 0) != QColor(255, 0, 0));
   }
 
   void anEscapedFailureIsReportedAndTheProgramGoesOn() {
     // Deleting with nothing selected fails inside the command.
-    frmMain->TV->selectionModel()->clearSelection();
+    Pane()->selectionModel()->clearSelection();
     QString reported;
     WhenModal([&](QWidget* modal) {
-      static_cast<MessageDialog*>(modal)->OKBtn->click();  // "Yes" to the confirmation
+      PartOf<QPushButton>(modal, "OKBtn")->click();  // "Yes" to the confirmation
       WhenModal([&](QWidget* box) {
         reported = static_cast<QMessageBox*>(box)->text();
         box->close();
@@ -302,23 +314,23 @@ class MainWindowTest : public QObject {
     });
     Command("gToolsItems0")->trigger();
     QTRY_VERIFY(!reported.isEmpty());
-    QVERIFY(frmMain->isVisible());
+    QVERIFY(Main().isVisible());
   }
 
   void backAndNextWalkTheFolderHistory() {
-    frmMain->TV->ShowPath(Path("folder"));
-    frmMain->TV->ShowPath(Path("folder/inner"));
+    Pane()->showPath(Path("folder"));
+    Pane()->showPath(Path("folder/inner"));
     QVERIFY(Command("bLast")->isEnabled());
     Command("bLast")->trigger();
-    QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder"));
+    QCOMPARE(Pane()->firstSelectedPath(), Path("folder"));
     QVERIFY(Command("bNext")->isEnabled());
     Command("bNext")->trigger();
-    QCOMPARE(frmMain->TV->FirstSelectedPath(), Path("folder/inner"));
+    QCOMPARE(Pane()->firstSelectedPath(), Path("folder/inner"));
     QVERIFY(!Command("bNext")->isEnabled());
 
-    frmMain->TV->PopupMenuMRUPopup();
+    Pane()->fillRecentMenu();
     QStringList entries, folders;
-    for (QAction* entry : frmMain->TV->PopupMenuMRU->actions()) {
+    for (QAction* entry : RecentMenu()->actions()) {
       entries.append(entry->text());
       if (entry->isSeparator() || entry->text() == "Clear List...") continue;
       folders.append(entry->data().toString());
@@ -330,30 +342,30 @@ class MainWindowTest : public QObject {
     QVERIFY(!folders.contains(Path("folder/inner")));
     QVERIFY(!folders.contains(QString()));
     QCOMPARE(entries.last(), QString("Clear List..."));
-    frmMain->TV->PopupMenuMRU->actions().last()->trigger();
-    frmMain->TV->PopupMenuMRUPopup();
-    QVERIFY(frmMain->TV->PopupMenuMRU->isEmpty());
+    RecentMenu()->actions().last()->trigger();
+    Pane()->fillRecentMenu();
+    QVERIFY(RecentMenu()->isEmpty());
   }
 
   // The first folder a pane shows starts its history; nothing lies before
   // or after it.
   void aFreshPaneStartsItsHistoryWithTheFirstFolder() {
-    TBrowserPane pane;
-    pane.ShowPath(Path("a.txt"));
-    QCOMPARE(pane.CurrentFolder(), dir_.path());
-    QVERIFY(!pane.CanGoBack());
-    QVERIFY(!pane.CanGoForward());
-    pane.ShowPath(Path("folder/visible.txt"));
-    QCOMPARE(pane.CurrentFolder(), Path("folder"));
-    QVERIFY(pane.CanGoBack());
+    BrowserPane pane;
+    pane.showPath(Path("a.txt"));
+    QCOMPARE(pane.currentFolder(), dir_.path());
+    QVERIFY(!pane.canGoBack());
+    QVERIFY(!pane.canGoForward());
+    pane.showPath(Path("folder/visible.txt"));
+    QCOMPARE(pane.currentFolder(), Path("folder"));
+    QVERIFY(pane.canGoBack());
   }
 
   void renameInPlace() {
     WriteFile(Path("rename-me.txt"), "r");
     ShowFolder(dir_.path());
     SelectInPane({Path("rename-me.txt")});
-    frmMain->TV->edit(frmMain->TV->currentIndex());
-    auto* editor = frmMain->TV->findChild<QLineEdit*>();
+    Pane()->edit(Pane()->currentIndex());
+    auto* editor = Pane()->findChild<QLineEdit*>();
     QVERIFY(editor && editor->isVisible());
     editor->selectAll();
     QTest::keyClicks(editor, "renamed.txt");
@@ -366,16 +378,16 @@ class MainWindowTest : public QObject {
     QTemporaryDir elsewhere;
     const QString source = elsewhere.filePath("dropped.txt");
     WriteFile(source, "dropped");
-    DriveModel* model = frmMain->TV->Model();
+    DriveModel* model = Pane()->driveModel();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(source)});
-    const QModelIndex folder = model->IndexOfPath(Path("folder"));
+    const QModelIndex folder = model->indexOfPath(Path("folder"));
     QVERIFY(model->canDropMimeData(&data, Qt::CopyAction, -1, -1, folder));
     QVERIFY(model->dropMimeData(&data, Qt::CopyAction, -1, -1, folder));
     QCOMPARE(ReadFile(Path("folder/dropped.txt")), QByteArray("dropped"));
     QVERIFY(QFile::exists(source));
     // The dragged items of the pane carry their paths.
-    std::unique_ptr<QMimeData> dragged(model->mimeData({model->IndexOfPath(Path("a.txt"))}));
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->indexOfPath(Path("a.txt"))}));
     QVERIFY(dragged);
     QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(Path("a.txt"))});
   }
@@ -410,15 +422,15 @@ class MainWindowTest : public QObject {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(sources[0]), QUrl::fromLocalFile(sources[1])});
 
-    TBrowserPane* pane = frmMain->TV;
+    BrowserPane* pane = Pane();
     QWidget* receiver = pane->viewport();
     QPoint at(2, pane->viewport()->height() - 2);
     if (target == "window") {
-      receiver = frmMain;
-      at = QPoint(frmMain->width() / 2, frmMain->height() - 5);
+      receiver = &Main();
+      at = QPoint(Main().width() / 2, Main().height() - 5);
     } else {
       const QModelIndex item =
-          pane->Model()->IndexOfPath(Path(target == "folder" ? "inbox" : "c.txt"));
+          pane->driveModel()->indexOfPath(Path(target == "folder" ? "inbox" : "c.txt"));
       pane->scrollTo(item);
       at = pane->visualRect(item).center();
     }
@@ -444,7 +456,7 @@ class MainWindowTest : public QObject {
       QFile::remove(Path("inbox/" + name));
     }
     if (!copied) {
-      QStringList selected = pane->SelectedPaths();
+      QStringList selected = pane->selectedPaths();
       selected.sort();
       QCOMPARE(selected, sources);
     }
@@ -456,21 +468,21 @@ class MainWindowTest : public QObject {
     QVERIFY(QDir::setCurrent(dir_.path()));
     const QByteArray absolute = QFile::encodeName(Path("c.txt"));
     const char* const argv[] = {"quillock", "a.txt", "-platform", absolute.constData()};
-    const QStringList paths = CommandLinePaths(4, argv);
+    const QStringList paths = commandLinePaths(4, argv);
     QVERIFY(QDir::setCurrent(here));
     QCOMPARE(paths, (QStringList{Path("a.txt"), Path("-platform"), Path("c.txt")}));
-    frmMain->SelectItems(paths);
-    QCOMPARE(frmMain->TV->SelectedPaths().size(), 2);
-    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("a.txt")));
-    QVERIFY(frmMain->TV->SelectedPaths().contains(Path("c.txt")));
-    QCOMPARE(frmMain->TV->CurrentFolder(), dir_.path());
+    Main().selectItems(paths);
+    QCOMPARE(Pane()->selectedPaths().size(), 2);
+    QVERIFY(Pane()->selectedPaths().contains(Path("a.txt")));
+    QVERIFY(Pane()->selectedPaths().contains(Path("c.txt")));
+    QCOMPARE(Pane()->currentFolder(), dir_.path());
   }
 
   void refreshKeepsSelectionAndOpenFolders() {
     SelectInPane({Path("b.txt")});
     Command("bRefresh")->trigger();
-    QCOMPARE(frmMain->TV->SelectedPaths(), QStringList{Path("b.txt")});
-    QVERIFY(frmMain->TV->isExpanded(frmMain->TV->Model()->IndexOfPath(dir_.path())));
+    QCOMPARE(Pane()->selectedPaths(), QStringList{Path("b.txt")});
+    QVERIFY(Pane()->isExpanded(Pane()->driveModel()->indexOfPath(dir_.path())));
   }
 
   // A long folder scrolled half way: Refresh keeps the folder, the selection
@@ -478,28 +490,28 @@ class MainWindowTest : public QObject {
   void refreshKeepsThePlaceAndShowsNewSizes() {
     QTemporaryDir long_;
     for (int i = 0; i < 120; ++i) WriteFile(long_.filePath(QString("row%1.txt").arg(i, 3, 10, QChar('0'))), "x");
-    frmMain->resize(900, 560);
+    Main().resize(900, 560);
     ShowFolder(long_.path());
     const QString chosen = long_.filePath("row060.txt");
     SelectInPane({chosen});
-    TBrowserPane* pane = frmMain->TV;
+    BrowserPane* pane = Pane();
     QScrollBar* bar = pane->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum() / 2 + 3);
     // The place is the line at the top of the view: other folders above it
     // (the system's temporary folder) may change meanwhile.
-    auto topLine = [&] { return pane->FilePath(pane->indexAt(QPoint(1, 1)).siblingAtColumn(0)); };
+    auto topLine = [&] { return pane->filePath(pane->indexAt(QPoint(1, 1)).siblingAtColumn(0)); };
     const QString top = topLine();
     QVERIFY(top.startsWith(long_.path()));
     auto sizeText = [&] {
-      return pane->Model()->IndexOfPath(chosen).siblingAtColumn(1).data().toString();
+      return pane->driveModel()->indexOfPath(chosen).siblingAtColumn(1).data().toString();
     };
     const QString before = sizeText();
     WriteFile(chosen, QByteArray(5000, 'y'));
     Command("bRefresh")->trigger();
     QTRY_VERIFY2(sizeText() != before, qPrintable(sizeText()));
-    QCOMPARE(pane->SelectedPaths(), QStringList{chosen});
-    QCOMPARE(pane->CurrentFolder(), long_.path());
+    QCOMPARE(pane->selectedPaths(), QStringList{chosen});
+    QCOMPARE(pane->currentFolder(), long_.path());
     // Folders are read again in the background, moving rows as they come;
     // the top line is put back after each (later on a busy machine).
     QTRY_COMPARE(topLine(), top);
@@ -518,19 +530,19 @@ class MainWindowTest : public QObject {
 
   // A screen reader finds a name for every control of the window.
   void everyControlHasAnAccessibleName() {
-    const QStringList unnamed = accessibility_check::UnnamedControls(frmMain);
+    const QStringList unnamed = accessibility_check::UnnamedControls(&Main());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
 
   // Every Tab stop of the window looks different while it has the focus:
   // Tab walks the whole chain once, each stop seen with and without it.
   void everyTabStopShowsItsFocus() {
-    frmMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    frmMain->TV->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), frmMain->TV);
-    QTest::keyClick(frmMain->TV, Qt::Key_Tab);  // styles show focus once the keyboard moves it
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != frmMain->TV);
+    Main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    Pane()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Pane()));
+    QTest::keyClick(Pane(), Qt::Key_Tab);  // styles show focus once the keyboard moves it
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != Pane());
     QStringList unseen;
     QList<QWidget*> visited;
     for (QWidget* stop = QApplication::focusWidget(); stop && !visited.contains(stop);) {
@@ -555,19 +567,19 @@ class MainWindowTest : public QObject {
     // Typed into the pane of the active window; the offscreen platform does
     // not hand the activation back after a dialog by itself.
     auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      frmMain->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(frmMain));
-      frmMain->TV->setFocus();
+      Main().activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&Main()));
+      Pane()->setFocus();
       QTest::qWait(20);
-      QTest::keyClick(frmMain->TV, key, modifiers);
+      QTest::keyClick(Pane(), key, modifiers);
     };
 
     bool decryptMode = false;
     int dialogs = 0;
     auto cancelPasswordDialog = [&](QWidget* modal) {
       ++dialogs;
-      decryptMode = frmPass->DecryptMode;
-      static_cast<PasswordDialog*>(modal)->btnCancel->click();
+      decryptMode = PassDialog().mode() == JobMode::Decrypt;
+      PartOf<QPushButton>(modal, "btnCancel")->click();
     };
     WhenModal(cancelPasswordDialog);
     type(Qt::Key_E, Qt::ControlModifier);
@@ -586,26 +598,26 @@ class MainWindowTest : public QObject {
     // In the message log the key deletes nothing.
     int deleteRuns = 0;
     auto deleteCounter = connect(Command("gToolsItems0"), &QAction::triggered, [&] { ++deleteRuns; });
-    frmMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    frmMain->LVMessages->setFocus();
+    Main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    Log()->setFocus();
     QTest::qWait(20);
     QTimer::singleShot(500, [] {  // a confirmation that should not be there
       if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    QTest::keyClick(frmMain->LVMessages, Qt::Key_Delete);
+    QTest::keyClick(Log(), Qt::Key_Delete);
     disconnect(deleteCounter);
     QCOMPARE(deleteRuns, 0);
 
     int reloads = 0;
-    auto counter = connect(frmMain->TV->Model(), &QAbstractItemModel::modelReset,
+    auto counter = connect(Pane()->driveModel(), &QAbstractItemModel::modelReset,
                            [&] { ++reloads; });
     type(Qt::Key_F5);
     disconnect(counter);
     QCOMPARE(reloads, 1);
 
     type(Qt::Key_F1);
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl(OnlineHelpAddress())});
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(onlineHelpAddress())});
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
 
@@ -614,8 +626,8 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QMenu>("Encryption1")->actions().contains(Command("pEncryptItems0")));
 
     type(Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(!frmMain->isVisible());
-    DestroyLongLivedWindows();
+    QVERIFY(!Main().isVisible());
+    EndProgram();
     StartProgram();
     ShowFolder(dir_.path());
   }
@@ -623,21 +635,21 @@ class MainWindowTest : public QObject {
   // Runs last: Esc closes the window, even from an edit in progress, and
   // the stored choices come back in the next start.
   void escClosesAndTheChoicesComeBack() {
-    frmMain->cmbAlgorithm->SetItemIndex(11);
-    frmMain->rdSource->SetItemIndex(2);
+    Algorithms()->setItemIndex(11);
+    SourceActions()->setItemIndex(2);
     SelectInPane({Path("c.txt")});
-    frmMain->TV->edit(frmMain->TV->currentIndex());
-    auto* editor = frmMain->TV->findChild<QLineEdit*>();
+    Pane()->edit(Pane()->currentIndex());
+    auto* editor = Pane()->findChild<QLineEdit*>();
     QVERIFY(editor && editor->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
-    QVERIFY(!frmMain->isVisible());
-    DestroyLongLivedWindows();
+    QVERIFY(!Main().isVisible());
+    EndProgram();
 
     StartProgram();
-    QCOMPARE(frmMain->cmbAlgorithm->ItemIndex(), 11);
-    QCOMPARE(frmMain->rdSource->ItemIndex(), 2);
+    QCOMPARE(Algorithms()->itemIndex(), 11);
+    QCOMPARE(SourceActions()->itemIndex(), 2);
     // At start the group bar and the menu offer Object Properties alike.
-    auto* groupButton = frmMain->findChild<QToolButton*>("gToolsItems3Button");
+    auto* groupButton = Main().findChild<QToolButton*>("gToolsItems3Button");
     QVERIFY(groupButton);
     QAction* menuEntry = nullptr;
     for (QAction* entry : Find<QMenu>("File1")->actions())

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,21 +15,44 @@
 #include <atomic>
 #include <thread>
 
+#include "common/process.h"
+#include "desktop/common/icons.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/jobs/job_relay.h"
+#include "desktop/jobs/overwrite_prompt.h"
 #include "jobs/container.h"
-#include "jobs/ui/job_relay.h"
-#include "jobs/ui/overwrite_prompt.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
-#include "windows_test_support.h"
-#include "ui/message_dialog.h"
-#include "ui/radio_group.h"
-#include "common/process.h"
 #include "system_skips.h"
+#include "windows_test_support.h"
 
 using namespace quillock;
 using namespace test_support;
 
 namespace {
+
+// The dialog's parts, by their object names.
+QLineEdit* Edit(const char* name) { return PartOf<QLineEdit>(&PassDialog(), name); }
+QPushButton* Button(const char* name) { return PartOf<QPushButton>(&PassDialog(), name); }
+QLabel* Label(const char* name) { return PartOf<QLabel>(&PassDialog(), name); }
+QProgressBar* Bar(const char* name) { return PartOf<QProgressBar>(&PassDialog(), name); }
+QWidget* ProgramMessageBox() { return &Program()->messageBox(); }
+
+// What the main window hands the dialog with each run: its algorithm and
+// source action, and the settings' options.
+JobChoices choices;
+
+void ChooseAlgorithm(int index) {
+  choices.algorithmIndex = index;
+  const std::string_view caption = AlgorithmTable()[std::size_t(index)].caption;
+  choices.algorithmCaption = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
+}
+
+// Opens the dialog for the files as the Encrypt and Decrypt commands do.
+int Open(const QStringList& files, bool decrypt) {
+  PassDialog().setJob(files, decrypt ? JobMode::Decrypt : JobMode::Encrypt, choices);
+  return PassDialog().exec();
+}
 
 struct RunResult {
   QString title, gbTitle, labAlg, processedAtShow;
@@ -44,47 +68,57 @@ struct RunResult {
 RunResult RunDialog(const QStringList& files, bool decrypt, const QString& password,
                     const QString& confirmation, int expectedMessages = 0) {
   RunResult result;
-  frmPass->FileList = files;
-  frmPass->DecryptMode = decrypt;
   WhenModal([&](QWidget*) {
-    result.title = frmPass->windowTitle();
-    result.gbTitle = frmPass->gb->title();
-    result.labAlg = frmPass->labAlg->text();
-    result.processedAtShow = frmPass->labProcessed->text();
-    result.confirmShown = frmPass->edPass2->isVisible();
-    frmPass->edPass1->clear();
-    QTest::keyClicks(frmPass->edPass1, password);
+    result.title = PassDialog().windowTitle();
+    result.gbTitle = PartOf<QGroupBox>(&PassDialog(), "gb")->title();
+    result.labAlg = Label("labAlg")->text();
+    result.processedAtShow = Label("labProcessed")->text();
+    result.confirmShown = Edit("edPass2")->isVisible();
+    Edit("edPass1")->clear();
+    QTest::keyClicks(Edit("edPass1"), password);
     if (!decrypt) {
-      frmPass->edPass2->clear();
-      QTest::keyClicks(frmPass->edPass2, confirmation);
+      Edit("edPass2")->clear();
+      QTest::keyClicks(Edit("edPass2"), confirmation);
     }
     for (int i = 0; i < expectedMessages; ++i) {
       // Only the program's own message box: a question the job asks
       // meanwhile (a taken name) is another window with other buttons.
-      WhenModalMatching([](QWidget* box) { return box == frmMessage; },
-                        [&](QWidget*) {
-                          result.messages.append(frmMessage->labMsg->text());
-                          frmMessage->OKBtn->click();
+      WhenModalMatching([](QWidget* box) { return box == ProgramMessageBox(); },
+                        [&](QWidget* box) {
+                          result.messages.append(PartOf<QLabel>(box, "labMsg")->text());
+                          PartOf<QPushButton>(box, "OKBtn")->click();
                         },
-                        frmPass);
+                        &PassDialog());
     }
-    QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-    result.processed = frmPass->labProcessed->text();
-    result.current = frmPass->labCurrent->text();
-    result.totalValue = frmPass->pgTotal->value();
-    result.totalMax = frmPass->pgTotal->maximum();
-    result.currentValue = frmPass->pgCurrent->value();
-    result.currentMax = frmPass->pgCurrent->maximum();
-    result.okShown = frmPass->btnOk->isVisible();
-    result.encryptShown = frmPass->btnEncrypt->isVisible();
-    result.cancelShown = frmPass->btnCancel->isVisible();
-    if (frmPass->btnOk->isVisible())
-      QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+    QTest::mouseClick(Button("btnEncrypt"), Qt::LeftButton);
+    result.processed = Label("labProcessed")->text();
+    result.current = Label("labCurrent")->text();
+    result.totalValue = Bar("pgTotal")->value();
+    result.totalMax = Bar("pgTotal")->maximum();
+    result.currentValue = Bar("pgCurrent")->value();
+    result.currentMax = Bar("pgCurrent")->maximum();
+    result.okShown = Button("btnOk")->isVisible();
+    result.encryptShown = Button("btnEncrypt")->isVisible();
+    result.cancelShown = Button("btnCancel")->isVisible();
+    if (Button("btnOk")->isVisible())
+      QTest::mouseClick(Button("btnOk"), Qt::LeftButton);
     else
-      QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
   });
-  frmPass->exec();
+  Open(files, decrypt);
   return result;
+}
+
+// The texts of both password edits as an encryption opens, before anything
+// is typed; the dialog is then cancelled.
+QStringList PasswordsShownForEncryption(const QStringList& files) {
+  QStringList shown;
+  WhenModal([&](QWidget*) {
+    shown << Edit("edPass1")->text() << Edit("edPass2")->text();
+    Button("btnCancel")->click();
+  });
+  Open(files, false);
+  return shown;
 }
 
 // Looks at the dialog every few milliseconds while a job runs in it.
@@ -93,7 +127,7 @@ class JobProbe {
   explicit JobProbe(std::function<void()> look) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [look] {
-      if (frmPass->JobActive()) look();
+      if (PassDialog().isJobRunning()) look();
     });
     timer_.start();
   }
@@ -123,16 +157,12 @@ class PassDialogTest : public QObject {
   }
   void cleanupTestCase() {
     QCOMPARE(UnansweredModals(), 0);
-    DestroyLongLivedWindows();
+    EndProgram();
   }
   void cleanup() { QCOMPARE(DropWaitingAnswers(), 0); }
   void init() {
-    frmSettings->ShowPasswords->setChecked(false);
-    frmSettings->ClearPasswords->setChecked(false);
-    frmPass->SavedPassword.clear();
-    frmPass->SavedConfirmation.clear();
-    frmMain->cmbAlgorithm->SetItemIndex(0);
-    frmMain->rdSource->SetItemIndex(1);
+    choices = {};
+    ChooseAlgorithm(0);
   }
 
   void encryptsAndDecryptsInPlace_data() {
@@ -147,12 +177,12 @@ class PassDialogTest : public QObject {
     const QByteArray first = Pattern(20000, algorithm), second = Pattern(5, algorithm + 1);
     WriteFile(Path("first.doc"), first);
     WriteFile(Path("second.doc"), second);
-    frmMain->cmbAlgorithm->SetItemIndex(algorithm);
+    ChooseAlgorithm(algorithm);
 
     RunResult run = RunDialog({Path("first.doc"), Path("second.doc")}, false, "s3cret", "s3cret");
     QCOMPARE(run.title, QString("    Encrypt Files"));
     QCOMPARE(run.gbTitle, QString(" Encryption "));
-    QCOMPARE(run.labAlg, frmMain->cmbAlgorithm->SelectedText());
+    QCOMPARE(run.labAlg, choices.algorithmCaption);
     QCOMPARE(run.processedAtShow, QString("Processed 0 of 2 files"));
     QVERIFY(run.confirmShown);
     QCOMPARE(run.processed, QString("Processed 2 of 2 files"));
@@ -184,7 +214,7 @@ class PassDialogTest : public QObject {
   void leaveKeepsTheSourceBesideTheContainer() {
     const QByteArray plain = Pattern(9000);
     WriteFile(Path("report.txt"), plain);
-    frmMain->rdSource->SetItemIndex(0);
+    choices.sourceAction = SourceFileAction::Leave;
     RunDialog({Path("report.txt")}, false, "pw", "pw");
     QCOMPARE(ReadFile(Path("report.txt")), plain);
     QCOMPARE(ReadFile(Path("report.txt.enc")).size(), plain.size() + 21);
@@ -216,20 +246,18 @@ class PassDialogTest : public QObject {
 
     QString seen;
     bool stillReady = false, passFocused = false;
-    frmPass->FileList = {Path("untouched.txt")};
-    frmPass->DecryptMode = false;
     WhenModal([&](QWidget*) {
-      frmPass->edPass1->clear();
-      frmPass->edPass2->clear();
-      QTest::keyClicks(frmPass->edPass1, password);
-      QTest::keyClicks(frmPass->edPass2, confirmation);
-      ClickInNextModal("OKBtn", &seen, frmPass);
-      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-      stillReady = frmPass->btnEncrypt->isVisible() && frmPass->btnCancel->isVisible();
-      passFocused = frmPass->focusWidget() == frmPass->edPass1;
-      QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+      Edit("edPass1")->clear();
+      Edit("edPass2")->clear();
+      QTest::keyClicks(Edit("edPass1"), password);
+      QTest::keyClicks(Edit("edPass2"), confirmation);
+      ClickInNextModal("OKBtn", &seen, &PassDialog());
+      QTest::mouseClick(Button("btnEncrypt"), Qt::LeftButton);
+      stillReady = Button("btnEncrypt")->isVisible() && Button("btnCancel")->isVisible();
+      passFocused = PassDialog().focusWidget() == Edit("edPass1");
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
     });
-    frmPass->exec();
+    Open({Path("untouched.txt")}, false);
     QCOMPARE(seen, message);
     QVERIFY(stillReady);
     QVERIFY(passFocused);
@@ -252,20 +280,18 @@ class PassDialogTest : public QObject {
   // An empty password starts a decryption; the dialog says beforehand what
   // it will do, and says nothing once a password is typed or when encrypting.
   void anEmptyDecryptionPasswordIsExplained() {
-    frmPass->FileList = {Path("x")};
     for (bool decrypt : {false, true}) {
-      frmPass->DecryptMode = decrypt;
       bool emptyShown = false, typedShown = true;
       QString text;
       WhenModal([&](QWidget*) {
-        frmPass->edPass1->clear();
-        emptyShown = frmPass->labPasswordHint->isVisible();
-        text = frmPass->labPasswordHint->text();
-        QTest::keyClicks(frmPass->edPass1, "a");
-        typedShown = frmPass->labPasswordHint->isVisible();
-        frmPass->btnCancel->click();
+        Edit("edPass1")->clear();
+        emptyShown = Label("labPasswordHint")->isVisible();
+        text = Label("labPasswordHint")->text();
+        QTest::keyClicks(Edit("edPass1"), "a");
+        typedShown = Label("labPasswordHint")->isVisible();
+        Button("btnCancel")->click();
       });
-      frmPass->exec();
+      Open({Path("x")}, decrypt);
       QCOMPARE(emptyShown, decrypt);
       if (decrypt) QCOMPARE(text, QString("No password entered: files encrypted with a password will be skipped."));
       QVERIFY(!typedShown);
@@ -273,17 +299,15 @@ class PassDialogTest : public QObject {
   }
 
   void passwordsAreMaskedUnlessShown() {
-    frmPass->FileList = {Path("x")};
-    frmPass->DecryptMode = false;
     for (bool shown : {false, true}) {
-      frmSettings->ShowPasswords->setChecked(shown);
+      choices.options.showPasswords = shown;
       QLineEdit::EchoMode first{}, second{};
       WhenModal([&](QWidget*) {
-        first = frmPass->edPass1->echoMode();
-        second = frmPass->edPass2->echoMode();
-        frmPass->btnCancel->click();
+        first = Edit("edPass1")->echoMode();
+        second = Edit("edPass2")->echoMode();
+        Button("btnCancel")->click();
       });
-      frmPass->exec();
+      Open({Path("x")}, false);
       const QLineEdit::EchoMode expected = shown ? QLineEdit::Normal : QLineEdit::Password;
       QCOMPARE(first, expected);
       QCOMPARE(second, expected);
@@ -295,40 +319,30 @@ class PassDialogTest : public QObject {
     RunDialog({Path("r1.txt")}, false, "kept", "kept");
     // A decryption in between types something else into the first edit.
     RunDialog({Path("r1.txt")}, true, "kept-not", {}, 1);
-    QString first, second;
-    frmPass->FileList = {Path("r1.txt")};
-    frmPass->DecryptMode = false;
-    WhenModal([&](QWidget*) {
-      first = frmPass->edPass1->text();
-      second = frmPass->edPass2->text();
-      frmPass->btnCancel->click();
-    });
-    frmPass->exec();
-    QCOMPARE(first, QString("kept"));
-    QCOMPARE(second, QString("kept"));
+    const QStringList shown = PasswordsShownForEncryption({Path("r1.txt")});
+    QCOMPARE(shown, (QStringList{"kept", "kept"}));
   }
 
   void clearedPasswordsAreNotRemembered() {
-    frmSettings->ClearPasswords->setChecked(true);
+    choices.options.clearPasswords = true;
     WriteFile(Path("c1.txt"), "one");
     RunDialog({Path("c1.txt")}, false, "gone", "gone");
-    QVERIFY(frmPass->edPass1->text().isEmpty());
-    QVERIFY(frmPass->edPass2->text().isEmpty());
-    QVERIFY(frmPass->SavedPassword.isEmpty());
-    QVERIFY(frmPass->SavedConfirmation.isEmpty());
+    QVERIFY(Edit("edPass1")->text().isEmpty());
+    QVERIFY(Edit("edPass2")->text().isEmpty());
+    // Nothing was remembered to fill them with in the next encryption.
+    choices.options.clearPasswords = false;
+    QCOMPARE(PasswordsShownForEncryption({Path("c1.txt")}), (QStringList{"", ""}));
   }
 
   void fivePathsAreCountedWhenTheDialogOpens() {
-    frmPass->FileList = {"/a", "/b", "/c", "/d", "/e"};
-    frmPass->DecryptMode = true;
     QString processed;
     bool cancelClosed = false;
     WhenModal([&](QWidget*) {
-      processed = frmPass->labProcessed->text();
-      QTest::keyClick(frmPass, Qt::Key_Escape);
-      cancelClosed = !frmPass->isVisible();
+      processed = Label("labProcessed")->text();
+      QTest::keyClick(&PassDialog(), Qt::Key_Escape);
+      cancelClosed = !PassDialog().isVisible();
     });
-    frmPass->exec();
+    Open({"/a", "/b", "/c", "/d", "/e"}, true);
     QCOMPARE(processed, QString("Processed 0 of 5 files"));
     QVERIFY(cancelClosed);
   }
@@ -337,7 +351,7 @@ class PassDialogTest : public QObject {
   void skippedFilesAreLogged() {
     WriteFile(Path("held.txt"), "held by another process");
     WriteFile(Path("done.txt"), "##$00 already a container, whatever follows");
-    const int before = frmMain->LVMessages->topLevelItemCount();
+    const int before = Log()->topLevelItemCount();
     {
       const quillock::testing::FileHolder holder(Path("held.txt").toStdU16String(), false);
       QVERIFY(holder.holding());
@@ -348,14 +362,14 @@ class PassDialogTest : public QObject {
       }
     }
 
-    QTreeWidget* log = frmMain->LVMessages;
+    QTreeWidget* log = Log();
     QCOMPARE(log->topLevelItemCount(), before + 4);
     const QStringList expected = {"  1 file(s) skiped because file(s) in use.",
                                   "  1 file(s) skiped because file(s) already encrypted."};
     for (int i = 0; i < 4; ++i) {
       QTreeWidgetItem* line = log->topLevelItem(before + i);
       QCOMPARE(line->text(0), expected[i % 2]);
-      const QIcon picture = frmMain->IL2[i % 2 == 0 ? 1 : 0];
+      const QIcon picture = i % 2 == 0 ? icons::logWarning() : icons::logInformation();
       QCOMPARE(line->icon(0).pixmap(16).toImage(), picture.pixmap(16).toImage());
     }
     QCOMPARE(ReadFile(Path("done.txt")), QByteArray("##$00 already a container, whatever follows"));
@@ -367,42 +381,38 @@ class PassDialogTest : public QObject {
     RunResult result = RunDialog({Path("vanished.txt")}, false, "x", "x", 1);
     QVERIFY(result.okShown);
     QCOMPARE(result.messages, QStringList{"Check message log for errors."});
-    QTreeWidget* log = frmMain->LVMessages;
+    QTreeWidget* log = Log();
     QTreeWidgetItem* last = log->topLevelItem(log->topLevelItemCount() - 1);
     QCOMPARE(last->text(0), "  " + Path("vanished.txt") + ": not encrypted, No such file or directory.");
-    QVERIFY(!frmPass->isVisible());
+    QVERIFY(!PassDialog().isVisible());
   }
 
   // A failure that stops the job is shown by the error report; the dialog
   // stands finished and the program goes on, also when the job failed
   // before it began.
   void aFailureReachesTheErrorReport() {
-    const auto algorithmHook = frmPass->hooks.algorithmIndex;
-    frmPass->hooks.algorithmIndex = [] { return 99; };
+    choices.algorithmIndex = 99;  // no algorithm has it
     QString reported;
     RunResult result;
-    frmPass->FileList = {Path("kept.txt")};
     WriteFile(Path("kept.txt"), "kept");
-    frmPass->DecryptMode = false;
     WhenModal([&](QWidget*) {
-      QTest::keyClicks(frmPass->edPass1, "x");
-      frmPass->edPass2->setText(frmPass->edPass1->text());
+      QTest::keyClicks(Edit("edPass1"), "x");
+      Edit("edPass2")->setText(Edit("edPass1")->text());
       WhenModal(
           [&](QWidget* box) {
             reported = static_cast<QMessageBox*>(box)->text();
             box->close();
           },
-          frmPass);
-      QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-      result.okShown = frmPass->btnOk->isVisible();
-      frmPass->btnOk->click();
+          &PassDialog());
+      QTest::mouseClick(Button("btnEncrypt"), Qt::LeftButton);
+      result.okShown = Button("btnOk")->isVisible();
+      Button("btnOk")->click();
     });
-    frmPass->exec();
-    frmPass->hooks.algorithmIndex = algorithmHook;
+    Open({Path("kept.txt")}, false);
     QVERIFY(!reported.isEmpty());
     QVERIFY(result.okShown);
     QCOMPARE(ReadFile(Path("kept.txt")), QByteArray("kept"));
-    QVERIFY(!frmPass->isVisible());
+    QVERIFY(!PassDialog().isVisible());
   }
 
   // Cancel, Esc or the close box in the middle of a job of four files: the
@@ -429,23 +439,23 @@ class PassDialogTest : public QObject {
       files << folder.filePath(QString("part%1.bin").arg(i));
       WriteFile(files.last(), Pattern(6 << 20, i));
     }
-    frmMain->cmbAlgorithm->SetItemIndex(12);  // the slowest cipher leaves time to press
+    ChooseAlgorithm(12);  // the slowest cipher leaves time to press
     if (decrypt) RunDialog(files, false, "stop", "stop");
     for (const QString& file : files) before << ReadFile(file);
 
     const QString second = (decrypt ? "Decrypting: " : "Encrypting: ") + QFileInfo(files[1]).fileName();
     bool pressed = false, stillOpen = false, cancelShown = false;
     JobProbe probe([&] {
-      cancelShown = cancelShown || frmPass->btnCancel->isVisible();
-      if (pressed || frmPass->labCurrent->text() != second) return;
+      cancelShown = cancelShown || Button("btnCancel")->isVisible();
+      if (pressed || Label("labCurrent")->text() != second) return;
       pressed = true;
       if (way == "Cancel")
-        QTest::mouseClick(frmPass->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
       else if (way == "Esc")
-        QTest::keyClick(frmPass, Qt::Key_Escape);
+        QTest::keyClick(&PassDialog(), Qt::Key_Escape);
       else
-        frmPass->close();
-      stillOpen = frmPass->isVisible();
+        PassDialog().close();
+      stillOpen = PassDialog().isVisible();
     });
     const int logBefore = LogLines().size();
     const RunResult run = RunDialog(files, decrypt, "stop", "stop");
@@ -454,8 +464,8 @@ class PassDialogTest : public QObject {
     QVERIFY(cancelShown);
     QVERIFY(stillOpen);
     QVERIFY(run.okShown);
-    QVERIFY(frmPass->Report.Cancelled);
-    const int done = int(frmPass->Report.FilesDone);
+    QVERIFY(PassDialog().lastReport().Cancelled);
+    const int done = int(PassDialog().lastReport().FilesDone);
     QVERIFY2(done >= 1 && done < kCount, qPrintable(QString::number(done)));
     const QStringList newLines = LogLines().mid(logBefore);
     const QRegularExpression doneOfAll(QString("\\b%1\\b.*\\b%2\\b").arg(done).arg(kCount));
@@ -484,13 +494,13 @@ class PassDialogTest : public QObject {
       const QByteArray block = Pattern(1 << 20);
       for (int i = 0; i < 48; ++i) file.write(block);
     }
-    frmMain->rdSource->SetItemIndex(0);
+    choices.sourceAction = SourceFileAction::Leave;
     QList<QPair<int, int>> current, total;  // bar value and maximum
     bool shownThroughout = true;
     JobProbe probe([&] {
-      current.append({frmPass->pgCurrent->value(), frmPass->pgCurrent->maximum()});
-      total.append({frmPass->pgTotal->value(), frmPass->pgTotal->maximum()});
-      shownThroughout = shownThroughout && frmPass->isVisible();
+      current.append({Bar("pgCurrent")->value(), Bar("pgCurrent")->maximum()});
+      total.append({Bar("pgTotal")->value(), Bar("pgTotal")->maximum()});
+      shownThroughout = shownThroughout && PassDialog().isVisible();
     });
     RunDialog({big}, false, "large", "large");
     QVERIFY(shownThroughout);
@@ -505,14 +515,14 @@ class PassDialogTest : public QObject {
   void progressTextCountsDownToTheEnd() {
     const QString big = Path("slow.bin");
     WriteFile(big, Pattern(64 << 20, 3));
-    frmMain->rdSource->SetItemIndex(0);
-    frmMain->cmbAlgorithm->SetItemIndex(12);
+    choices.sourceAction = SourceFileAction::Leave;
+    ChooseAlgorithm(12);
     const QRegularExpression timeLeft("(?:(\\d+) min )?(\\d+) s left$");
     const QRegularExpression running("^\\d+% of file, \\d+% of all, \\d+\\.\\d MB/s, ");
     QList<int> secondsLeft;
     QStringList texts;
     JobProbe probe([&] {
-      const QString text = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+      const QString text = Label("labProgressDetail")->text();
       if (texts.isEmpty() || texts.last() != text) texts << text;
       const QRegularExpressionMatch match = timeLeft.match(text);
       if (!match.hasMatch()) return;
@@ -526,7 +536,7 @@ class PassDialogTest : public QObject {
 
     QVERIFY2(secondsLeft.size() >= 2, qPrintable(texts.join(" | ")));
     QVERIFY2(secondsLeft.last() < secondsLeft.first(), qPrintable(texts.join(" | ")));
-    const QString last = frmPass->findChild<QLabel*>("labProgressDetail")->text();
+    const QString last = Label("labProgressDetail")->text();
     QVERIFY2(last.startsWith("100% of file, 100% of all, "), qPrintable(last));
   }
 
@@ -550,28 +560,27 @@ class PassDialogTest : public QObject {
     if (decrypt) RunDialog({Path("enter.txt")}, false, password, password);
     const QByteArray before = ReadFile(Path("enter.txt"));
 
-    frmPass->FileList = {Path("enter.txt")};
-    frmPass->DecryptMode = decrypt;
     QString seen;
     bool okShown = false;
     WhenModal([&](QWidget*) {
-      frmPass->edPass1->clear();
-      frmPass->edPass2->clear();
-      QTest::keyClicks(frmPass->edPass1, password);
-      QLineEdit* last = frmPass->edPass1;
+      Edit("edPass1")->clear();
+      Edit("edPass2")->clear();
+      QTest::keyClicks(Edit("edPass1"), password);
+      QLineEdit* last = Edit("edPass1");
       if (!decrypt) {
-        QTest::keyClicks(frmPass->edPass2, password);
-        last = frmPass->edPass2;
+        QTest::keyClicks(Edit("edPass2"), password);
+        last = Edit("edPass2");
       }
-      if (!message.isEmpty()) ClickInNextModal("OKBtn", &seen, frmPass);
+      if (!message.isEmpty()) ClickInNextModal("OKBtn", &seen, &PassDialog());
       last->setFocus();
       QTest::keyClick(last, Qt::Key_Return);
-      okShown = frmPass->btnOk->isVisible();
+      okShown = Button("btnOk")->isVisible();
       // Once the job has ended Enter is OK; before it, Cancel closes.
-      QTest::keyClick(okShown ? static_cast<QWidget*>(frmPass->btnOk) : frmPass, okShown ? Qt::Key_Return : Qt::Key_Escape);
+      QTest::keyClick(okShown ? static_cast<QWidget*>(Button("btnOk")) : &PassDialog(),
+                      okShown ? Qt::Key_Return : Qt::Key_Escape);
     });
-    frmPass->exec();
-    QVERIFY(!frmPass->isVisible());
+    Open({Path("enter.txt")}, decrypt);
+    QVERIFY(!PassDialog().isVisible());
     QCOMPARE(seen, message);
     QCOMPARE(okShown, message.isEmpty());
     const QByteArray after = ReadFile(Path("enter.txt"));
@@ -598,16 +607,22 @@ class PassDialogTest : public QObject {
   void takenNamesAreAskedAbout() {
     QFETCH(QStringList, answers);
     QFETCH(QList<int>, choices);
-    JobRelay relay(frmPass, [](const std::filesystem::path& taken) { return AskOverwriteQuestion(frmPass, taken); });
+    JobRelay relay(&PassDialog(),
+                   [](const std::filesystem::path& taken) { return askOverwriteQuestion(&PassDialog(), taken); });
     QStringList asked;
-    for (const QString& answer : answers) {
-      WhenModal([&asked, answer](QWidget* modal) {
+    // One answer waits at a time, so that each question gets the answer
+    // meant for it however the waiting timers take turns.
+    std::function<void(int)> answerQuestion = [&](int index) {
+      WhenModal([&, index](QWidget* modal) {
         QCOMPARE(modal->objectName(), QString("msgOverwrite"));
+        const QString answer = answers[index];
         asked << static_cast<QMessageBox*>(modal)->text();
         modal->findChild<QCheckBox*>("chkOverwriteAll")->setChecked(answer.endsWith('+'));
         modal->findChild<QPushButton*>(QString(answer).remove('+'))->click();
+        if (index + 1 < answers.size()) answerQuestion(index + 1);
       });
-    }
+    };
+    answerQuestion(0);
     QList<int> got;
     std::atomic<bool> ended{false};
     std::thread job([&] {
@@ -628,7 +643,7 @@ class PassDialogTest : public QObject {
     const QByteArray plain = Pattern(12000, 6), other = "someone else's file";
     WriteFile(Path("taken.txt"), plain);
     WriteFile(Path("taken.txt.enc"), other);
-    frmMain->rdSource->SetItemIndex(0);
+    choices.sourceAction = SourceFileAction::Leave;
     QString asked;
     windows_test::ModalAnswerer answerer;
     answerer.Next(
@@ -636,7 +651,7 @@ class PassDialogTest : public QObject {
           asked = static_cast<QMessageBox*>(modal)->text();
           modal->findChild<QPushButton*>("btnSkip")->click();
         },
-        frmPass, [](QWidget* modal) { return modal->objectName() == "msgOverwrite"; });
+        &PassDialog(), [](QWidget* modal) { return modal->objectName() == "msgOverwrite"; });
     // The skipped file is named in the log, and the notice points there.
     const RunResult result = RunDialog({Path("taken.txt")}, false, "pw", "pw", 1);
     QCOMPARE(result.messages, QStringList{"Check message log for errors."});

@@ -9,14 +9,18 @@
 #include <QtTest>
 
 #include "crypto/md5.h"
+#include "desktop/settings/password_digest.h"
+#include "desktop/settings/settings_dialog.h"
 #include "platform/qt/registry_store.h"
-#include "settings/settings_dialog.h"
-#include "settings/password_digest.h"
-#include "windows_test_support.h"
 #include "system_skips.h"
+#include "window_parts.h"
+#include "windows_test_support.h"
 
 using quillock::kEnteredPlaceholder;
+using quillock::MessageButtons;
+using quillock::MessageKind;
 using quillock::SettingsDialog;
+using test_support::PartOf;
 using windows_test::MessageRecorder;
 using windows_test::TempConfigHome;
 
@@ -27,17 +31,27 @@ const QString kMismatch = QStringLiteral("The password and confirmation password
 
 std::string DigestOf(const QString& text) {
   quillock::TMD5 md5;
-  return quillock::ProgramPasswordDigest(md5, text);
+  return quillock::programPasswordDigest(md5, text);
 }
 
-QList<bool> Checks(const SettingsDialog& s) {
-  return {s.KeepDate->isChecked(),      s.MarkHidden->isChecked(),     s.EncDirs->isChecked(),
-          s.ShowPasswords->isChecked(), s.ClearPasswords->isChecked(), s.AskForPassword->isChecked()};
+// The dialog's parts, by the names its options are stored under.
+constexpr const char* kOptionBoxes[] = {"KeepDate",      "MarkHidden",     "EncDirs",
+                                        "ShowPasswords", "ClearPasswords", "AskForPassword"};
+
+QCheckBox* Box(const SettingsDialog& dialog, const char* name) { return PartOf<QCheckBox>(&dialog, name); }
+QLineEdit* Edit(const SettingsDialog& dialog, const char* name) { return PartOf<QLineEdit>(&dialog, name); }
+QPushButton* Button(const SettingsDialog& dialog, const char* name) { return PartOf<QPushButton>(&dialog, name); }
+QTabWidget* Pages(const SettingsDialog& dialog) { return PartOf<QTabWidget>(&dialog, "PG"); }
+QComboBox* KeyStrengths(const SettingsDialog& dialog) { return PartOf<QComboBox>(&dialog, "cmbKeyStrength"); }
+
+QList<bool> Checks(const SettingsDialog& dialog) {
+  QList<bool> checks;
+  for (const char* name : kOptionBoxes) checks << Box(dialog, name)->isChecked();
+  return checks;
 }
 
-void SetChecks(SettingsDialog& s, const QList<bool>& checks) {
-  QCheckBox* boxes[] = {s.KeepDate, s.MarkHidden, s.EncDirs, s.ShowPasswords, s.ClearPasswords, s.AskForPassword};
-  for (int i = 0; i < 6; ++i) boxes[i]->setChecked(checks[i]);
+void SetChecks(SettingsDialog& dialog, const QList<bool>& checks) {
+  for (int i = 0; i < 6; ++i) Box(dialog, kOptionBoxes[i])->setChecked(checks[i]);
 }
 
 // The stored values of the dialog's options, "(none)" for a missing one.
@@ -58,8 +72,7 @@ struct Fixture {
   Fixture() { Recreate(); }
   void Recreate() {
     dialog.reset();
-    dialog = std::make_unique<SettingsDialog>();
-    dialog->showMessageBox = messages.Hook();
+    dialog = std::make_unique<SettingsDialog>(messages);
   }
   void Show() {
     dialog->show();
@@ -68,12 +81,12 @@ struct Fixture {
   // Stores a program password the way the dialog does.
   void StorePassword(const QString& password) {
     Show();
-    dialog->AskForPassword->setChecked(true);
-    dialog->edPass->setText(password);
-    dialog->edPass2->setText(password);
-    dialog->btnOK->click();
+    Box(*dialog, "AskForPassword")->setChecked(true);
+    Edit(*dialog, "edPass")->setText(password);
+    Edit(*dialog, "edPass2")->setText(password);
+    Button(*dialog, "btnOK")->click();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(quillock::ReadStoredDigest(), DigestOf(password));
+    QCOMPARE(quillock::readStoredDigest(), DigestOf(password));
   }
 };
 
@@ -93,7 +106,7 @@ class SettingsDialogTest : public QObject {
     const QList<bool> chosen{true, false, true, false, true, false};
     f.Show();
     SetChecks(*f.dialog, chosen);
-    f.dialog->btnOK->click();
+    Button(*f.dialog, "btnOK")->click();
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(StoredOptions({"FormVersion", "KeepDate_Checked", "MarkHidden_Checked", "EncDirs_Checked",
                             "ShowPasswords_Checked", "ClearPasswords_Checked", "AskForPassword_Checked"}),
@@ -114,50 +127,57 @@ class SettingsDialogTest : public QObject {
     quillock::platform::RegistryStore().WriteString(QStringLiteral("Software\\settings_dialog_test\\Settings"),
                                                     QStringLiteral("MarkHidden_Checked"), QStringLiteral("True"));
     f.Show();
-    QVERIFY(f.dialog->MarkHidden->isChecked());
+    QVERIFY(Box(*f.dialog, "MarkHidden")->isChecked());
   }
 
   // The key strength sits beside the options: moderate until chosen, kept
   // under "KeyStrength", put back by Cancel, and an unknown stored value
-  // reads as moderate.
+  // reads as moderate. Each is named with the memory and passes the key
+  // derivation asks for at that strength.
   void keyStrengthIsKeptBesideTheOptions() {
     Fixture f;
-    QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
-    QCOMPARE(f.dialog->cmbKeyStrength->count(), 3);
+    QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 1);
+    QCOMPARE(f.dialog->options().keyStrength, quillock::KeyStrength::Moderate);
+    QStringList captions;
+    for (int index = 0; index < KeyStrengths(*f.dialog)->count(); ++index)
+      captions << KeyStrengths(*f.dialog)->itemText(index);
+    QCOMPARE(captions, (QStringList{"Interactive (64 MiB, 2 passes)", "Moderate (256 MiB, 3 passes)",
+                                    "Sensitive (1 GiB, 4 passes)"}));
     f.Show();
-    f.dialog->cmbKeyStrength->setCurrentIndex(2);
-    f.dialog->btnOK->click();
+    KeyStrengths(*f.dialog)->setCurrentIndex(2);
+    Button(*f.dialog, "btnOK")->click();
+    QCOMPARE(f.dialog->options().keyStrength, quillock::KeyStrength::Sensitive);
     QCOMPARE(StoredOptions({"AskForPassword_Checked", "KeyStrength"}), (QStringList{"False", "2"}));
 #ifndef Q_OS_WIN
     QVERIFY(f.home.RegistryText().contains("AskForPassword_Checked=False\nKeyStrength=2\n"));
 #endif
     f.Recreate();
-    QCOMPARE(f.dialog->KeyStrengthIndex(), 2);
+    QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 2);
 
     f.Show();
-    f.dialog->cmbKeyStrength->setCurrentIndex(0);
-    f.dialog->btnCancel->click();
-    QCOMPARE(f.dialog->KeyStrengthIndex(), 2);
+    KeyStrengths(*f.dialog)->setCurrentIndex(0);
+    Button(*f.dialog, "btnCancel")->click();
+    QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 2);
 
     quillock::platform::RegistryStore().WriteString(QStringLiteral("Software\\settings_dialog_test\\Settings"),
                                                     QStringLiteral("KeyStrength"), QStringLiteral("7"));
     f.Recreate();
-    QCOMPARE(f.dialog->KeyStrengthIndex(), 1);
+    QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 1);
   }
 
   void showStartsOnMainWithEditsFollowingTheOption() {
     Fixture f;
-    f.dialog->PG->setCurrentIndex(1);
+    Pages(*f.dialog)->setCurrentIndex(1);
     f.Show();
-    QCOMPARE(f.dialog->PG->currentWidget(), f.dialog->TabSheet1);
-    QVERIFY(!f.dialog->edPass->isEnabled());
-    QVERIFY(!f.dialog->edPass2->isEnabled());
-    f.dialog->AskForPassword->click();
-    QVERIFY(f.dialog->edPass->isEnabled());
-    QVERIFY(f.dialog->edPass2->isEnabled());
-    QCOMPARE(f.dialog->edPass->echoMode(), QLineEdit::Password);
-    f.dialog->ShowPasswords->setChecked(true);
-    QCOMPARE(f.dialog->edPass2->echoMode(), QLineEdit::Password);
+    QCOMPARE(Pages(*f.dialog)->currentWidget(), PartOf<QWidget>(f.dialog.get(), "TabSheet1"));
+    QVERIFY(!Edit(*f.dialog, "edPass")->isEnabled());
+    QVERIFY(!Edit(*f.dialog, "edPass2")->isEnabled());
+    Box(*f.dialog, "AskForPassword")->click();
+    QVERIFY(Edit(*f.dialog, "edPass")->isEnabled());
+    QVERIFY(Edit(*f.dialog, "edPass2")->isEnabled());
+    QCOMPARE(Edit(*f.dialog, "edPass")->echoMode(), QLineEdit::Password);
+    Box(*f.dialog, "ShowPasswords")->setChecked(true);
+    QCOMPARE(Edit(*f.dialog, "edPass2")->echoMode(), QLineEdit::Password);
   }
 
   // Cancel and Esc put back every box and both edits as they were shown, and
@@ -173,24 +193,24 @@ class SettingsDialogTest : public QObject {
     f.StorePassword(QStringLiteral("old secret"));
     const QList<bool> shown{false, true, false, true, false, true};
     SetChecks(*f.dialog, shown);
-    f.dialog->Store().Save();
+    f.dialog->store().save();
     f.Show();
-    QCOMPARE(f.dialog->edPass->text(), kEnteredPlaceholder);
+    QCOMPARE(Edit(*f.dialog, "edPass")->text(), kEnteredPlaceholder);
 
     SetChecks(*f.dialog, {true, false, true, false, true, false});
-    f.dialog->edPass->setText(QStringLiteral("x"));
-    f.dialog->edPass2->setText(QStringLiteral("y"));
+    Edit(*f.dialog, "edPass")->setText(QStringLiteral("x"));
+    Edit(*f.dialog, "edPass2")->setText(QStringLiteral("y"));
     if (byEscape) {
       QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
     } else {
-      f.dialog->btnCancel->click();
+      Button(*f.dialog, "btnCancel")->click();
     }
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(Checks(*f.dialog), shown);
-    QCOMPARE(f.dialog->edPass->text(), kEnteredPlaceholder);
-    QCOMPARE(f.dialog->edPass2->text(), kEnteredPlaceholder);
+    QCOMPARE(Edit(*f.dialog, "edPass")->text(), kEnteredPlaceholder);
+    QCOMPARE(Edit(*f.dialog, "edPass2")->text(), kEnteredPlaceholder);
     QVERIFY(f.messages.calls.empty());
-    QCOMPARE(quillock::ReadStoredDigest(), DigestOf(QStringLiteral("old secret")));
+    QCOMPARE(quillock::readStoredDigest(), DigestOf(QStringLiteral("old secret")));
     f.Recreate();
     QCOMPARE(Checks(*f.dialog), shown);
   }
@@ -225,17 +245,17 @@ class SettingsDialogTest : public QObject {
     QFETCH(QString, message);
     Fixture f;
     if (digestStored) f.StorePassword(QStringLiteral("stored"));
-    const std::string before = quillock::ReadStoredDigest();
+    const std::string before = quillock::readStoredDigest();
     f.Show();
     const QByteArray storeBefore = f.home.RegistryText();
-    const bool askShown = f.dialog->AskForPassword->isChecked();
-    f.dialog->PG->setCurrentWidget(f.dialog->TabSheet2);
-    f.dialog->AskForPassword->setChecked(true);
-    f.dialog->edPass->setText(pass);
-    f.dialog->edPass2->setText(pass2);
-    f.dialog->btnCancel->setFocus();
+    const bool askShown = Box(*f.dialog, "AskForPassword")->isChecked();
+    Pages(*f.dialog)->setCurrentWidget(PartOf<QWidget>(f.dialog.get(), "TabSheet2"));
+    Box(*f.dialog, "AskForPassword")->setChecked(true);
+    Edit(*f.dialog, "edPass")->setText(pass);
+    Edit(*f.dialog, "edPass2")->setText(pass2);
+    Button(*f.dialog, "btnCancel")->setFocus();
     if (route == QLatin1String("OK")) {
-      f.dialog->btnOK->click();
+      Button(*f.dialog, "btnOK")->click();
     } else {
       f.dialog->close();
     }
@@ -244,24 +264,24 @@ class SettingsDialogTest : public QObject {
       QVERIFY(f.messages.calls.empty());
       QVERIFY(!f.dialog->isVisible());
       const std::string expected = pass == kEnteredPlaceholder ? before : DigestOf(pass);
-      QCOMPARE(quillock::ReadStoredDigest(), expected);
+      QCOMPARE(quillock::readStoredDigest(), expected);
       QCOMPARE(f.home.RegistryText().contains("AskForPassword_Checked=True"), true);
       return;
     }
     QCOMPARE(f.messages.calls.size(), std::size_t(1));
     QCOMPARE(f.messages.calls[0].text, message);
-    QCOMPARE(f.messages.calls[0].kind, 2);     // Information
-    QCOMPARE(f.messages.calls[0].buttons, 4);  // OK
+    QCOMPARE(f.messages.calls[0].kind, MessageKind::Information);
+    QCOMPARE(f.messages.calls[0].buttons, MessageButtons::OK);
     QCOMPARE(f.messages.shown, QStringList{message});
     QVERIFY(f.dialog->isVisible());
-    QCOMPARE(f.dialog->focusWidget(), f.dialog->edPass);
+    QCOMPARE(f.dialog->focusWidget(), Edit(*f.dialog, "edPass"));
     QCOMPARE(f.home.RegistryText(), storeBefore);
 
     // Cancel still leaves, and nothing of the refused state is kept.
-    f.dialog->btnCancel->click();
+    Button(*f.dialog, "btnCancel")->click();
     QVERIFY(!f.dialog->isVisible());
-    QCOMPARE(f.dialog->AskForPassword->isChecked(), askShown);
-    QCOMPARE(quillock::ReadStoredDigest(), before);
+    QCOMPARE(Box(*f.dialog, "AskForPassword")->isChecked(), askShown);
+    QCOMPARE(quillock::readStoredDigest(), before);
   }
 
   void placeholderKeepsOrClearsTheDigest() {
@@ -270,34 +290,34 @@ class SettingsDialogTest : public QObject {
 
     // Typed as a password, "<entered>" leaves the stored digest alone.
     f.Show();
-    f.dialog->edPass->setText(QStringLiteral("<entered>"));
-    f.dialog->edPass2->setText(QStringLiteral("<entered>"));
-    f.dialog->btnOK->click();
+    Edit(*f.dialog, "edPass")->setText(QStringLiteral("<entered>"));
+    Edit(*f.dialog, "edPass2")->setText(QStringLiteral("<entered>"));
+    Button(*f.dialog, "btnOK")->click();
     QVERIFY(!f.dialog->isVisible());
-    QCOMPARE(quillock::ReadStoredDigest(), DigestOf(QStringLiteral("first")));
+    QCOMPARE(quillock::readStoredDigest(), DigestOf(QStringLiteral("first")));
 
     // Switching the option off and pressing OK clears the digest.
     f.Show();
-    f.dialog->AskForPassword->setChecked(false);
-    f.dialog->btnOK->click();
-    QCOMPARE(quillock::ReadStoredDigest(), std::string());
-    QCOMPARE(quillock::platform::RegistryStore().ReadString(quillock::PasswordKeyPath(), QStringLiteral("1")),
+    Box(*f.dialog, "AskForPassword")->setChecked(false);
+    Button(*f.dialog, "btnOK")->click();
+    QCOMPARE(quillock::readStoredDigest(), std::string());
+    QCOMPARE(quillock::platform::RegistryStore().ReadString(quillock::passwordKeyPath(), QStringLiteral("1")),
              std::optional<QString>(QString()));
 
     // The edits still say "<entered>" from before; with no digest stored it
     // is no password, so switching the option on again cannot close with it.
     f.Show();
-    QCOMPARE(f.dialog->edPass->text(), kEnteredPlaceholder);
-    f.dialog->AskForPassword->setChecked(true);
-    f.dialog->btnOK->click();
+    QCOMPARE(Edit(*f.dialog, "edPass")->text(), kEnteredPlaceholder);
+    Box(*f.dialog, "AskForPassword")->setChecked(true);
+    Button(*f.dialog, "btnOK")->click();
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.messages.calls.size(), std::size_t(1));
     QCOMPARE(f.messages.calls[0].text, kBlank);
-    f.dialog->edPass->setText(QStringLiteral("second"));
-    f.dialog->edPass2->setText(QStringLiteral("second"));
-    f.dialog->btnOK->click();
+    Edit(*f.dialog, "edPass")->setText(QStringLiteral("second"));
+    Edit(*f.dialog, "edPass2")->setText(QStringLiteral("second"));
+    Button(*f.dialog, "btnOK")->click();
     QVERIFY(!f.dialog->isVisible());
-    QCOMPARE(quillock::ReadStoredDigest(), DigestOf(QStringLiteral("second")));
+    QCOMPARE(quillock::readStoredDigest(), DigestOf(QStringLiteral("second")));
   }
 
   // The option off closes without any check and clears the digest, whatever
@@ -306,13 +326,13 @@ class SettingsDialogTest : public QObject {
     Fixture f;
     f.StorePassword(QStringLiteral("pw"));
     f.Show();
-    f.dialog->AskForPassword->setChecked(false);
-    f.dialog->edPass->setText(QStringLiteral("a"));
-    f.dialog->edPass2->setText(QStringLiteral("b"));
+    Box(*f.dialog, "AskForPassword")->setChecked(false);
+    Edit(*f.dialog, "edPass")->setText(QStringLiteral("a"));
+    Edit(*f.dialog, "edPass2")->setText(QStringLiteral("b"));
     f.dialog->close();
     QVERIFY(!f.dialog->isVisible());
     QVERIFY(f.messages.calls.empty());
-    QCOMPARE(quillock::ReadStoredDigest(), std::string());
+    QCOMPARE(quillock::readStoredDigest(), std::string());
   }
 
   // The digest is MD5 of the 8-bit text, cut before its first zero byte, and
@@ -321,7 +341,7 @@ class SettingsDialogTest : public QObject {
     Fixture f;
     const QString password = QStringLiteral("Grüße");  // fits Windows-1252
     f.StorePassword(password);
-    const std::string digest = quillock::ReadStoredDigest();
+    const std::string digest = quillock::readStoredDigest();
     QCOMPARE(QByteArray::fromStdString(digest).toHex(),
              QByteArray::fromStdString(DigestOf(password)).toHex());
     QCOMPARE(digest.size(), std::size_t(16));

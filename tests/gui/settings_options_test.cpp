@@ -4,25 +4,26 @@
 // command, the password edits of the password dialog, and the password check
 // at start-up.
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
+#include "desktop/settings/program_password_dialog.h"
 #include "jobs/container.h"
-#include "jobs/ui/password_dialog.h"
 #include "main_test_support.h"
 #include "platform/filesystem.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "ui/app_windows.h"
-#include "ui/main_window.h"
-#include "ui/radio_group.h"
-#include "windows_test_support.h"
 #include "system_skips.h"
+#include "windows_test_support.h"
 
 using namespace quillock;
+using test_support::Main;
+using test_support::PartOf;
+using test_support::PassDialog;
+using test_support::Settings;
 using windows_test::ModalAnswerer;
 using windows_test::TempConfigHome;
 
@@ -32,48 +33,55 @@ constexpr std::int64_t kOldTimeMs = 1000000000000;  // September 2001
 
 enum Option { kKeepDate, kMarkHidden, kEncDirs, kShowPasswords, kClearPasswords, kAskForPassword };
 
-QCheckBox* Box(Option option) {
-  QCheckBox* boxes[] = {frmSettings->KeepDate,      frmSettings->MarkHidden,     frmSettings->EncDirs,
-                        frmSettings->ShowPasswords, frmSettings->ClearPasswords, frmSettings->AskForPassword};
-  return boxes[option];
-}
+constexpr const char* kOptionNames[] = {"KeepDate",      "MarkHidden",     "EncDirs",
+                                        "ShowPasswords", "ClearPasswords", "AskForPassword"};
+
+QCheckBox* Box(Option option) { return test_support::Option(kOptionNames[option]); }
 
 // Ends the program's windows while the private config folder still exists:
 // they keep their choices when they go.
 struct WindowsScope {
-  ~WindowsScope() { DestroyLongLivedWindows(); }
+  ~WindowsScope() { test_support::EndProgram(); }
 };
 
 // Sets one option through the dialog and its OK button, then ends and
 // starts the program's windows again, as a new run would.
 void ChooseAndRestart(Option option, bool on) {
-  CreateLongLivedWindows();
-  frmSettings->show();
+  test_support::CreateProgram();
+  Settings().show();
   Box(option)->setChecked(on);
-  frmSettings->edPass->setText(QStringLiteral("start"));
-  frmSettings->edPass2->setText(QStringLiteral("start"));
-  frmSettings->btnOK->click();
-  QVERIFY(!frmSettings->isVisible());
-  DestroyLongLivedWindows();
-  CreateLongLivedWindows();
+  PartOf<QLineEdit>(&Settings(), "edPass")->setText(QStringLiteral("start"));
+  PartOf<QLineEdit>(&Settings(), "edPass2")->setText(QStringLiteral("start"));
+  PartOf<QPushButton>(&Settings(), "btnOK")->click();
+  QVERIFY(!Settings().isVisible());
+  test_support::EndProgram();
+  test_support::CreateProgram();
 }
 
-// Encrypts one file through the password dialog with Delete as the source
+// Starts the Encrypt command on the files selected in the pane, as a
+// person would, and hands the window it opens to answer.
+void EncryptSelection(std::function<void(QWidget*)> answer) {
+  ModalAnswerer answerer;
+  answerer.Next(std::move(answer));
+  PartOf<QAction>(&Main(), "pEncryptItems0")->trigger();
+  QCOMPARE(answerer.Answered(), 1);
+}
+
+// Encrypts one file through the Encrypt command with Delete as the source
 // action, the container taking the file's name.
 void EncryptThroughTheDialog(const QString& file) {
-  frmMain->rdSource->SetItemIndex(1);
-  frmPass->FileList = {file};
-  frmPass->DecryptMode = false;
-  ModalAnswerer answerer;
-  answerer.Next([](QWidget*) {
-    frmPass->edPass1->setText(QStringLiteral("option"));
-    frmPass->edPass2->setText(QStringLiteral("option"));
-    QTest::mouseClick(frmPass->btnEncrypt, Qt::LeftButton);
-    QVERIFY(frmPass->btnOk->isVisible());
-    QTest::mouseClick(frmPass->btnOk, Qt::LeftButton);
+  Main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Main()));
+  test_support::ShowFolder(QFileInfo(file).absolutePath());
+  test_support::SelectInPane({file});
+  test_support::SourceActions()->setItemIndex(1);
+  EncryptSelection([](QWidget* dialog) {
+    PartOf<QLineEdit>(dialog, "edPass1")->setText(QStringLiteral("option"));
+    PartOf<QLineEdit>(dialog, "edPass2")->setText(QStringLiteral("option"));
+    QTest::mouseClick(PartOf<QPushButton>(dialog, "btnEncrypt"), Qt::LeftButton);
+    QVERIFY(PartOf<QPushButton>(dialog, "btnOk")->isVisible());
+    QTest::mouseClick(PartOf<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
   });
-  frmPass->exec();
-  QCOMPARE(answerer.Answered(), 1);
   QVERIFY(IsEncryptedFile(windows_test::PathOf(file)));
 }
 
@@ -118,41 +126,56 @@ class SettingsOptionsTest : public QObject {
 
       case kEncDirs: {
         QVERIFY(windows_test::WriteFile(dir.filePath("folder/inner/deep.txt"), "deep"));
-        frmMain->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+        Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Main()));
         test_support::ShowFolder(dir.path());
         test_support::SelectInPane({dir.filePath("folder")});
+        // With whole folders the dialog gets the folder's files; without,
+        // there is nothing to encrypt.
+        QStringList files;
+        QString message;
+        EncryptSelection([&](QWidget* modal) {
+          if (modal == &PassDialog()) {
+            files = PassDialog().files();
+            PartOf<QPushButton>(modal, "btnCancel")->click();
+          } else {
+            message = PartOf<QLabel>(modal, "labMsg")->text();
+            PartOf<QPushButton>(modal, "OKBtn")->click();
+          }
+        });
         const QStringList expected = on ? QStringList{dir.filePath("folder/inner/deep.txt")} : QStringList{};
-        QCOMPARE(frmMain->CollectJobFiles(), expected);
+        QCOMPARE(files, expected);
+        QCOMPARE(message, on ? QString() : QString("No files selected to encrypt."));
         break;
       }
 
       case kShowPasswords: {
-        frmPass->FileList = {file};
-        frmPass->DecryptMode = false;
+        Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Main()));
+        test_support::ShowFolder(dir.path());
+        test_support::SelectInPane({file});
         QLineEdit::EchoMode echo{};
-        ModalAnswerer answerer;
-        answerer.Next([&](QWidget*) {
-          echo = frmPass->edPass1->echoMode();
-          frmPass->btnCancel->click();
+        EncryptSelection([&](QWidget* dialog) {
+          echo = PartOf<QLineEdit>(dialog, "edPass1")->echoMode();
+          PartOf<QPushButton>(dialog, "btnCancel")->click();
         });
-        frmPass->exec();
         QCOMPARE(echo, on ? QLineEdit::Normal : QLineEdit::Password);
         break;
       }
 
       case kClearPasswords:
         EncryptThroughTheDialog(file);
-        QCOMPARE(frmPass->edPass1->text().isEmpty(), on);
+        QCOMPARE(PartOf<QLineEdit>(&PassDialog(), "edPass1")->text().isEmpty(), on);
         break;
 
       case kAskForPassword: {
+        ProgramPasswordDialog& check = test_support::Program()->programPasswordDialog();
         ModalAnswerer answerer;
-        answerer.Next([](QWidget* modal) {
-          QCOMPARE(modal, frmPasswordDlg);
-          frmPasswordDlg->CancelBtn->click();
+        answerer.Next([&](QWidget* modal) {
+          QCOMPARE(modal, &check);
+          PartOf<QPushButton>(modal, "CancelBtn")->click();
         });
-        QCOMPARE(ProgramPasswordCheck(), !on);
+        QCOMPARE(check.startUpCheck(), !on);
         QCOMPARE(answerer.Answered(), on ? 1 : 0);
         break;
       }

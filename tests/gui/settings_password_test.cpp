@@ -8,18 +8,18 @@
 #include <QtTest>
 
 #include "crypto/md5.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/settings/password_digest.h"
+#include "desktop/settings/program_password_dialog.h"
+#include "desktop/settings/settings_dialog.h"
 #include "platform/qt/registry_store.h"
-#include "settings/program_password_dialog.h"
-#include "settings/settings_dialog.h"
-#include "settings/password_digest.h"
-#include "windows_test_support.h"
 #include "system_skips.h"
+#include "window_parts.h"
+#include "windows_test_support.h"
 
-using quillock::frmPasswordDlg;
-using quillock::frmSettings;
-using quillock::ProgramPasswordCheck;
 using quillock::ProgramPasswordDialog;
 using quillock::SettingsDialog;
+using test_support::PartOf;
 using windows_test::ModalAnswerer;
 using windows_test::TempConfigHome;
 
@@ -39,29 +39,31 @@ std::string DigestOf(const QString& text) {
 // store holding the given digest value (none when empty) and option.
 struct Program {
   TempConfigHome home;
+  quillock::MessageDialog messages;
+  std::unique_ptr<SettingsDialog> settings;
+  std::unique_ptr<ProgramPasswordDialog> dialog;
+
   Program(const std::string& storedDigest, bool ask) {
-    if (!storedDigest.empty()) quillock::WriteStoredDigest(storedDigest);
+    if (!storedDigest.empty()) quillock::writeStoredDigest(storedDigest);
     quillock::platform::RegistryStore().WriteString(
-        quillock::ProgramKeyName() + QStringLiteral("\\Settings"), QStringLiteral("AskForPassword_Checked"),
+        quillock::programKeyName() + QStringLiteral("\\Settings"), QStringLiteral("AskForPassword_Checked"),
         ask ? QStringLiteral("True") : QStringLiteral("False"));
-    frmSettings = new SettingsDialog;
-    frmPasswordDlg = new ProgramPasswordDialog;
+    settings = std::make_unique<SettingsDialog>(messages);
+    dialog = std::make_unique<ProgramPasswordDialog>(*settings);
   }
-  ~Program() {
-    delete frmPasswordDlg;
-    delete frmSettings;
-  }
+
+  QLineEdit* Password() const { return PartOf<QLineEdit>(dialog.get(), "Password"); }
+  QPushButton* OkButton() const { return PartOf<QPushButton>(dialog.get(), "OKBtn"); }
+  QPushButton* CancelButton() const { return PartOf<QPushButton>(dialog.get(), "CancelBtn"); }
+
+  // The two states of the dialog: the refusal picture with OK disabled, or
+  // the acceptance picture with OK enabled.
+  bool Accepted() const { return OkButton()->isEnabled() && !Shown("ImgNo") && Shown("imgOk"); }
+  bool Refused() const { return !OkButton()->isEnabled() && Shown("ImgNo") && !Shown("imgOk"); }
+
+ private:
+  bool Shown(const char* picture) const { return PartOf<QLabel>(dialog.get(), picture)->isVisibleTo(dialog.get()); }
 };
-
-bool Accepted() {
-  return frmPasswordDlg->OKBtn->isEnabled() && !frmPasswordDlg->ImgNo->isVisibleTo(frmPasswordDlg) &&
-         frmPasswordDlg->imgOk->isVisibleTo(frmPasswordDlg);
-}
-
-bool Refused() {
-  return !frmPasswordDlg->OKBtn->isEnabled() && frmPasswordDlg->ImgNo->isVisibleTo(frmPasswordDlg) &&
-         !frmPasswordDlg->imgOk->isVisibleTo(frmPasswordDlg);
-}
 
 // The n-th text "t<i>" whose digest holds its first zero byte at position
 // at: one in 256 digests begins with a zero byte, and an earlier version
@@ -81,32 +83,32 @@ class SettingsPasswordTest : public QObject {
  private slots:
   void liveCheckFollowsEveryKeystroke() {
     Program program(DigestOf(QStringLiteral("open")), true);
-    frmPasswordDlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmPasswordDlg));
-    QVERIFY(Refused());
-    QCOMPARE(frmPasswordDlg->Password->echoMode(), QLineEdit::Password);
+    program.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.dialog.get()));
+    QVERIFY(program.Refused());
+    QCOMPARE(program.Password()->echoMode(), QLineEdit::Password);
 
-    QTest::keyClicks(frmPasswordDlg->Password, QStringLiteral("ope"));
-    QVERIFY(Refused());
-    QTest::keyClick(frmPasswordDlg->Password, Qt::Key_N);
-    QVERIFY(Accepted());
-    QTest::keyClick(frmPasswordDlg->Password, Qt::Key_X);
-    QVERIFY(Refused());
+    QTest::keyClicks(program.Password(), QStringLiteral("ope"));
+    QVERIFY(program.Refused());
+    QTest::keyClick(program.Password(), Qt::Key_N);
+    QVERIFY(program.Accepted());
+    QTest::keyClick(program.Password(), Qt::Key_X);
+    QVERIFY(program.Refused());
     // Enter with OK disabled does nothing.
-    QTest::keyClick(frmPasswordDlg->Password, Qt::Key_Return);
-    QVERIFY(frmPasswordDlg->isVisible());
-    QTest::keyClick(frmPasswordDlg->Password, Qt::Key_Backspace);
-    QVERIFY(Accepted());
-    QTest::keyClick(frmPasswordDlg->Password, Qt::Key_Return);
-    QVERIFY(!frmPasswordDlg->isVisible());
-    QCOMPARE(frmPasswordDlg->result(), int(QDialog::Accepted));
+    QTest::keyClick(program.Password(), Qt::Key_Return);
+    QVERIFY(program.dialog->isVisible());
+    QTest::keyClick(program.Password(), Qt::Key_Backspace);
+    QVERIFY(program.Accepted());
+    QTest::keyClick(program.Password(), Qt::Key_Return);
+    QVERIFY(!program.dialog->isVisible());
+    QCOMPARE(program.dialog->result(), int(QDialog::Accepted));
   }
 
   // With the option off the live check does nothing, so OK never comes on.
   void optionOffChecksNothing() {
     Program program(DigestOf(QStringLiteral("open")), false);
-    frmPasswordDlg->Password->setText(QStringLiteral("open"));
-    QVERIFY(Refused());
+    program.Password()->setText(QStringLiteral("open"));
+    QVERIFY(program.Refused());
   }
 
   // A stored digest that is no 8-bit text (damaged outside the program)
@@ -114,10 +116,10 @@ class SettingsPasswordTest : public QObject {
   void damagedDigestMatchesNothing() {
     Program program(std::string(), true);
     const QString damaged = QString(QChar(0x0100)).repeated(16);
-    quillock::platform::RegistryStore().WriteString(quillock::PasswordKeyPath(), QStringLiteral("1"), damaged);
-    frmPasswordDlg->Password->setText(QStringLiteral("open"));
-    QVERIFY(Refused());
-    QVERIFY(!frmPasswordDlg->PasswordMatches());
+    quillock::platform::RegistryStore().WriteString(quillock::passwordKeyPath(), QStringLiteral("1"), damaged);
+    program.Password()->setText(QStringLiteral("open"));
+    QVERIFY(program.Refused());
+    QVERIFY(!program.dialog->passwordMatches());
   }
 
   // A store that cannot be read matches no password.
@@ -125,9 +127,9 @@ class SettingsPasswordTest : public QObject {
     QUILLOCK_SETTINGS_FILE_ONLY();
     Program program(DigestOf(QStringLiteral("open")), true);
     QVERIFY(windows_test::WriteFile(program.home.RegistryFile(), "not a store"));
-    frmPasswordDlg->Password->setText(QStringLiteral("open"));
-    QVERIFY(Refused());
-    QVERIFY(!frmPasswordDlg->PasswordMatches());
+    program.Password()->setText(QStringLiteral("open"));
+    QVERIFY(program.Refused());
+    QVERIFY(!program.dialog->passwordMatches());
   }
 
   // Every byte of the digest counts, those after a zero byte too; a value
@@ -156,10 +158,10 @@ class SettingsPasswordTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     Program program(stored.toStdString(), true);
-    QCOMPARE(QByteArray::fromStdString(quillock::ReadStoredDigest()), stored);
-    frmPasswordDlg->Password->setText(typed);
-    QCOMPARE(Accepted(), accepted);
-    QCOMPARE(Refused(), !accepted);
+    QCOMPARE(QByteArray::fromStdString(quillock::readStoredDigest()), stored);
+    program.Password()->setText(typed);
+    QCOMPARE(program.Accepted(), accepted);
+    QCOMPARE(program.Refused(), !accepted);
   }
 
   // A password whose digest begins with a zero byte, set in the settings
@@ -167,19 +169,19 @@ class SettingsPasswordTest : public QObject {
   void passwordWithZeroFirstDigestProtects() {
     Program program(std::string(), true);
     const QString password = TextWithFirstZeroAt(0);
-    frmSettings->SavePasswordDigest(password, true);
-    QCOMPARE(QByteArray::fromStdString(quillock::ReadStoredDigest()).toHex(),
+    program.settings->savePasswordDigest(password, true);
+    QCOMPARE(QByteArray::fromStdString(quillock::readStoredDigest()).toHex(),
              QByteArray::fromStdString(DigestOf(password)).toHex());
 
-    frmSettings->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmSettings));
-    QCOMPARE(frmSettings->edPass->text(), quillock::kEnteredPlaceholder);
-    frmSettings->btnCancel->click();
+    program.settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.settings.get()));
+    QCOMPARE(PartOf<QLineEdit>(program.settings.get(), "edPass")->text(), quillock::kEnteredPlaceholder);
+    PartOf<QPushButton>(program.settings.get(), "btnCancel")->click();
 
-    frmPasswordDlg->Password->setText(TextWithFirstZeroAt(0, 1));
-    QVERIFY(Refused());
-    frmPasswordDlg->Password->setText(password);
-    QVERIFY(Accepted());
+    program.Password()->setText(TextWithFirstZeroAt(0, 1));
+    QVERIFY(program.Refused());
+    program.Password()->setText(password);
+    QVERIFY(program.Accepted());
   }
 
   // The start-up check: true lets the program go on, false ends it.
@@ -209,23 +211,23 @@ class SettingsPasswordTest : public QObject {
     ModalAnswerer answerer;
     if (!closeBy.isEmpty()) {
       answerer.Next([&](QWidget* modal) {
-        QCOMPARE(modal, frmPasswordDlg);
-        QTest::keyClicks(frmPasswordDlg->Password, typed);
+        QCOMPARE(modal, program.dialog.get());
+        QTest::keyClicks(program.Password(), typed);
         if (closeBy == QLatin1String("OK")) {
-          QVERIFY(frmPasswordDlg->OKBtn->isEnabled());
-          frmPasswordDlg->OKBtn->click();
+          QVERIFY(program.OkButton()->isEnabled());
+          program.OkButton()->click();
         } else if (closeBy == QLatin1String("Cancel")) {
-          frmPasswordDlg->CancelBtn->click();
+          program.CancelButton()->click();
         } else if (closeBy == QLatin1String("Esc")) {
-          QTest::keyClick(frmPasswordDlg, Qt::Key_Escape);
+          QTest::keyClick(program.dialog.get(), Qt::Key_Escape);
         } else {
-          frmPasswordDlg->close();
+          program.dialog->close();
         }
       });
     }
-    QCOMPARE(ProgramPasswordCheck(), goesOn);
+    QCOMPARE(program.dialog->startUpCheck(), goesOn);
     QCOMPARE(answerer.Answered(), closeBy.isEmpty() ? 0 : 1);
-    QVERIFY(!frmPasswordDlg->isVisible());
+    QVERIFY(!program.dialog->isVisible());
   }
 
   // The check reads the digest again after OK: one changed meanwhile ends the program.
@@ -233,13 +235,13 @@ class SettingsPasswordTest : public QObject {
     Program program(DigestOf(QStringLiteral("pw")), true);
     ModalAnswerer answerer;
     answerer.Next([&](QWidget*) {
-      QTest::keyClicks(frmPasswordDlg->Password, QStringLiteral("pw"));
-      QVERIFY(frmPasswordDlg->OKBtn->isEnabled());
+      QTest::keyClicks(program.Password(), QStringLiteral("pw"));
+      QVERIFY(program.OkButton()->isEnabled());
       quillock::TMD5 md5;
-      quillock::WriteStoredDigest(quillock::ProgramPasswordDigest(md5, QStringLiteral("other")));
-      frmPasswordDlg->OKBtn->click();
+      quillock::writeStoredDigest(quillock::programPasswordDigest(md5, QStringLiteral("other")));
+      program.OkButton()->click();
     });
-    QVERIFY(!ProgramPasswordCheck());
+    QVERIFY(!program.dialog->startUpCheck());
   }
 };
 

@@ -8,11 +8,11 @@
 #include <QtTest>
 
 #include "platform/qt/registry_store.h"
-#include "settings/form_store.h"
+#include "desktop/settings/form_store.h"
 #include "system_skips.h"
 #include "windows_test_support.h"
 
-using quillock::ClampItemIndex;
+using quillock::clampItemIndex;
 using quillock::FormPropertyStore;
 using quillock::platform::RegistryError;
 using quillock::platform::RegistryStore;
@@ -125,15 +125,15 @@ class SettingsStoreTest : public QObject {
 
     QCheckBox keepDate;
     FormPropertyStore store(QStringLiteral("Software\\x"));
-    store.AddBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"),
+    store.addBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"),
                              [&] { return keepDate.isChecked(); }, [&](bool v) { keepDate.setChecked(v); });
-    store.Restore();
+    store.restore();
     QCOMPARE(reported_.size(), 1);
     QVERIFY(reported_.front().contains(QStringLiteral("damaged")));
     QVERIFY(!keepDate.isChecked());
 
     keepDate.setChecked(true);
-    store.Save();
+    store.save();
     QCOMPARE(reported_.size(), 1);
     QCOMPARE(windows_test::ReadFile(home.RegistryFile() + QStringLiteral(".damaged")), content);
     QCOMPARE(RegistryStore().ReadString(QStringLiteral("Software\\x\\Settings"), QStringLiteral("KeepDate_Checked")),
@@ -151,15 +151,15 @@ class SettingsStoreTest : public QObject {
     list.addItems({QStringLiteral("a"), QStringLiteral("b")});
     list.setCurrentIndex(1);
     FormPropertyStore store(QStringLiteral("Quillock"));
-    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+    store.addIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
                              [&] { return list.currentIndex(); }, [&](int v) { list.setCurrentIndex(v); });
-    store.Restore();
-    store.Save();
+    store.restore();
+    store.save();
     // Reading and writing meet the same fault: it is reported once.
     QCOMPARE(reported_.size(), 1);
     QVERIFY(reported_.front().contains(QStringLiteral("cannot be read")));
     QCOMPARE(list.currentIndex(), 1);
-    QVERIFY(!store.SavedSinceRestore());
+    QVERIFY(!store.savedSinceRestore());
   }
 
   // A file of many names is read whole; one beyond the size limit is not
@@ -255,18 +255,18 @@ class SettingsStoreTest : public QObject {
     QCheckBox hidden;
     hidden.setChecked(true);
     FormPropertyStore store(QStringLiteral("Quillock"));
-    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+    store.addIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
                              [&] { return algorithm.currentIndex(); }, [&](int v) { algorithm.setCurrentIndex(v); });
-    store.AddBooleanProperty(QStringLiteral("MarkHidden"), QStringLiteral("Checked"),
+    store.addBooleanProperty(QStringLiteral("MarkHidden"), QStringLiteral("Checked"),
                              [&] { return hidden.isChecked(); }, [&](bool v) { hidden.setChecked(v); });
-    QCOMPARE(store.SectionPath(), QStringLiteral("Quillock\\Settings"));
+    QCOMPARE(store.sectionPath(), QStringLiteral("Quillock\\Settings"));
 
-    store.Save();  // never restored: writes nothing
+    store.save();  // never restored: writes nothing
     QVERIFY(!QFile::exists(home.RegistryFile()));
-    store.Restore();
-    QVERIFY(!store.SavedSinceRestore());
-    store.Save();
-    QVERIFY(store.SavedSinceRestore());
+    store.restore();
+    QVERIFY(!store.savedSinceRestore());
+    store.save();
+    QVERIFY(store.savedSinceRestore());
 #ifdef Q_OS_WIN
     const auto stored = [](const char* name) {
       return RegistryStore().ReadString(QStringLiteral("Quillock\\Settings"), QString::fromLatin1(name));
@@ -281,8 +281,8 @@ class SettingsStoreTest : public QObject {
   }
 
   void settingsKeyFollowsTheProgramFile() {
-    QCOMPARE(quillock::ProgramKeyName(), QStringLiteral("Software\\settings_store_test"));
-    QCOMPARE(FormPropertyStore(QString()).SectionPath(), QStringLiteral("Software\\settings_store_test\\Settings"));
+    QCOMPARE(quillock::programKeyName(), QStringLiteral("Software\\settings_store_test"));
+    QCOMPARE(FormPropertyStore(QString()).sectionPath(), QStringLiteral("Software\\settings_store_test\\Settings"));
   }
 
   // How stored texts restore an integer list index and a check box.
@@ -324,12 +324,12 @@ class SettingsStoreTest : public QObject {
     QCheckBox box;
     box.setChecked(true);
     FormPropertyStore store(QStringLiteral("Quillock"));
-    store.AddIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
+    store.addIntegerProperty(QStringLiteral("cmbAlgorithm"), QStringLiteral("ItemIndex"),
                              [&] { return list.currentIndex(); },
-                             [&](int v) { list.setCurrentIndex(ClampItemIndex(v, list.count())); });
-    store.AddBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"), [&] { return box.isChecked(); },
+                             [&](int v) { list.setCurrentIndex(clampItemIndex(v, list.count())); });
+    store.addBooleanProperty(QStringLiteral("KeepDate"), QStringLiteral("Checked"), [&] { return box.isChecked(); },
                              [&](bool v) { box.setChecked(v); });
-    store.Restore();
+    store.restore();
     QCOMPARE(list.currentIndex(), index);
     QCOMPARE(box.isChecked(), checked);
     QVERIFY(reported_.isEmpty());

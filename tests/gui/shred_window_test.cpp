@@ -3,20 +3,26 @@
 // confirmation.
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 #include <unistd.h>
 
-#include "shred/ui/shred_window.h"
-#include "windows_test_support.h"
-#include "common/process.h"
-#include "system_skips.h"
+#include <stdexcept>
 
-using quillock::frmShred;
+#include "common/process.h"
+#include "desktop/jobs/shred_selection.h"
+#include "desktop/jobs/shred_window.h"
+#include "system_skips.h"
+#include "window_parts.h"
+#include "windows_test_support.h"
+
+using quillock::MessageButtons;
+using quillock::MessageKind;
 using quillock::ShredHooks;
-using quillock::ShredSelection;
 using quillock::ShredWindow;
+using test_support::PartOf;
 using windows_test::MessageRecorder;
 using windows_test::Pattern;
 using windows_test::PathOf;
@@ -27,12 +33,18 @@ namespace {
 
 const QString kInUse = QStringLiteral("Some files can not be shredded because they are in use.!");
 
+// The window of the test program's Shred commands.
+ShredWindow* window = nullptr;
+
+QString Text(const char* label) { return PartOf<QLabel>(window, label)->text(); }
+QProgressBar* Bar(const char* name) { return PartOf<QProgressBar>(window, name); }
+
 // Looks at the window each time it has shown a new file or pass: the
 // command's thread may send several before the window's loop idles.
 class ShownWatcher {
  public:
   explicit ShownWatcher(std::function<void()> look)
-      : connection_(QObject::connect(frmShred, &ShredWindow::Shown, look)) {}
+      : connection_(QObject::connect(window, &ShredWindow::shown, look)) {}
   ~ShownWatcher() { QObject::disconnect(connection_); }
 
  private:
@@ -64,9 +76,13 @@ struct Command {
   MessageRecorder messages;
   int refreshes = 0;
   ShredHooks Hooks() {
-    return {messages.Hook(), [this] { ++refreshes; }};
+    return {messages, [this] { ++refreshes; }};
   }
 };
+
+void ShredSelection(const std::vector<std::filesystem::path>& selection, const ShredHooks& hooks) {
+  quillock::shredSelection(*window, selection, hooks);
+}
 
 std::vector<std::filesystem::path> Paths(const QStringList& list) {
   std::vector<std::filesystem::path> paths;
@@ -80,8 +96,8 @@ class ShredWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { frmShred = new ShredWindow; }
-  void cleanupTestCase() { delete frmShred; }
+  void initTestCase() { window = new ShredWindow; }
+  void cleanupTestCase() { delete window; }
 
   void threeFilesInTurn() {
     QTemporaryDir dir;
@@ -90,19 +106,19 @@ class ShredWindowTest : public QObject {
     Changes processed, titles, folders, overall, passes;
     bool shown = false;
     ShownWatcher watch([&] {
-      if (!frmShred->isVisible()) return;
+      if (!window->isVisible()) return;
       shown = true;
-      processed.Note(frmShred->labProcessed->text());
-      titles.Note(frmShred->labTitle->text());
-      folders.Note(frmShred->labFolder->text());
-      passes.Note(frmShred->labMetod->text());
-      overall.Note(QStringLiteral("%1/%2").arg(frmShred->ProgressBar2->value()).arg(frmShred->ProgressBar2->maximum()));
+      processed.Note(Text("labProcessed"));
+      titles.Note(Text("labTitle"));
+      folders.Note(Text("labFolder"));
+      passes.Note(Text("labMetod"));
+      overall.Note(QStringLiteral("%1/%2").arg(Bar("ProgressBar2")->value()).arg(Bar("ProgressBar2")->maximum()));
     });
     Command command;
     ShredSelection(Paths(files), command.Hooks());
 
     QVERIFY(shown);
-    QVERIFY(!frmShred->isVisible());
+    QVERIFY(!window->isVisible());
     for (const QString& f : files) QVERIFY2(!QFile::exists(f), qPrintable(f));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(processed.seen, QStringList({"1  of  3", "2  of  3", "3  of  3"}));
@@ -111,7 +127,7 @@ class ShredWindowTest : public QObject {
     QCOMPARE(overall.seen, QStringList({"1/3", "2/3", "3/3"}));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 1)"));
     QVERIFY(passes.seen.contains("Wiping Method DOD 5220-22M  (pass 3)"));
-    const QString detail = frmShred->labProgressDetail->text();
+    const QString detail = Text("labProgressDetail");
     QVERIFY2(detail.startsWith("100% of file, 100% of all"), qPrintable(detail));
     QVERIFY(command.messages.calls.empty());
     QCOMPARE(command.refreshes, 1);
@@ -143,8 +159,8 @@ class ShredWindowTest : public QObject {
     QVERIFY(QFileInfo(folder + "/sub/deeper").isDir());
     QCOMPARE(command.messages.calls.size(), std::size_t(1));
     QCOMPARE(command.messages.calls[0].text, kInUse);
-    QCOMPARE(command.messages.calls[0].kind, 0);     // Warning
-    QCOMPARE(command.messages.calls[0].buttons, 4);  // OK
+    QCOMPARE(command.messages.calls[0].kind, MessageKind::Warning);
+    QCOMPARE(command.messages.calls[0].buttons, MessageButtons::OK);
     QCOMPARE(command.messages.shown, QStringList{kInUse});
     QCOMPARE(command.refreshes, 1);
   }
@@ -200,16 +216,16 @@ class ShredWindowTest : public QObject {
     // Walked last to first: file4 first, file3 second.
     bool pressed = false;
     ShownWatcher watch([&] {
-      if (!pressed && frmShred->labTitle->text() == "File: file3.bin") {
+      if (!pressed && Text("labTitle") == "File: file3.bin") {
         pressed = true;
-        QTest::mouseClick(frmShred->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(PartOf<QPushButton>(window, "btnCancel"), Qt::LeftButton);
       }
     });
     Command command;
     ShredSelection(Paths(files), command.Hooks());
 
     QVERIFY(pressed);
-    QVERIFY(!frmShred->isVisible());
+    QVERIFY(!window->isVisible());
     int walked = 4;
     while (walked >= 0 && !QFile::exists(files[walked])) --walked;
     QVERIFY2(walked < 4 && walked > 0, "Cancel did not stop the command in the middle");
@@ -232,8 +248,8 @@ class ShredWindowTest : public QObject {
       QVERIFY(WriteFile(f, Pattern(10, 2)));
     QStringList positions;
     ShownWatcher watch([&] {
-      const QString entry = frmShred->labTitle->text() + " = " + frmShred->labProcessed->text();
-      if (frmShred->isVisible() && (positions.isEmpty() || positions.last() != entry)) positions << entry;
+      const QString entry = Text("labTitle") + " = " + Text("labProcessed");
+      if (window->isVisible() && (positions.isEmpty() || positions.last() != entry)) positions << entry;
     });
     Command command;
     ShredSelection(Paths(selection), command.Hooks());
@@ -245,9 +261,31 @@ class ShredWindowTest : public QObject {
   void nothingSelected() {
     Command command;
     ShredSelection({}, command.Hooks());
-    QVERIFY(!frmShred->isVisible());
+    QVERIFY(!window->isVisible());
     QVERIFY(command.messages.calls.empty());
     QCOMPARE(command.refreshes, 1);
+  }
+
+  // A refresh of the pane that fails when the command ends is shown in the
+  // error report, not dropped; the window closes all the same.
+  void aFailingRefreshIsReported() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f.txt");
+    QVERIFY(WriteFile(file, Pattern(100, 1)));
+    MessageRecorder messages;
+    windows_test::ModalAnswerer errorReport;
+    QString reported;
+    errorReport.Next(
+        [&](QWidget* modal) {
+          reported = static_cast<QMessageBox*>(modal)->text();
+          modal->close();
+        },
+        nullptr, [](QWidget* modal) { return modal->objectName() == "errorReport"; });
+    ShredSelection(Paths({file}), {messages, [] { throw std::runtime_error("The pane could not be read again."); }});
+    QCOMPARE(reported, QStringLiteral("The pane could not be read again."));
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->isRunning());
+    QVERIFY(!QFile::exists(file));
   }
 
   // A Shred command started while one runs leaves its files alone.
@@ -260,7 +298,7 @@ class ShredWindowTest : public QObject {
     Command inner;
     bool tried = false;
     RunWatcher watch([&] {
-      if (!tried && frmShred->Running()) {
+      if (!tried && window->isRunning()) {
         tried = true;
         ShredSelection(Paths({other}), inner.Hooks());
       }
@@ -274,24 +312,24 @@ class ShredWindowTest : public QObject {
   }
 
   void confirmationDecides_data() {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<quillock::MessageAnswer>("answer");
     QTest::addColumn<bool>("shredded");
-    QTest::newRow("Yes") << 1 << true;
-    QTest::newRow("Cancel") << 2 << false;
+    QTest::newRow("Yes") << quillock::MessageAnswer::Left << true;
+    QTest::newRow("Cancel") << quillock::MessageAnswer::Right << false;
   }
   void confirmationDecides() {
-    QFETCH(int, answer);
+    QFETCH(quillock::MessageAnswer, answer);
     QFETCH(bool, shredded);
     QTemporaryDir dir;
     const QString file = dir.filePath("f.txt");
     QVERIFY(WriteFile(file, Pattern(300, 9)));
     Command command;
     command.messages.answer = answer;
-    quillock::ConfirmAndShredSelection(Paths({file}), command.Hooks());
+    quillock::confirmAndShredSelection(*window, Paths({file}), command.Hooks());
     QCOMPARE(command.messages.calls.size(), std::size_t(1));
     QCOMPARE(command.messages.calls[0].text, QStringLiteral("Are you sure you wont to shred selected file(s)? "));
-    QCOMPARE(command.messages.calls[0].kind, 3);     // Confirm
-    QCOMPARE(command.messages.calls[0].buttons, 9);  // Yes and Cancel
+    QCOMPARE(command.messages.calls[0].kind, MessageKind::Confirm);
+    QCOMPARE(command.messages.calls[0].buttons, MessageButtons::YesCancel);
     QCOMPARE(QFile::exists(file), !shredded);
     QCOMPARE(command.refreshes, shredded ? 1 : 0);
   }

@@ -26,8 +26,9 @@
 #include <memory>
 #include <vector>
 
-#include "settings/form_store.h"
-#include "ui/message_dialog.h"
+#include "desktop/common/message_dialog.h"
+#include "desktop/settings/form_store.h"
+#include "window_parts.h"
 
 namespace windows_test {
 
@@ -73,7 +74,7 @@ class EmptiedRegistryKeys {
  private:
   static QStringList Keys() {
     const QString user = QStringLiteral("HKEY_CURRENT_USER\\");
-    return {user + QStringLiteral("Quillock"), user + quillock::ProgramKeyName(),
+    return {user + QStringLiteral("Quillock"), user + quillock::programKeyName(),
             user + QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}")};
   }
   QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> saved_;
@@ -191,33 +192,32 @@ class ModalAnswerer {
   int missed_ = 0;
 };
 
-// Records what a window asks the program's message box and lets the real box
-// show it, answered through its own button: 1 is the left button (OK or
-// Yes), anything else Cancel.
-struct MessageRecorder {
+// Records what a window asks the program's message box and lets a real box
+// show it, answered through its own button: the left one (OK or Yes) or
+// Cancel.
+struct MessageRecorder : quillock::MessageBoxes {
   struct Call {
     QString text;
-    int kind;
-    int buttons;
+    quillock::MessageKind kind;
+    quillock::MessageButtons buttons;
   };
   std::vector<Call> calls;
   QStringList shown;  // the texts the box displayed
-  int answer = 1;
+  quillock::MessageAnswer answer = quillock::MessageAnswer::Left;
+  quillock::MessageDialog box;
 
-  std::function<int(const QString&, int, int)> Hook() {
-    return [this](const QString& text, int kind, int buttons) {
-      calls.push_back({text, kind, buttons});
-      if (quillock::frmMessage == nullptr) quillock::frmMessage = new quillock::MessageDialog;
-      ModalAnswerer answerer;
-      answerer.Next(
-          [this](QWidget* modal) {
-            auto* box = static_cast<quillock::MessageDialog*>(modal);
-            shown << box->labMsg->text();
-            (answer == 1 ? box->OKBtn : box->CancelBtn)->click();
-          },
-          nullptr, [](QWidget* modal) { return modal == quillock::frmMessage; });
-      return quillock::ShowMessageBox(text, kind, buttons);
-    };
+  quillock::MessageAnswer showMessage(const QString& text, quillock::MessageKind kind,
+                                      quillock::MessageButtons buttons) override {
+    calls.push_back({text, kind, buttons});
+    ModalAnswerer answerer;
+    answerer.Next(
+        [this](QWidget* modal) {
+          shown << test_support::PartOf<QLabel>(modal, "labMsg")->text();
+          const bool left = answer == quillock::MessageAnswer::Left;
+          test_support::PartOf<QPushButton>(modal, left ? "OKBtn" : "CancelBtn")->click();
+        },
+        nullptr, [this](QWidget* modal) { return modal == &box; });
+    return box.showMessage(text, kind, buttons);
   }
 };
 

@@ -23,9 +23,13 @@ class RecordingDisplay final : public WipeDisplay {
   int finishedPasses = 0;
   std::uint64_t lastKilobytes = 0;
   std::function<void(int pass)> onPassStarted;
-  std::function<void()> onEvents;
+  // Called where the wipe asks about Cancel: after every chunk it writes.
+  std::function<void()> onCancelQuestion;
 
-  bool HonoursCancel() const override { return honoursCancel; }
+  bool HonoursCancel() const override {
+    if (onCancelQuestion) onCancelQuestion();
+    return honoursCancel;
+  }
   void PassStarted(int pass) override {
     passesStarted.push_back(pass);
     if (onPassStarted) onPassStarted(pass);
@@ -33,9 +37,6 @@ class RecordingDisplay final : public WipeDisplay {
   void PassReset(int, std::uint64_t size) override { resetSizes.push_back(size); }
   void PassProgress(int, std::uint64_t kilobytes, const std::string&) override { lastKilobytes = kilobytes; }
   void PassFinished() override { ++finishedPasses; }
-  void ProcessEvents() override {
-    if (onEvents) onEvents();
-  }
 };
 
 bool FolderIsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
@@ -116,7 +117,7 @@ TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
     pass = p;
     if (p == 2) pass1 = testing::ReadFile(dir / "big.doc");
   };
-  display.onEvents = [&] {
+  display.onCancelQuestion = [&] {
     if (pass == 2 && ++chunksInPass2 == 5) ShredCancelRequested = true;
   };
   ShredCancelRequested = false;
@@ -125,8 +126,8 @@ TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
   ASSERT_TRUE(fs::exists(dir / "big.doc"));
   const auto now = testing::ReadFile(dir / "big.doc");
   ASSERT_EQ(now.size(), size);
-  // The fifth message pump of pass 2 (one after the pass label, then one per
-  // chunk) follows chunk 4; the cancel is noticed after chunk 5 is written.
+  // The fifth question of pass 2 follows its fifth chunk, and is answered
+  // with the cancel just requested: chunk 5 is the last one written.
   EXPECT_EQ(now[0], 255 - pass1[0]);
   EXPECT_EQ(now[5 * 16384 - 1], 255 - pass1[5 * 16384 - 1]);
   EXPECT_EQ(now[5 * 16384], pass1[5 * 16384]);

@@ -1,0 +1,437 @@
+#include "desktop/jobs/password_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "base/secure_wipe.h"
+#include "desktop/common/error_report.h"
+#include "desktop/jobs/job_relay.h"
+#include "desktop/jobs/overwrite_prompt.h"
+#include "desktop/jobs/worker_thread.h"
+#include "jobs/jobs.h"
+
+namespace quillock {
+
+namespace {
+
+// The "Total files" bar follows the job's bytes in this many steps, so that
+// it moves on a single large file too.
+constexpr int kTotalBarSteps = 1000;
+// The bars' width in average characters of the dialog's font, so that the
+// dialog grows with the font and the scale instead of clipping.
+constexpr int kBarWidthInCharacters = 48;
+
+QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
+  QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+  return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
+QLabel* makeLabel(const char* name, const QString& text = QString()) {
+  auto* label = new QLabel(text);
+  label->setObjectName(name);
+  return label;
+}
+
+// A label whose text changes during a job (file names, the progress text):
+// its width follows the dialog, never the text, so a long name is cut
+// instead of making the dialog jump.
+QLabel* makeStatusLabel(const char* name, const QString& text = QString()) {
+  QLabel* label = makeLabel(name, text);
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumHeight(label->fontMetrics().height());
+  return label;
+}
+
+QLineEdit* makeEdit(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  // Masked text shows asterisks, whatever the style's own mask character.
+  edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+  return edit;
+}
+
+QProgressBar* makeBar(const char* name) {
+  auto* bar = new QProgressBar;
+  bar->setObjectName(name);
+  bar->setTextVisible(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setMinimumWidth(bar->fontMetrics().averageCharWidth() * kBarWidthInCharacters);
+  return bar;
+}
+
+QPushButton* makeButton(const char* name, const QString& text, const QIcon& icon) {
+  auto* button = new QPushButton(icon, text);
+  button->setObjectName(name);
+  // Enter presses the button that has the focus, elsewhere the default one.
+  button->setAutoDefault(true);
+  return button;
+}
+
+void describe(QWidget* widget, const QString& name, const QString& description) {
+  widget->setAccessibleName(name);
+  widget->setAccessibleDescription(description);
+}
+
+}  // namespace
+
+PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialog(parent), m_messages(messages) {
+  setObjectName("frmPass");
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  auto* passwords = new QGroupBox("  Enter password");
+  passwords->setObjectName("gb0");
+  m_password = makeEdit("edPass1");
+  m_confirmationLabel = makeLabel("Label2", "Confirm password");
+  m_confirmation = makeEdit("edPass2");
+  m_passwordHint = makeLabel("labPasswordHint");
+  m_passwordHint->setWordWrap(true);
+
+  m_progressGroup = new QGroupBox(" Encryption ");
+  m_progressGroup->setObjectName("gb");
+  m_algorithm = makeStatusLabel("labAlg");
+  m_processed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
+  m_totalBar = makeBar("pgTotal");
+  m_current = makeStatusLabel("labCurrent", "Current file");
+  m_fileBar = makeBar("pgCurrent");
+  m_progressDetail = makeStatusLabel("labProgressDetail");
+
+  m_startButton = makeButton("btnEncrypt", "Encrypt", themed("document-encrypt", QStyle::SP_DialogApplyButton));
+  m_okButton = makeButton("btnOk", "OK", themed("dialog-ok", QStyle::SP_DialogOkButton));
+  m_okButton->setDefault(true);
+  m_okButton->hide();
+  m_cancelButton = makeButton("btnCancel", "Cancel", themed("dialog-cancel", QStyle::SP_DialogCancelButton));
+
+  buildLayout(passwords, m_progressGroup);
+  describeControls(passwords);
+
+  connect(m_password, &QLineEdit::textChanged, this, &PasswordDialog::showPasswordHint);
+  connect(m_startButton, &QPushButton::clicked, this, reported([this] { startJob(); }));
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_cancelButton, &QPushButton::clicked, this, &PasswordDialog::cancelOrClose);
+
+  // Called on the job's thread, where the relay counts it.
+  m_ciphers.SetProgressHandler([this](void*, std::int64_t position, std::int64_t) {
+    if (m_relay != nullptr) m_relay->SetFilePosition(position);
+  });
+}
+
+PasswordDialog::~PasswordDialog() { requestStop(); }
+
+// Layouts size the dialog from its contents, so it follows the font and the
+// scale; hiding the confirmation in decrypt mode shrinks it.
+void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
+  QLabel* passwordLabel = makeLabel("Label1", "Password");
+  auto* passwordRows = new QGridLayout(passwords);
+  passwordRows->addWidget(passwordLabel, 0, 0);
+  passwordRows->addWidget(m_password, 0, 1);
+  passwordRows->addWidget(m_confirmationLabel, 1, 0);
+  passwordRows->addWidget(m_confirmation, 1, 1);
+  passwordRows->addWidget(m_passwordHint, 2, 0, 1, 2);
+  passwordRows->setColumnStretch(1, 1);
+  passwordLabel->setBuddy(m_password);
+  m_confirmationLabel->setBuddy(m_confirmation);
+
+  QLabel* totalLabel = makeLabel("Label4", "Total files");
+  auto* job = new QGridLayout(progress);
+  job->addWidget(makeLabel("Label3", "Selected algorithm:"), 0, 0);
+  job->addWidget(m_algorithm, 0, 1);
+  job->setColumnStretch(1, 1);
+  int row = 1;
+  for (QWidget* line : std::initializer_list<QWidget*>{m_processed, totalLabel, m_totalBar, m_current, m_fileBar,
+                                                       m_progressDetail})
+    job->addWidget(line, row++, 0, 1, 2);
+  totalLabel->setBuddy(m_totalBar);
+  m_current->setBuddy(m_fileBar);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(m_cancelButton);
+  buttons->addStretch(1);
+  buttons->addWidget(m_startButton);
+  buttons->addWidget(m_okButton);
+
+  auto* dialog = new QVBoxLayout(this);
+  dialog->addWidget(passwords);
+  dialog->addWidget(progress);
+  dialog->addLayout(buttons);
+  dialog->setSizeConstraint(QLayout::SetFixedSize);
+
+  setTabOrder(m_password, m_confirmation);
+  setTabOrder(m_confirmation, m_startButton);
+  setTabOrder(m_startButton, m_okButton);
+  setTabOrder(m_okButton, m_cancelButton);
+}
+
+// Names and descriptions for screen readers. The labels that change during
+// a job keep their text as their name.
+void PasswordDialog::describeControls(QGroupBox* passwords) {
+  describe(passwords, "Enter password", "The password of the files");
+  describe(m_password, "Password", "The password the files are encrypted or decrypted with");
+  describe(m_confirmation, "Confirm password", "The same password again, to catch a typing error");
+  describe(m_progressGroup, "Progress", "The algorithm and how far the job has come");
+  describe(m_totalBar, "Total files", "How much of the whole job is done, by bytes");
+  describe(m_fileBar, "Current file", "How much of the current file is done");
+  describe(m_startButton, m_startButton->text(), "Start the job with this password");
+  describe(m_okButton, "OK", "Close the dialog");
+  describe(m_cancelButton, "Cancel", "Close the dialog, or stop the running job after its current piece");
+  m_algorithm->setAccessibleDescription("The algorithm the job uses");
+  m_processed->setAccessibleDescription("How many files are done");
+  m_current->setAccessibleDescription("The file being worked on");
+  m_progressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
+  m_passwordHint->setAccessibleDescription("What the password as typed will do");
+}
+
+void PasswordDialog::setJob(const QStringList& files, JobMode mode, const JobChoices& choices) {
+  m_files = files;
+  m_mode = mode;
+  m_choices = choices;
+}
+
+// Decryption takes an empty password as a password: say what that does
+// rather than leaving the person to find the skipped files in the log.
+void PasswordDialog::showPasswordHint() {
+  const bool empty = m_mode == JobMode::Decrypt && m_password->text().isEmpty();
+  m_passwordHint->setText(empty ? "No password entered: files encrypted with a password will be skipped." : QString());
+  m_passwordHint->setVisible(empty);
+}
+
+void PasswordDialog::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) prepareToShow();
+  QDialog::showEvent(event);
+}
+
+void PasswordDialog::prepareToShow() {
+  const QLineEdit::EchoMode echo = m_choices.options.showPasswords ? QLineEdit::Normal : QLineEdit::Password;
+  m_password->setEchoMode(echo);
+  m_confirmation->setEchoMode(echo);
+
+  m_startButton->setEnabled(true);
+  m_current->setText("Current File:");
+
+  if (m_mode == JobMode::Encrypt) {
+    if (!(m_savedPassword + m_savedConfirmation).isEmpty()) {
+      m_password->setText(m_savedPassword);
+      m_confirmation->setText(m_savedConfirmation);
+    }
+    setWindowTitle("    Encrypt Files");
+    m_progressGroup->setTitle(" Encryption ");
+    m_startButton->setText("Encrypt");
+    m_startButton->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
+    m_algorithm->setText(m_choices.algorithmCaption);
+    m_confirmation->show();
+    m_confirmationLabel->show();
+  } else {
+    setWindowTitle("    Decrypt Files");
+    m_progressGroup->setTitle(" Decryption ");
+    m_startButton->setText("Decrypt");
+    m_startButton->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
+    m_algorithm->setText("Auto");
+    m_confirmation->hide();
+    m_confirmationLabel->hide();
+  }
+  m_startButton->setAccessibleName(m_startButton->text());
+  showPasswordHint();
+  m_cancelButton->show();
+
+  m_okButton->hide();
+  m_startButton->show();
+  // Enter in the password fields starts the job; once it has ended, Enter is OK.
+  m_okButton->setDefault(false);
+  m_startButton->setDefault(true);
+  m_totalBar->setValue(0);
+  m_fileBar->setValue(0);
+  m_progressDetail->clear();
+  m_processed->setText(QString("Processed 0 of %1 files").arg(m_files.size()));
+  m_password->setFocus();
+}
+
+void PasswordDialog::notify(const QString& text) {
+  m_messages.showMessage(text, MessageKind::Information, MessageButtons::OK);
+}
+
+void PasswordDialog::startJob() {
+  // One job at a time: the start button is disabled while one runs, and a
+  // call from elsewhere is refused the same way.
+  if (isJobRunning()) return;
+  if (m_mode == JobMode::Encrypt) {
+    if (m_password->text().isEmpty()) {
+      notify("The Password can't be blank!");
+      m_password->setFocus();
+      return;
+    }
+    if (m_password->text() != m_confirmation->text()) {
+      notify("The password and confirmation password do not match.");
+      m_password->setFocus();
+      return;
+    }
+  }
+
+  JobRequest request = buildRequest();
+  JobRelay relay(this, [this](const std::filesystem::path& taken) { return askOverwriteQuestion(this, taken); });
+  connectRelay(relay);
+  const bool decrypt = m_mode == JobMode::Decrypt;
+  m_relay = &relay;
+  showStarted();
+  const std::exception_ptr failure = runOnWorkerThread([&] {
+    relay.measure(request.FileList);
+    if (decrypt)
+      DecryptFiles(request, relay, m_ciphers, m_report);
+    else
+      EncryptFiles(request, relay, m_ciphers, m_report);
+  });
+  m_relay = nullptr;
+  m_cancelButton->setEnabled(true);
+  // A job that failed before it started (an unknown algorithm) never said
+  // it finished; the dialog still ends in the finished state.
+  if (!m_okButton->isVisibleTo(this)) showFinished();
+  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, m_report.Cancelled));
+  emit jobRunningChanged(false);
+  if (!request.PasswordText.empty()) SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
+  if (failure) std::rethrow_exception(failure);
+}
+
+JobRequest PasswordDialog::buildRequest() const {
+  JobRequest request;
+  for (const QString& path : m_files) request.FileList.emplace_back(path.toStdU16String());
+  request.PasswordText = m_password->text().toStdString();
+  request.AlgorithmIndex = m_choices.algorithmIndex;
+  request.SourceAction = m_choices.sourceAction;
+  request.KeepDate = m_choices.options.keepDate;
+  request.MarkHidden = m_choices.options.markHidden;
+  request.Strength = m_choices.options.keyStrength;
+  return request;
+}
+
+// Every output of the job reaches the dialog queued, in the order written.
+void PasswordDialog::connectRelay(JobRelay& relay) {
+  constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  connect(&relay, &JobRelay::moved, this, &PasswordDialog::showProgress, queued);
+  connect(&relay, &JobRelay::currentTextChanged, m_current, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::processedTextChanged, m_processed, &QLabel::setText, queued);
+  connect(&relay, &JobRelay::jobFinished, this, &PasswordDialog::showFinished, queued);
+  connect(&relay, &JobRelay::messageAsked, this, &PasswordDialog::notify, queued);
+  connect(
+      &relay, &JobRelay::logLineAdded, this,
+      [this](const QString& text, int picture) { emit logLineAdded(text, LogPicture(picture)); }, queued);
+  connect(&relay, &JobRelay::browserRefreshAsked, this, &PasswordDialog::refreshRequested, queued);
+}
+
+void PasswordDialog::requestStop() {
+  if (m_relay == nullptr) return;
+  m_relay->requestStop();
+  m_cancelButton->setEnabled(false);
+}
+
+// During a job Cancel asks nothing: the job stops after its current chunk.
+void PasswordDialog::cancelOrClose() {
+  if (isJobRunning()) {
+    requestStop();
+    return;
+  }
+  close();
+}
+
+// Nothing closes the dialog while its job's thread runs: a close request
+// then stops the job instead, and the dialog stays to show how it ended.
+bool PasswordDialog::mayClose() const {
+  return !isJobRunning() && (m_cancelButton->isVisibleTo(this) || m_okButton->isVisibleTo(this));
+}
+
+void PasswordDialog::rememberPasswords() {
+  m_okButton->hide();
+  m_startButton->show();
+  if (m_choices.options.clearPasswords) {
+    m_password->clear();
+    m_confirmation->clear();
+  }
+  if (m_mode == JobMode::Decrypt) return;
+  if (!(m_password->text() + m_confirmation->text()).isEmpty()) {
+    m_savedPassword = m_password->text();
+    m_savedConfirmation = m_confirmation->text();
+  } else {
+    m_savedPassword.clear();
+    m_savedConfirmation.clear();
+  }
+}
+
+void PasswordDialog::done(int result) {
+  requestStop();
+  if (!mayClose()) return;
+  rememberPasswords();
+  QDialog::done(result);
+}
+
+void PasswordDialog::reject() { done(QDialog::Rejected); }
+
+void PasswordDialog::closeEvent(QCloseEvent* event) {
+  requestStop();
+  if (!mayClose()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void PasswordDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    cancelOrClose();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void PasswordDialog::showStarted() {
+  m_startButton->setEnabled(false);
+  m_cancelButton->setEnabled(true);
+  m_password->setEnabled(false);
+  m_confirmation->setEnabled(false);
+  m_totalBar->setRange(0, kTotalBarSteps);
+  m_totalBar->setValue(0);
+  m_lastAmounts = {};
+  m_progressDetail->clear();
+  m_meter.start();
+  emit jobRunningChanged(true);
+}
+
+void PasswordDialog::showFinished() {
+  emit jobRunningChanged(false);
+  m_password->setEnabled(true);
+  m_confirmation->setEnabled(true);
+  m_startButton->setEnabled(true);
+  m_startButton->hide();
+  m_cancelButton->hide();
+  m_okButton->show();
+  m_startButton->setDefault(false);
+  m_okButton->setDefault(true);
+  m_okButton->setFocus();
+}
+
+// A bar holds int positions; past 2 GiB both the range and the positions
+// are shifted down together so the bar still fills in proportion.
+void PasswordDialog::showProgress(const ProgressAmounts& amounts) {
+  int shift = 0;
+  while ((amounts.fileTotal >> shift) > INT_MAX) ++shift;
+  m_fileBar->setRange(0, int(amounts.fileTotal >> shift));
+  m_fileBar->setValue(int(amounts.fileDone >> shift));
+  const std::int64_t total = std::max<std::int64_t>(amounts.jobTotal, 1);
+  m_totalBar->setValue(int(amounts.jobDone * kTotalBarSteps / total));
+  m_lastAmounts = amounts;
+  m_progressDetail->setText(m_meter.text(amounts));
+}
+
+}  // namespace quillock

@@ -1,0 +1,127 @@
+#pragma once
+// The password and progress dialog through which every encryption and
+// decryption runs. One instance lives for the whole run, so what was typed
+// into it stays between showings unless the settings say otherwise.
+
+#include <QDialog>
+#include <QStringList>
+
+#include "desktop/common/message_boxes.h"
+#include "desktop/jobs/progress_meter.h"
+#include "desktop/settings/program_options.h"
+#include "jobs/algorithms.h"
+#include "jobs/job.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace quillock {
+
+class JobRelay;
+
+enum class JobMode { Encrypt, Decrypt };
+
+// The two pictures of the message log.
+enum class LogPicture { Information = 0, Warning = 1 };
+
+// What a run of the dialog works with besides its files and the password:
+// the main window's algorithm and source action, and the options in force.
+struct JobChoices {
+  int algorithmIndex = kAuthenticatedIndex;
+  QString algorithmCaption;
+  SourceFileAction sourceAction = SourceFileAction::Delete;
+  ProgramOptions options;
+};
+
+// The job runs on a thread of its own; the dialog shows what it reports and
+// stays responsive, so Cancel, Esc and the close box can stop it.
+class PasswordDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit PasswordDialog(MessageBoxes& messages, QWidget* parent = nullptr);
+  ~PasswordDialog() override;
+
+  // What the next showing works on, set before each showing.
+  void setJob(const QStringList& files, JobMode mode, const JobChoices& choices);
+  const QStringList& files() const { return m_files; }
+  JobMode mode() const { return m_mode; }
+
+  // The report of the last job: written by the job's thread, so read only
+  // once the job has ended.
+  const JobReport& lastReport() const { return m_report; }
+  // True from the start of a job until its thread has ended.
+  bool isJobRunning() const { return m_relay != nullptr; }
+
+  // Every way of closing ends here: the buttons, Esc and the title-bar button.
+  void done(int result) override;
+  void reject() override;
+
+ signals:
+  // What a job hands to the main window: its lines for the message log, the
+  // refresh of the browser pane when it ends, and when it starts and stops.
+  void logLineAdded(const QString& text, quillock::LogPicture picture);
+  void refreshRequested();
+  void jobRunningChanged(bool running);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void buildLayout(QGroupBox* passwords, QGroupBox* progress);
+  void describeControls(QGroupBox* passwords);
+  void prepareToShow();
+  void showPasswordHint();
+  void notify(const QString& text);
+
+  // Validates the passwords, runs the job and returns when it has ended. A
+  // failure that stopped the job is raised once the dialog shows the end.
+  void startJob();
+  JobRequest buildRequest() const;
+  void connectRelay(JobRelay& relay);
+  void cancelOrClose();
+  void requestStop();
+  bool mayClose() const;
+  void rememberPasswords();
+
+  // What the job reports, on the dialog's thread.
+  void showStarted();
+  void showProgress(const ProgressAmounts& amounts);
+  void showFinished();
+
+  MessageBoxes& m_messages;
+  QStringList m_files;
+  JobMode m_mode = JobMode::Encrypt;
+  JobChoices m_choices;
+  QString m_savedPassword;
+  QString m_savedConfirmation;
+  JobReport m_report;
+
+  QLineEdit* m_password;
+  QLabel* m_confirmationLabel;
+  QLineEdit* m_confirmation;
+  QLabel* m_passwordHint;  // says what an empty password does when decrypting
+  QGroupBox* m_progressGroup;
+  QLabel* m_algorithm;
+  QLabel* m_processed;
+  QProgressBar* m_totalBar;
+  QLabel* m_current;
+  QProgressBar* m_fileBar;
+  QLabel* m_progressDetail;  // percent of file and of all, speed, time left
+  QPushButton* m_startButton;
+  QPushButton* m_okButton;
+  QPushButton* m_cancelButton;
+
+  CipherBank m_ciphers;
+  // Set before the job's thread starts and cleared after it has ended.
+  JobRelay* m_relay = nullptr;
+  ProgressMeter m_meter;
+  ProgressAmounts m_lastAmounts;
+};
+
+}  // namespace quillock
