@@ -242,7 +242,6 @@ bool ShredFolder(const fs::path& folder, const Options& options, TerminalWipeDis
 
 int RunShred(const Options& options) {
   if (!ConfirmShred(options)) return kExitFailed;
-  ShredCancelRequested = false;
   TerminalProgress line(!options.quiet);
   TerminalWipeDisplay display(line);
   int failed = 0, skipped = 0;

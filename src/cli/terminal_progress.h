@@ -41,7 +41,7 @@ class TerminalProgress final : public JobProgress {
 class TerminalWipeDisplay final : public WipeDisplay {
  public:
   explicit TerminalWipeDisplay(TerminalProgress& line) : line_(line) {}
-  bool HonoursCancel() const override { return false; }
+  bool CancelRequested() override { return false; }
   void PassStarted(int pass) override;
   void PassReset(int, std::uint64_t) override {}
   void PassProgress(int, std::uint64_t, const std::string&) override {}

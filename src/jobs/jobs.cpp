@@ -50,7 +50,6 @@ std::string ReasonOf(const std::error_code& error) {
 class JobWipeDisplay final : public WipeDisplay {
  public:
   explicit JobWipeDisplay(JobProgress& progress) : progress_(progress) {}
-  bool HonoursCancel() const override { return false; }
   void PassStarted(int) override {}
   void PassReset(int, std::uint64_t) override {
     progress_.SetFileRange(3);
@@ -62,6 +61,7 @@ class JobWipeDisplay final : public WipeDisplay {
   }
   void PassFinished() override { progress_.SetFilePosition(3); }
   void ProcessEvents() override { progress_.ProcessEvents(); }
+  bool CancelRequested() override { return progress_.CancelRequested(); }
 
  private:
   JobProgress& progress_;
@@ -242,7 +242,9 @@ void ReplaceSource(const fs::path& path, const HeldSource& source, StagedFile& o
     output.Commit(beside, false, error);
     try {
       JobWipeDisplay display(progress);
-      WipeContents(path, display, source.identity);
+      const auto folder = platform::Folder::Open(path.parent_path(), platform::LastStep::Follow, error);
+      if (!folder) throw std::system_error(error, "its folder cannot be opened");
+      WipeContents(WipeTarget{*folder, path.filename(), source.identity}, display);
     } catch (const std::system_error& e) {
       // The source may be partly overwritten: the finished output stays.
       throw FileNotDone{std::string(e.what()) + "; the output is " + CommitOrKeep(output, beside, false)};

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/process.h"
+#include "common/system_only.h"
 #include "common/temp_dir.h"
 
 namespace quillock {
@@ -17,7 +18,7 @@ using testing::TempDir;
 // file between passes.
 class RecordingDisplay final : public WipeDisplay {
  public:
-  bool honoursCancel = false;
+  bool cancel = false;  // what CancelRequested answers
   std::vector<int> passesStarted;
   std::vector<std::uint64_t> resetSizes;
   int finishedPasses = 0;
@@ -25,7 +26,6 @@ class RecordingDisplay final : public WipeDisplay {
   std::function<void(int pass)> onPassStarted;
   std::function<void()> onEvents;
 
-  bool HonoursCancel() const override { return honoursCancel; }
   void PassStarted(int pass) override {
     passesStarted.push_back(pass);
     if (onPassStarted) onPassStarted(pass);
@@ -36,6 +36,7 @@ class RecordingDisplay final : public WipeDisplay {
   void ProcessEvents() override {
     if (onEvents) onEvents();
   }
+  bool CancelRequested() override { return cancel; }
 };
 
 bool FolderIsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
@@ -87,20 +88,32 @@ TEST(Wipe, ProgressIsReportedEveryThirtyChunks) {
   EXPECT_EQ(display.lastKilobytes, 60u * 16);
 }
 
-TEST(Wipe, AFileHeldWithoutSharingIsKeptUnchanged) {
-  TempDir dir;
-  const auto content = testing::RandomBytes(5000);
-  testing::WriteFile(dir / "held", content);
-  RecordingDisplay display;
-  {
-    testing::FileHolder holder(dir / "held", true);
-    ASSERT_TRUE(holder.holding());
-    EXPECT_THROW(WipeFile(dir / "held", display), std::system_error);
-    EXPECT_FALSE(ShredFile(dir / "held", display));
+// A file another process has open is in use: a writer's later bytes would
+// escape the wipe, so it is left unchanged, whether it is locked or not.
+TEST(Wipe, AFileAnotherProcessHasOpenIsKeptUnchanged) {
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "locked" : "open for writing");
+    TempDir dir;
+    const auto content = testing::RandomBytes(5000);
+    testing::WriteFile(dir / "held", content);
+    RecordingDisplay display;
+    {
+      testing::FileHolder holder(dir / "held", locked);
+      ASSERT_TRUE(holder.holding());
+      try {
+        WipeFile(dir / "held", display);
+        ADD_FAILURE() << "the file was wiped";
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::device_or_resource_busy) << e.what();
+      }
+      EXPECT_FALSE(ShredFile(dir / "held", display));
+    }
+    // Read once the holder lets go: on Windows a file opened without sharing
+    // cannot be read by anyone else either.
+    EXPECT_EQ(testing::ReadFile(dir / "held"), content);
   }
-  // Read once the holder lets go: on Windows a file opened without sharing
-  // cannot be read by anyone else either.
-  EXPECT_EQ(testing::ReadFile(dir / "held"), content);
+  TempDir dir;
+  RecordingDisplay display;
   EXPECT_FALSE(ShredFile(dir / "missing", display));
 }
 
@@ -109,7 +122,6 @@ TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
   const std::size_t size = 20 * 16384;
   testing::WriteFile(dir / "big.doc", std::vector<std::uint8_t>(size, 7));
   RecordingDisplay display;
-  display.honoursCancel = true;
   int pass = 0, chunksInPass2 = 0;
   std::vector<std::uint8_t> pass1;
   display.onPassStarted = [&](int p) {
@@ -117,30 +129,36 @@ TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
     if (p == 2) pass1 = testing::ReadFile(dir / "big.doc");
   };
   display.onEvents = [&] {
-    if (pass == 2 && ++chunksInPass2 == 5) ShredCancelRequested = true;
+    if (pass == 2 && ++chunksInPass2 == 4) display.cancel = true;
   };
-  ShredCancelRequested = false;
-  EXPECT_TRUE(ShredFile(dir / "big.doc", display));
-  ShredCancelRequested = false;
+  EXPECT_TRUE(WipeFile(dir / "big.doc", display).cancelled);
   ASSERT_TRUE(fs::exists(dir / "big.doc"));
   const auto now = testing::ReadFile(dir / "big.doc");
   ASSERT_EQ(now.size(), size);
-  // The fifth message pump of pass 2 (one after the pass label, then one per
-  // chunk) follows chunk 4; the cancel is noticed after chunk 5 is written.
+  // The fourth message pump of pass 2 (one after the pass label, then one
+  // per chunk) follows chunk 3; the cancel is noticed after chunk 4.
   EXPECT_EQ(now[0], 255 - pass1[0]);
-  EXPECT_EQ(now[5 * 16384 - 1], 255 - pass1[5 * 16384 - 1]);
-  EXPECT_EQ(now[5 * 16384], pass1[5 * 16384]);
+  EXPECT_EQ(now[4 * 16384 - 1], 255 - pass1[4 * 16384 - 1]);
+  EXPECT_EQ(now[4 * 16384], pass1[4 * 16384]);
   EXPECT_EQ(display.passesStarted, (std::vector<int>{1, 2}));
 }
 
-TEST(Wipe, ADisplayThatIgnoresCancelAlwaysFinishes) {
+// A read-only file is made writable through its own handle: shredding a
+// link never changes the mode of the file it points to.
+TEST(Wipe, PermissionsChangeThroughTheFilesOwnHandle_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("a symbolic link needs a privilege on Windows, and Wine cannot make one");
   TempDir dir;
-  testing::WriteFile(dir / "f", testing::RandomBytes(40000));
-  RecordingDisplay display;  // the jobs' kind of display
-  ShredCancelRequested = true;
-  WipeFile(dir / "f", display);
-  ShredCancelRequested = false;
-  EXPECT_TRUE(FolderIsEmpty(dir.path()));
+  testing::WriteFile(dir / "target", std::string("precious"));
+  fs::permissions(dir / "target", fs::perms::owner_read);
+  fs::create_symlink("target", dir / "link");
+  RecordingDisplay display;
+  std::string reason;
+  EXPECT_FALSE(ShredFile(dir / "link", display, reason));
+  EXPECT_EQ(fs::status(dir / "target").permissions(), fs::perms::owner_read) << reason;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+
+  EXPECT_TRUE(ShredFile(dir / "target", display, reason)) << reason;
+  EXPECT_FALSE(fs::exists(dir / "target"));
 }
 
 }  // namespace

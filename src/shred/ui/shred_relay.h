@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "shred/ui/progress_meter.h"
 #include "shred/ui/update_pacer.h"
@@ -19,6 +20,9 @@ class ShredRelay : public QObject, public WipeDisplay {
   Q_OBJECT
 
  public:
+  // cancelRequested is the window's Cancel, asked after every chunk.
+  explicit ShredRelay(std::function<bool()> cancelRequested) : cancelRequested_(std::move(cancelRequested)) {}
+
   // The work of a file: its three passes, plus one so an empty file counts.
   static std::int64_t WorkOf(std::int64_t fileSize) { return 3 * fileSize + 1; }
 
@@ -30,7 +34,7 @@ class ShredRelay : public QObject, public WipeDisplay {
   void BeginFile(std::int64_t size);
   void EndFile();
 
-  bool HonoursCancel() const override { return true; }
+  bool CancelRequested() override { return cancelRequested_(); }
   void PassStarted(int pass) override;
   void PassReset(int pass, std::uint64_t fileSize) override;
   void PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) override;
@@ -52,6 +56,7 @@ class ShredRelay : public QObject, public WipeDisplay {
   void Send(bool always);
   void CountFileBytes(std::int64_t done);
 
+  std::function<bool()> cancelRequested_;
   UpdatePacer pacer_;
   ProgressAmounts amounts_;
   std::int64_t fileSize_ = 0;

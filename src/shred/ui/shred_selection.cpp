@@ -36,7 +36,7 @@ bool IsDirectoryPath(const fs::path& path) {
   return fs::is_directory(fs::status(path, ignored));
 }
 
-bool CancelRequested() { return ShredCancelRequested.load(); }
+bool CancelRequested() { return frmShred && frmShred->CancelRequested(); }
 
 std::int64_t SizeOf(const fs::path& path) {
   std::error_code error;
@@ -52,6 +52,7 @@ class ShredRun {
  public:
   ShredRun(ShredWindow& window, const ShredHooks& hooks) : window_(window), hooks_(hooks) {
     window_.running_ = true;
+    window_.cancelRequested_ = false;
     window_.labProgressDetail->clear();
     window_.meter_.Start();
   }
@@ -188,7 +189,6 @@ void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& ho
   ShredRun run(window, hooks);
 
   window.ShredFileCount = 0;
-  ShredCancelRequested = false;
   const std::vector<fs::path> work(selection.rbegin(), selection.rend());
   for (const fs::path& item : work) {
     if (!IsDirectoryPath(item)) ++window.ShredFileCount;
@@ -200,7 +200,7 @@ void ShredSelection(const std::vector<fs::path>& selection, const ShredHooks& ho
   window.labFolder->setText(QStringLiteral("Folder: "));
   window.show();
 
-  ShredRelay relay;
+  ShredRelay relay([&window] { return window.CancelRequested(); });
   Connect(relay, window);
   bool failed = false;
   const std::exception_ptr escaped = RunOnWorkerThread(

@@ -114,7 +114,7 @@ ShredWindow::~ShredWindow() {
   if (frmShred == this) frmShred = nullptr;
 }
 
-void ShredWindow::btnCancelClick() { ShredCancelRequested = true; }
+void ShredWindow::btnCancelClick() { cancelRequested_ = true; }
 
 void ShredWindow::reject() {
   // Esc is Cancel while a run goes on; the run closes the window itself.

@@ -6,6 +6,7 @@
 // and offers Cancel. The loop runs on a thread of its own (ShredRelay brings
 // its outputs over), so the window stays responsive while files are wiped.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,8 @@ class ShredWindow : public QDialog {
 
   // True while a Shred command runs in this window.
   bool Running() const { return running_; }
+  // Cancel was pressed during this run; asked from the loop's thread.
+  bool CancelRequested() const { return cancelRequested_.load(); }
 
   // What the loop and the wipe report, shown on the window's thread.
   void ShowOverall(int position);
@@ -74,6 +77,7 @@ class ShredWindow : public QDialog {
 
   friend class ShredRun;
   bool running_ = false;
+  std::atomic<bool> cancelRequested_{false};
   ProgressMeter meter_;
 };
 
