@@ -8,10 +8,14 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/console.h"
+#include "platform/filesystem.h"
 
 int main(int argc, char** argv) {
   using namespace quillock::cli;
   quillock::platform::PrepareStandardStreams();
+  // A file size limit makes a write fail with "File too large" for that
+  // file instead of ending the program with its output half written.
+  quillock::platform::IgnoreFileSizeLimitSignal();
   // The arguments as UTF-8 on every system: names in any script reach the jobs.
   std::vector<std::string> arguments = quillock::platform::CommandLineArguments(argc, argv);
   std::vector<char*> pointers;
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     case Command::Encrypt:
     case Command::Decrypt: return RunJobCommand(options);
     case Command::Shred: return RunShred(options);
+    case Command::Clean: return RunClean(options);
     case Command::Info: return RunInfo(options);
     case Command::Algorithms: return RunAlgorithms();
     case Command::SelfTest: return RunSelfTest();

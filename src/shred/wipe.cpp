@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/text_path.h"
 
 namespace quillock {
 namespace {
@@ -49,9 +50,11 @@ PatternRandom SeededRandom() {
   return PatternRandom(std::uint32_t(counter ? counter : platform::TickCount()));
 }
 
-[[noreturn]] void Fail(const std::error_code& error, const char* what) {
-  throw std::system_error(error ? error : std::make_error_code(std::errc::io_error), what);
+[[noreturn]] void Fail(const std::error_code& error, const char* step) {
+  throw WipeFailed(step, error ? error : std::make_error_code(std::errc::io_error));
 }
+
+[[noreturn]] void FailChanged() { throw WipeFailed("the file changed during the job", {}); }
 
 // ---- opening the file -----------------------------------------------------------
 
@@ -88,10 +91,9 @@ std::unique_ptr<File> OpenTarget(const WipeTarget& target) {
     file = OpenReadOnlyForWriting(target, share, again);
     if (!file && again) error = again;
   }
-  if (!file) Fail(error, "cannot be opened for writing");
+  if (!file) Fail(error, "it cannot be opened for writing");
   const auto identity = file->Identity();
-  if (target.held && (!identity || !identity->SameFile(*target.held)))
-    Fail(std::make_error_code(std::errc::resource_unavailable_try_again), "the file changed during the job");
+  if (target.held && (!identity || !identity->SameFile(*target.held))) FailChanged();
   return file;
 }
 
@@ -137,7 +139,7 @@ WipeResult WipePasses(const WipeTarget& target, WipeDisplay& display, PatternRan
   FillPatterns(random, patterns[0], patterns[1], patterns[2]);
 
   WipeResult result;
-  const std::string fileName = target.name.string();
+  const std::string fileName = platform::Utf8Of(target.name);
   for (int pass = 1; pass <= 3 && !result.cancelled; ++pass) {
     display.PassStarted(pass);
     display.ProcessEvents();
@@ -148,18 +150,30 @@ WipeResult WipePasses(const WipeTarget& target, WipeDisplay& display, PatternRan
   return result;
 }
 
+void CheckStillTheFile(const WipeTarget& target, const std::filesystem::path& name) {
+  const auto now = target.folder.IdentityOf(name);
+  if (target.held && !(now && now->SameFile(*target.held))) FailChanged();
+}
+
 // The wiped file goes under a new name in its folder, then goes; a folder
 // that refuses both leaves the file, and that is a failure to report.
 void RenameAndDelete(const WipeTarget& target, PatternRandom& random) {
+  CheckStillTheFile(target, target.name);
   const std::uint64_t number = std::uint64_t(random.Between(1000, 9000)) + platform::TickCount();
   std::filesystem::path renamed = std::to_string(number);
   renamed += target.name.extension();
   std::error_code error;
   if (!target.folder.Rename(target.name, renamed, false, error)) renamed = target.name;
+  CheckStillTheFile(target, renamed);
   if (!target.folder.RemoveFile(renamed, error)) Fail(error, "the wiped file cannot be deleted");
 }
 
 }  // namespace
+
+void RemoveWipedFile(const WipeTarget& target) {
+  PatternRandom random = SeededRandom();
+  RenameAndDelete(target, random);
+}
 
 WipeResult WipeContents(const WipeTarget& target, WipeDisplay& display) {
   PatternRandom random = SeededRandom();
@@ -184,7 +198,7 @@ bool ShredFile(const std::filesystem::path& path, WipeDisplay& display, std::str
   try {
     WipeFile(path, display);
     return true;
-  } catch (const std::system_error& e) {
+  } catch (const WipeFailed& e) {
     reason = e.what();
     return false;
   }

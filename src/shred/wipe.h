@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -28,7 +30,8 @@ class WipeDisplay {
   virtual void PassStarted(int pass) = 0;
   // The pass's bar restarts for a file of fileSize bytes.
   virtual void PassReset(int pass, std::uint64_t fileSize) = 0;
-  // Every 30 full chunks (480 KiB): kilobytes written in this pass so far.
+  // Every 30 full chunks (480 KiB): kilobytes written in this pass so far;
+  // the file's name in UTF-8.
   virtual void PassProgress(int pass, std::uint64_t kilobytesWritten,
                             const std::string& fileName) = 0;
   // The last, partial chunk of a pass was written: the bar to its maximum.
@@ -38,6 +41,19 @@ class WipeDisplay {
   // Asked after every full chunk: true stops the wipe there, and the file
   // keeps its name with the passes written so far.
   virtual bool CancelRequested() = 0;
+};
+
+// Why a wipe did not finish: the step that failed ("a pass could not be
+// written") and the system's reason, when there is one. A reason of
+// device_or_resource_busy means another process has the file open.
+class WipeFailed : public std::runtime_error {
+ public:
+  WipeFailed(const std::string& step, std::error_code reason)
+      : std::runtime_error(reason ? step + ": " + reason.message() : step), reason_(reason) {}
+  std::error_code Reason() const { return reason_; }
+
+ private:
+  std::error_code reason_;
 };
 
 // The file a wipe works on: a name in a folder held open. A file the caller
@@ -60,11 +76,10 @@ struct WipeResult {
 };
 
 // Wipes the file, then renames it to a random name and deletes it (unless
-// cancelled). Raises std::system_error, with the system's reason, when the
-// file cannot be opened for writing (it is then left as it was; another
-// process holding it is device_or_resource_busy), when a pass cannot be
-// written in full or reach the disk (the wipe stops there), or when the
-// wiped file cannot be deleted. Only a regular file is wiped, never through
+// cancelled). Raises WipeFailed when the file cannot be opened for writing
+// (it is then left as it was), when it is not the file the caller held,
+// when a pass cannot be written in full or reach the disk (the wipe stops
+// there), or when the wiped file cannot be deleted. Only a regular file is wiped, never through
 // a symbolic link; a read-only one is made writable through its own handle.
 WipeResult WipeFile(const WipeTarget& target, WipeDisplay& display);
 
@@ -72,6 +87,11 @@ WipeResult WipeFile(const WipeTarget& target, WipeDisplay& display);
 // place under its name: for a job that then gives the name to the file's
 // encrypted or decrypted form. Raises as WipeFile does.
 WipeResult WipeContents(const WipeTarget& target, WipeDisplay& display);
+
+// What follows the passes: the file goes under a random name in its
+// folder, then goes. With target.held, only while the name is still that
+// file. Raises WipeFailed when it cannot be deleted.
+void RemoveWipedFile(const WipeTarget& target);
 
 // The same for a file named by its path (its folder is opened for the wipe).
 WipeResult WipeFile(const std::filesystem::path& path, WipeDisplay& display);

@@ -118,10 +118,12 @@ TEST_F(Faults, AChangedSourceNeverDisplacesAFileAtTheOutputName) {
     EXPECT_TRUE(HoldsText(file, "NEW\n"));
     EXPECT_TRUE(HoldsText(unrelated, "unrelated\n"))
         << "the unrelated " << c.OutputName() << " is gone; " << job.Messages();
-    // The bytes the job read are somewhere complete: under a staging name at worst.
-    bool outputKept = holdsTheOutput(c, unrelated);
-    for (const auto& staged : StagingFilesIn(folder)) outputKept = outputKept || holdsTheOutput(c, staged);
-    EXPECT_TRUE(outputKept) << job.Messages();
+    // The bytes the job read are kept under a visible name of their own
+    // beside it, never only under a staging name.
+    const fs::path variant = folder / (c.command == "encrypt" ? "doc (2).enc" : "doc (2).dec");
+    EXPECT_TRUE(holdsTheOutput(c, variant)) << job.Messages();
+    EXPECT_TRUE(Contains(job.Messages(), "the output is " + variant.filename().string() + ".")) << job.Messages();
+    EXPECT_TRUE(StagingFilesIn(folder).empty());
     fs::remove_all(folder);
   }
 }

@@ -58,7 +58,7 @@ TEST_F(Faults, AFullDiskIsNamedAndLeavesNoPartialOutput) {
 TEST_F(Faults, AFileShredCannotRemoveIsAFailure) {
   const auto proc = Cli({"shred", "-y", "/proc/self/comm"});
   EXPECT_EQ(proc.exitCode, 1);
-  EXPECT_TRUE(Contains(proc.err, "/proc/self/comm: not shredded: ")) << proc.err;
+  EXPECT_TRUE(Contains(proc.err, "/proc/self/comm: not shredded, ")) << proc.err;
 
   // The folder refuses the rename and the delete to the user running the
   // shred, the file itself is theirs to write.
@@ -71,8 +71,8 @@ TEST_F(Faults, AFileShredCannotRemoveIsAFailure) {
   const auto readOnly = quillock::testing::Run(AsUnprivileged(Command({"shred", "-y", file.string()})));
   fs::permissions(folder, fs::perms(0755));
   EXPECT_EQ(readOnly.exitCode, 1);
-  EXPECT_TRUE(Contains(readOnly.err, file.string() + "\": Permission denied")) << readOnly.err;
-  EXPECT_TRUE(Contains(readOnly.err, file.string() + ": not shredded: ")) << readOnly.err;
+  EXPECT_TRUE(Contains(readOnly.err, file.string() + ": overwritten, but not deleted, Permission denied."))
+      << readOnly.err;
   EXPECT_TRUE(fs::exists(file));
 }
 

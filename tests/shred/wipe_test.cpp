@@ -103,8 +103,8 @@ TEST(Wipe, AFileAnotherProcessHasOpenIsKeptUnchanged) {
       try {
         WipeFile(dir / "held", display);
         ADD_FAILURE() << "the file was wiped";
-      } catch (const std::system_error& e) {
-        EXPECT_EQ(e.code(), std::errc::device_or_resource_busy) << e.what();
+      } catch (const WipeFailed& e) {
+        EXPECT_EQ(e.Reason(), std::errc::device_or_resource_busy) << e.what();
       }
       EXPECT_FALSE(ShredFile(dir / "held", display));
     }

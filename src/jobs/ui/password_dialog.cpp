@@ -280,7 +280,9 @@ void PasswordDialog::btnEncryptClick() {
 
 quillock::JobRequest PasswordDialog::BuildRequest() const {
   quillock::JobRequest request;
-  for (const QString& path : FileList) request.FileList.emplace_back(path.toStdU16String());
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : FileList) files.emplace_back(path.toStdU16String());
+  request.FileList = quillock::Selection(files);
   request.PasswordText = edPass1->text().toStdString();
   request.AlgorithmIndex = hooks.algorithmIndex ? hooks.algorithmIndex() : 0;
   request.SourceAction = static_cast<quillock::SourceFileAction>(
@@ -322,7 +324,7 @@ void PasswordDialog::RunJob() {
   relay_ = &relay;
   ShowStarted();
   const std::exception_ptr failure = RunOnWorkerThread([&] {
-    relay.Measure(request.FileList);
+    relay.Measure(request.FileList.Paths());
     if (decrypt)
       quillock::DecryptFiles(request, relay, ciphers_, Report);
     else
