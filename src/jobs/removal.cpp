@@ -65,10 +65,12 @@ void DeleteOne(const FileAt& file) {
 
 // ---- the folders ----------------------------------------------------------------
 
+// The first names a folder still holds; empty when it holds nothing, or
+// cannot be listed.
 std::string WhatItHolds(FolderChain& chain, std::size_t index) {
   std::vector<platform::FolderEntry> entries;
   std::error_code error;
-  if (!chain.Enter(index).List(entries, error)) return "entries it cannot list: " + ReasonOf(error);
+  chain.Enter(index).List(entries, error);
   std::string names;
   for (std::size_t i = 0; i < entries.size() && i < kEntriesNamed; ++i)
     names += (i == 0 ? "" : ", ") + Shown(entries[i].name);
@@ -98,8 +100,9 @@ void RemoveFolder(const Selection& selection, FolderChain& chain, std::size_t in
   const auto now = parent->IdentityOf(name);
   if (!now || !wanted.identity || !now->SameFile(*wanted.identity)) throw FileNotDone("it was replaced during the job");
   if (parent->RemoveFolder(name, error)) return;
-  if (error == std::errc::directory_not_empty) throw FileNotDone("it still holds " + WhatItHolds(chain, index));
-  throw FileNotDone(ReasonOf(error));
+  // What it still holds says more than why the removal was refused.
+  const std::string holds = WhatItHolds(chain, index);
+  throw FileNotDone(holds.empty() ? ReasonOf(error) : "it still holds " + holds);
 }
 
 void RemoveEmptiedFolders(const Selection& selection, FolderChain& chain, JobReport& report) {
