@@ -70,6 +70,34 @@ FileIdentity WipeSource(const FileAt& file, const HeldSource& source, const fs::
   return wiped.after;
 }
 
+// What a shred leaves when the output cannot take the source's name.
+[[noreturn]] void BothKept(const fs::path& visible) {
+  throw FileNotDone("it was replaced during the job; both kept, the output is " + Shown(visible));
+}
+
+// Shred: the output has a visible name beside the source before a byte of
+// the source is overwritten. The wiped source then goes under a random name
+// and goes, checked at each step to be the held file, and the output takes
+// the freed name without replacing anything. At every moment the output is
+// complete under a name the user sees, and the wiped bytes are never under
+// the output's name.
+void ShredThenName(const FileAt& file, const HeldSource& source, StagedFile& output, const fs::path& beside,
+                   JobProgress& progress) {
+  const fs::path visible = NameVisibly(output, beside);
+  const FileIdentity wiped = WipeSource(file, source, visible, progress);
+  try {
+    RemoveWipedFile(WipeTarget{file.folder, file.name, wiped});
+  } catch (const WipeFailed& e) {
+    if (!e.Reason()) BothKept(visible);
+    throw FileNotDone("it was overwritten but cannot be deleted: " + ReasonOf(e.Reason()) + "; the output is " +
+                      Shown(visible));
+  }
+  std::error_code error;
+  if (output.Commit(file.name, false, error)) return;
+  if (error == std::errc::file_exists) BothKept(visible);
+  throw FileNotDone(ReasonOf(error) + "; the output is " + Shown(visible));
+}
+
 }  // namespace
 
 void RefuseNonRegular(const FileAt& file) {
@@ -157,10 +185,9 @@ fs::path NameVisibly(StagedFile& output, const fs::path& beside) {
 
 void ReplaceSource(const FileAt& file, const HeldSource& source, StagedFile& output, const fs::path& beside,
                    SourceFileAction action, JobProgress& progress) {
-  FileIdentity expected = source.identity;
-  if (action == SourceFileAction::Shred) expected = WipeSource(file, source, NameVisibly(output, beside), progress);
+  if (action == SourceFileAction::Shred) return ShredThenName(file, source, output, beside, progress);
   std::error_code error;
-  switch (output.ReplaceChecked(file.name, expected, error)) {
+  switch (output.ReplaceChecked(file.name, source.identity, error)) {
     case StagedFile::Replacement::Done: return;
     case StagedFile::Replacement::NotExpected:
       throw FileNotDone("it was replaced during the job; both kept, the output is " + KeepVisibly(output, beside, false));
@@ -168,9 +195,8 @@ void ReplaceSource(const FileAt& file, const HeldSource& source, StagedFile& out
       throw FileNotDone("it was removed during the job; the output is " + KeepVisibly(output, beside, false));
     case StagedFile::Replacement::Failed: break;
   }
-  // Delete leaves its source whole until this step: the output can go.
-  if (action == SourceFileAction::Delete) throw FileNotDone(ReasonOf(error));
-  throw FileNotDone(ReasonOf(error) + "; the output is " + KeepVisibly(output, beside, false));
+  // The source is whole until this step: the output can go.
+  throw FileNotDone(ReasonOf(error));
 }
 
 void KeepBoth(StagedFile& output, const fs::path& beside, bool replace) {

@@ -57,12 +57,13 @@ OutputPlan PlanBesideSource(const FileAt& file, const std::filesystem::path& bes
 std::unique_ptr<platform::StagedFile> StageOutput(const FileAt& file);
 void CommitOrFail(platform::StagedFile& output, const std::filesystem::path& name, bool replace);
 
-// Delete and Shred: the output takes the source's name. Shred first gives
-// the output a visible name beside the source (see NameVisibly) and wipes
-// the source; then, for both, the two names are exchanged and what comes out
-// is checked to be the held source before it goes. A name that holds
-// another file meanwhile keeps it, and the output keeps a visible name
-// beside it.
+// Delete and Shred: the output takes the source's name. Delete exchanges
+// the two names and checks that what came out is the held source before it
+// goes. Shred first gives the output a visible name beside the source (see
+// NameVisibly), wipes the source, removes it (checked to be the held file),
+// and gives the output the freed name without replacing anything. A name
+// that holds another file meanwhile keeps it, and the output keeps a
+// visible name beside it.
 void ReplaceSource(const FileAt& file, const HeldSource& source, platform::StagedFile& output,
                    const std::filesystem::path& beside, SourceFileAction action, JobProgress& progress);
 

@@ -164,7 +164,13 @@ void RenameAndDelete(const WipeTarget& target, PatternRandom& random) {
   renamed += target.name.extension();
   std::error_code error;
   if (!target.folder.Rename(target.name, renamed, false, error)) renamed = target.name;
-  CheckStillTheFile(target, renamed);
+  try {
+    CheckStillTheFile(target, renamed);
+  } catch (const WipeFailed&) {
+    // What was moved is another file, put at the name meanwhile: it goes back.
+    if (renamed != target.name) target.folder.Rename(renamed, target.name, false, error);
+    throw;
+  }
   if (!target.folder.RemoveFile(renamed, error)) Fail(error, "the wiped file cannot be deleted");
 }
 

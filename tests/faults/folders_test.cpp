@@ -8,6 +8,59 @@ namespace quillock::faults {
 namespace {
 using quillock::testing::WriteFile;
 
+// A recursive job followed a folder swapped for a link out of the selected
+// folder: shred -r wiped the files the link led to and deleted the moved
+// folder's files unwiped; encrypt -r -s delete turned the files outside into
+// containers. The swap comes once the job is at work on the selected
+// folder's first files, well before it reaches the sub-folder.
+TEST_F(Faults, AFolderSwappedForALinkDuringTheJobLeadsNowhere) {
+  struct Case {
+    std::vector<std::string> args;
+    bool (*firstFileDone)(const fs::path& file);
+  };
+  const Case cases[] = {
+      {{"shred", "-q", "-y", "-r"}, [](const fs::path& file) { return !fs::exists(file); }},
+      // Looked at without opening it: an open would make the job find it in use.
+      {JobArgs("encrypt", {"-r", "-s", "delete", "-a", "blowfish"}),
+       [](const fs::path& file) {
+         std::error_code error;
+         return fs::file_size(file, error) == (1u << 20) + 21;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const fs::path d = dir / "d", sub = d / "sub", out = dir / "out";
+    fs::remove_all(d);
+    fs::remove_all(out);
+    fs::create_directories(sub);
+    fs::create_directories(out);
+    for (const char* name : {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"})
+      GeneratedBytes(1 << 20, std::uint64_t(name[1])).WriteTo(d / name);
+    for (const char* name : {"f1", "f2", "f3"}) {
+      WriteFile(sub / name, std::string("mine ") + name);
+      WriteFile(out / name, std::string("theirs ") + name);
+    }
+    auto args = c.args;
+    args.push_back(d.string());
+    BackgroundRun job(Command(args), dir / "job.log");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!c.firstFileDone(d / "a0") && job.Running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    fs::rename(sub, d / "sub.real");
+    fs::create_directory_symlink("../out", sub);
+    const bool swappedInTime = job.Running() && fs::exists(d / "sub.real/f1") && HoldsText(d / "sub.real/f1", "mine f1");
+    EXPECT_EQ(job.Wait(), 1) << job.Messages();
+    ASSERT_TRUE(swappedInTime) << "the job reached the sub-folder before the swap: " << job.Messages();
+    for (const char* name : {"f1", "f2", "f3"}) {
+      EXPECT_TRUE(HoldsText(out / name, std::string("theirs ") + name)) << name;
+      EXPECT_TRUE(HoldsText(d / "sub.real" / name, std::string("mine ") + name)) << name;
+      EXPECT_TRUE(Contains(job.Messages(), (sub / name).string() + ": not ")) << job.Messages();
+    }
+    EXPECT_TRUE(Contains(job.Messages(), "its folder " + sub.string() + " was replaced by a symbolic link during the job"))
+        << job.Messages();
+  }
+}
+
 // t/a, and t/inner/b in a folder the user running the job cannot open.
 struct Unreadable {
   fs::path t, inner;
