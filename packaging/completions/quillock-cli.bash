@@ -12,6 +12,7 @@ _quillock_cli_options()
                        --password-file --overwrite --force -q --quiet --help" ;;
         decrypt) echo "-s --source -r --recursive --password-file --overwrite --force -q --quiet --help" ;;
         shred) echo "-r --recursive -y --yes --force -q --quiet --help" ;;
+        clean) echo "-r --recursive --help" ;;
         info) echo "--help" ;;
     esac
 }
@@ -35,7 +36,7 @@ _quillock_cli()
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        _quillock_cli_words "encrypt decrypt shred info algorithms selftest help --help --version" "$cur"
+        _quillock_cli_words "encrypt decrypt shred clean info algorithms selftest help --help --version" "$cur"
         return
     fi
 
