@@ -11,6 +11,7 @@
 #include "cli/password.h"
 #include "cli/terminal_progress.h"
 #include "crypto/md5.h"
+#include "base/printable_text.h"
 #include "base/secure_wipe.h"
 #include "jobs/algorithms.h"
 #include "jobs/container.h"
@@ -99,7 +100,8 @@ int RunJobCommand(const Options& options) {
   try {
     request.PasswordText = ReadPassword(options.passwordFile, encrypt);
   } catch (const PasswordError& e) {
-    Complain(e.message);
+    // It may name the password file: shown escaped like every name.
+    Complain(Printable(e.message));
     return kExitFailed;
   }
 

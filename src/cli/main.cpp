@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable_text.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/console.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(int(arguments.size()), pointers.data());
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "quillock-cli: %s\nTry \"quillock-cli --help\".\n", error.message.c_str());
+    // It may quote an argument: shown escaped like every name.
+    std::fprintf(stderr, "quillock-cli: %s\nTry \"quillock-cli --help\".\n", quillock::Printable(error.message).c_str());
     return kExitFailed;
   }
   switch (options.command) {
