@@ -54,7 +54,8 @@ std::vector<fs::path> StagingFilesIn(const fs::path& folder) {
 // The source's name taken by another file while the source was shredded
 // (mv Y X during the wipe): Y stays, whole, under X; the output keeps its
 // own name beside it; the job says so.
-TEST(Replacement, ANameTakenDuringTheShredKeepsBoth) {
+TEST(Replacement, ANameTakenDuringTheShredKeepsBoth_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("the job holds its source without delete sharing: nothing can take its name meanwhile");
   struct Case {
     bool decrypt;
     int algorithm;
