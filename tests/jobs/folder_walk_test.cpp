@@ -58,7 +58,7 @@ JobReport RunOver(const KindCase& kind, const fs::path& folder, WalkFor purpose,
 // d/a, then d/sub/f1 and d/sub/f2; out/f1 and out/f2 beside d.
 struct Tree {
   TempDir dir;
-  fs::path d = dir / "d", sub = dir / "d/sub", out = dir / "out";
+  fs::path d = dir / "d", sub = d / "sub", out = dir / "out";
   Tree() {
     fs::create_directories(sub);
     fs::create_directories(out);
@@ -107,16 +107,19 @@ TEST(FolderWalk, AFolderSwappedAsTheJobEntersItLeadsNowhere) {
       for (const char* name : {"f1", "f2"}) {
         EXPECT_EQ(Text(tree.out / name), std::string("theirs ") + name);
         EXPECT_EQ(Text(tree.dir / "d/sub.moved" / name), std::string("mine ") + name);
-        if (!swap.link) EXPECT_EQ(Text(tree.sub / name), std::string("new ") + name);
+        if (!swap.link) {
+          EXPECT_EQ(Text(tree.sub / name), std::string("new ") + name);
+        }
         EXPECT_TRUE(Contains(progress.log, "  " + (tree.sub / name).string() + ": " + kind.verb + ", its folder " +
                                                tree.sub.string() + " " + swap.reason + "."))
             << ::testing::PrintToString(progress.log);
       }
       EXPECT_EQ(report.FilesDone, 1u);
       EXPECT_TRUE(fs::exists(tree.d));
-      if (kind.kind != Kind::Encrypt)
+      if (kind.kind != Kind::Encrypt) {
         EXPECT_TRUE(Contains(progress.log, "  " + tree.d.string() + ": folder not removed, it still holds sub, sub.moved."))
             << ::testing::PrintToString(progress.log);
+      }
     }
   }
 }

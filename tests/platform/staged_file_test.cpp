@@ -49,11 +49,11 @@ TEST(StagedFile, IsPrivateAndHeldUntilItHasItsName) {
   std::error_code error;
   EXPECT_EQ(RemoveIfStale(*in.folder, staging, error), StaleStaging::Held);
 #ifndef _WIN32
-  EXPECT_EQ(fs::status(dir / staging).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(dir.path() / staging).permissions(), fs::perms(0600));
 #endif
   in.staged->SetFinalPermissions(0640);
   ASSERT_TRUE(in.staged->Commit("out", false, error)) << error.message();
-  EXPECT_FALSE(fs::exists(dir / staging));
+  EXPECT_FALSE(fs::exists(dir.path() / staging));
   EXPECT_EQ(Text(dir / "out"), "output");
   EXPECT_FALSE(HeldByAJob(*in.folder, "out"));
 #ifndef _WIN32
@@ -70,7 +70,7 @@ TEST(StagedFile, OneLeftByAnInterruptedJobIsRemoved) {
   EXPECT_FALSE(HeldByAJob(*in.folder, ".quillock-0123456789abcdef.tmp"));
   EXPECT_EQ(RemoveIfStale(*in.folder, ".quillock-0123456789abcdef.tmp", error), StaleStaging::Removed);
   EXPECT_FALSE(fs::exists(dir / ".quillock-0123456789abcdef.tmp"));
-  EXPECT_TRUE(fs::exists(dir / in.staged->CurrentName()));
+  EXPECT_TRUE(fs::exists(dir.path() / in.staged->CurrentName()));
   in.staged.reset();
   EXPECT_EQ(EntriesIn(dir.path()), 0u);
 }

@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "common/system_only.h"
 #include "common/temp_dir.h"
+#include "platform/folder.h"
 
 namespace quillock {
 namespace {
@@ -68,7 +69,12 @@ TEST(Wipe, PassesWriteAPatternItsComplementAndASecondPattern) {
     if (pass == 2) afterPass1 = testing::ReadFile(dir / "f");
     if (pass == 3) afterPass2 = testing::ReadFile(dir / "f");
   };
-  WipeFile(dir / "f", display);
+  // The form a job uses on the source it holds, which lets others read:
+  // the file can be looked at between passes on every system.
+  std::error_code error;
+  const auto folder = platform::Folder::Open(dir.path(), platform::LastStep::NoFollow, error);
+  ASSERT_TRUE(folder) << error.message();
+  WipeContents(WipeTarget{*folder, "f", platform::IdentityOf(dir / "f")}, display);
   ASSERT_EQ(afterPass1.size(), size);
   ASSERT_EQ(afterPass2.size(), size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -117,17 +123,17 @@ TEST(Wipe, AFileAnotherProcessHasOpenIsKeptUnchanged) {
   EXPECT_FALSE(ShredFile(dir / "missing", display));
 }
 
+// Looked at only once the wipe stopped: while it runs the file is held
+// against every other handle. Every 16 KiB block of a pass is the same, and
+// pass 2 is pass 1's complement, so the blocks pass 2 reached are the
+// complement of those it did not.
 TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
   TempDir dir;
   const std::size_t size = 20 * 16384;
   testing::WriteFile(dir / "big.doc", std::vector<std::uint8_t>(size, 7));
   RecordingDisplay display;
   int pass = 0, chunksInPass2 = 0;
-  std::vector<std::uint8_t> pass1;
-  display.onPassStarted = [&](int p) {
-    pass = p;
-    if (p == 2) pass1 = testing::ReadFile(dir / "big.doc");
-  };
+  display.onPassStarted = [&](int p) { pass = p; };
   display.onEvents = [&] {
     if (pass == 2 && ++chunksInPass2 == 4) display.cancel = true;
   };
@@ -137,9 +143,11 @@ TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
   ASSERT_EQ(now.size(), size);
   // The fourth message pump of pass 2 (one after the pass label, then one
   // per chunk) follows chunk 3; the cancel is noticed after chunk 4.
-  EXPECT_EQ(now[0], 255 - pass1[0]);
-  EXPECT_EQ(now[4 * 16384 - 1], 255 - pass1[4 * 16384 - 1]);
-  EXPECT_EQ(now[4 * 16384], pass1[4 * 16384]);
+  for (std::size_t i = 0; i < 16384; ++i) {
+    ASSERT_EQ(now[i], now[3 * 16384 + i]) << i;
+    ASSERT_EQ(now[i], 255 - now[4 * 16384 + i]) << i;
+    ASSERT_EQ(now[4 * 16384 + i], now[19 * 16384 + i]) << i;
+  }
   EXPECT_EQ(display.passesStarted, (std::vector<int>{1, 2}));
 }
 
