@@ -13,6 +13,7 @@ _quillock_cli_options()
         decrypt) echo "-s --source -r --recursive --password-file --max-kdf-memory --max-kdf-passes
                        --overwrite --force -q --quiet --help" ;;
         shred) echo "-r --recursive -y --yes --force -q --quiet --help" ;;
+        clean) echo "-r --recursive --help" ;;
         info) echo "--max-kdf-memory --max-kdf-passes --help" ;;
     esac
 }
@@ -36,7 +37,7 @@ _quillock_cli()
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        _quillock_cli_words "encrypt decrypt shred info algorithms selftest help --help --version" "$cur"
+        _quillock_cli_words "encrypt decrypt shred clean info algorithms selftest help --help --version" "$cur"
         return
     fi
 

@@ -1,6 +1,6 @@
 # fish completion for quillock-cli
 
-set -l commands encrypt decrypt shred info algorithms selftest help
+set -l commands encrypt decrypt shred clean info algorithms selftest help
 set -l algorithms aead blowfish twofish cast256 ice mars misty1 rc2 rc4 rc6 rijndael aes tea serpent 3des
 set -l no_command "not __fish_seen_subcommand_from $commands"
 
@@ -8,6 +8,7 @@ complete -c quillock-cli -f
 complete -c quillock-cli -n $no_command -a encrypt -d 'Encrypt files with a password'
 complete -c quillock-cli -n $no_command -a decrypt -d 'Decrypt containers'
 complete -c quillock-cli -n $no_command -a shred -d 'Overwrite, rename and delete files'
+complete -c quillock-cli -n $no_command -a clean -d 'Remove staging files interrupted jobs left'
 complete -c quillock-cli -n $no_command -a info -d 'Tell whether files are containers'
 complete -c quillock-cli -n $no_command -a algorithms -d 'Print the table of algorithms'
 complete -c quillock-cli -n $no_command -a selftest -d 'Check the ciphers against known answers'
@@ -15,7 +16,7 @@ complete -c quillock-cli -n $no_command -a help -d 'Print the usage summary'
 complete -c quillock-cli -n $no_command -l help -s h -d 'Print the usage summary'
 complete -c quillock-cli -n $no_command -l version -d "Print the program's version"
 
-complete -c quillock-cli -n '__fish_seen_subcommand_from encrypt decrypt shred info' -F
+complete -c quillock-cli -n '__fish_seen_subcommand_from encrypt decrypt shred clean info' -F
 
 set -l encrypt '__fish_seen_subcommand_from encrypt'
 set -l jobs '__fish_seen_subcommand_from encrypt decrypt'
@@ -30,6 +31,7 @@ complete -c quillock-cli -n $jobs -s s -l source -x -a 'leave delete shred' -d '
 complete -c quillock-cli -n $jobs -l password-file -r -F -d "Read the password from the file's first line"
 complete -c quillock-cli -n $jobs -l overwrite -d 'Replace a file that has the result name'
 complete -c quillock-cli -n $wipes -s r -l recursive -d 'Include the files inside folders'
+complete -c quillock-cli -n '__fish_seen_subcommand_from clean' -s r -l recursive -d 'Look in the folders below too'
 complete -c quillock-cli -n $wipes -l force -d 'Process sources with more than one hard link'
 complete -c quillock-cli -n $wipes -s q -l quiet -d 'Show no progress line'
 complete -c quillock-cli -n $shred -s y -l yes -d 'Shred without asking'

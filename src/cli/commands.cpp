@@ -11,92 +11,34 @@
 #include "cli/password.h"
 #include "cli/terminal_progress.h"
 #include "crypto/md5.h"
+#include "base/printable_text.h"
 #include "base/secure_wipe.h"
 #include "jobs/algorithms.h"
 #include "aead/derivation.h"
 #include "jobs/container.h"
+#include "jobs/folder_chain.h"
+#include "jobs/job_steps.h"
 #include "jobs/jobs.h"
+#include "jobs/removal.h"
+#include "jobs/selection.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/folder.h"
 #include "platform/staged_file.h"
-#include "shred/wipe.h"
 
 namespace quillock::cli {
 namespace fs = std::filesystem;
 
 namespace {
 
-void Complain(const fs::path& path, const std::string& what) {
-  std::fprintf(stderr, "quillock-cli: %s: %s\n", path.string().c_str(), what.c_str());
-}
+void Complain(const std::string& text) { std::fprintf(stderr, "quillock-cli: %s\n", text.c_str()); }
 
-// The files inside a folder and its sub-folders, hidden ones included, each
-// folder's entries in name order. Links are not followed, so a selected
-// folder never reaches files outside it. For a job, the folder's list of
-// hidden names and a job's unfinished outputs are no files of the user's to
-// encrypt; a shred takes everything.
-enum class Purpose { Job, Shred };
+void Complain(const fs::path& path, const std::string& what) { Complain(Shown(path) + ": " + what); }
 
-bool Collected(const fs::path& path, Purpose purpose) {
-  return purpose == Purpose::Shred ||
-         (path.filename() != ".hidden" && !platform::IsStagingName(path));
-}
+int ExitFor(int notDone) { return notDone > 0 ? kExitSkipped : kExitDone; }
 
-void CollectFiles(const fs::path& folder, std::vector<fs::path>& files, Purpose purpose) {
-  std::error_code ec;
-  std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
-  std::sort(entries.begin(), entries.end());
-  for (const auto& entry : entries) {
-    if (entry.is_symlink(ec)) continue;
-    if (entry.is_directory(ec)) {
-      CollectFiles(entry.path(), files, purpose);
-    } else if (entry.is_regular_file(ec) && Collected(entry.path(), purpose)) {
-      files.push_back(entry.path());
-    }
-  }
-}
-
-// The paths as the job should see them; missing paths and, without -r,
-// folders are reported and counted as skipped.
-std::vector<fs::path> ExpandPaths(const Options& options, int& skipped) {
-  std::vector<fs::path> files;
-  for (const auto& path : options.paths) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    if (!fs::exists(status)) {
-      Complain(path, "no such file; skipped");
-      ++skipped;
-    } else if (fs::is_symlink(status)) {
-      Complain(path, "is a symbolic link; skipped (name the file it points to instead)");
-      ++skipped;
-    } else if (fs::is_directory(status)) {
-      if (options.recursive) {
-        CollectFiles(path, files, Purpose::Job);
-      } else {
-        Complain(path, "is a folder; skipped (use -r to include the files inside it)");
-        ++skipped;
-      }
-    } else if (!fs::is_regular_file(status)) {
-      Complain(path, "is not a regular file; skipped");
-      ++skipped;
-    } else {
-      files.push_back(path);
-    }
-  }
-  return files;
-}
-
-int ExitFor(int skipped) { return skipped > 0 ? kExitSkipped : kExitDone; }
-
-}  // namespace
-
-namespace {
-
-// The terminal front end of a job: the progress line, the stop request, and
-// the answer for taken output names that the command line gave.
+// The terminal front end of a job: the progress line, the stop request
+// (Ctrl-C), and the answer for taken output names that the command line gave.
 class CliJobProgress final : public JobProgress {
  public:
   CliJobProgress(TerminalProgress& line, bool overwrite) : line_(line), overwrite_(overwrite) {}
@@ -118,9 +60,8 @@ class CliJobProgress final : public JobProgress {
 };
 
 int CountNotDone(const JobReport& report) {
-  return int(report.InUseFiles.size() + report.BadPasswordFiles.size() +
-             report.AlreadyDoneFiles.size() + report.UnknownAlgorithmFiles.size() +
-             report.Problems.size()) +
+  return int(report.InUseFiles.size() + report.BadPasswordFiles.size() + report.AlreadyDoneFiles.size() +
+             report.UnknownAlgorithmFiles.size() + report.Problems.size()) +
          (report.Cancelled ? 1 : 0);
 }
 
@@ -131,14 +72,26 @@ void WarnIgnoredOptions(const Options& options) {
                stderr);
 }
 
+// A selection with no file to work on: what it met is said here, since no
+// job runs to say it.
+int NothingToDo(const Selection& selection, const char* verb) {
+  for (const auto& problem : selection.problems) Complain(problem.Text);
+  for (const auto& staging : selection.staging)
+    if (!staging.held) Complain(staging.path, "left by an interrupted job");
+  Complain(std::string("no files to ") + verb);
+  return selection.problems.empty() ? kExitFailed : kExitSkipped;
+}
+
 }  // namespace
 
 int RunJobCommand(const Options& options) {
   const bool encrypt = options.command == Command::Encrypt;
   if (encrypt) WarnIgnoredOptions(options);
-  int skipped = 0;
+  Selection selection = ExpandSelection(
+      options.paths, {options.recursive, WalkFor::Job, " (use -r to include the files inside it)"});
+  if (selection.files.empty()) return NothingToDo(selection, encrypt ? "encrypt" : "decrypt");
   JobRequest request;
-  request.FileList = ExpandPaths(options, skipped);
+  request.FileList = std::move(selection);
   request.AlgorithmIndex = options.algorithmIndex;
   request.SourceAction = options.sourceAction;
   request.KeepDate = options.keepDate;
@@ -146,14 +99,11 @@ int RunJobCommand(const Options& options) {
   request.Strength = options.strength;
   request.SkipMultiplyLinked = !options.force;
   request.MaxKdfCost = options.kdfLimit;
-  if (request.FileList.empty()) {
-    std::fprintf(stderr, "quillock-cli: no files to %s\n", encrypt ? "encrypt" : "decrypt");
-    return skipped > 0 ? kExitSkipped : kExitFailed;
-  }
   try {
     request.PasswordText = ReadJobPassword(options);
   } catch (const PasswordError& e) {
-    std::fprintf(stderr, "quillock-cli: %s\n", e.message.c_str());
+    // It may name the password file: shown escaped like every name.
+    Complain(Printable(e.message));
     return kExitFailed;
   }
 
@@ -175,13 +125,13 @@ int RunJobCommand(const Options& options) {
       }
     } catch (const std::exception& e) {
       line.Clear();
-      std::fprintf(stderr, "quillock-cli: %s\n", e.what());
+      Complain(e.what());
       status = kExitFailed;
     }
   }
   SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (status == kExitFailed) return status;
-  return ExitFor(skipped + CountNotDone(report));
+  return ExitFor(CountNotDone(report));
 }
 
 namespace {
@@ -198,82 +148,107 @@ bool ConfirmShred(const Options& options) {
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-// A file with other names keeps its bytes under them: shredding one name
-// would not destroy them, so it takes --force.
-bool HasOtherNames(const fs::path& path, const Options& options) {
-  if (options.force) return false;
-  const auto identity = platform::IdentityOf(path);
-  if (!identity || identity->links < 2) return false;
-  Complain(path, "has " + std::to_string(identity->links) +
-                     " names (hard links); skipped, since its bytes would stay readable under the "
-                     "others (use --force to shred it anyway)");
-  return true;
-}
-
-// Wipes one file; a failure is named with the system's reason.
-bool ShredOne(const fs::path& path, const Options& options, TerminalWipeDisplay& display) {
-  if (HasOtherNames(path, options)) return false;
-  display.SetFile(path.filename().string());
-  std::string reason;
-  if (ShredFile(path, display, reason)) return true;
-  Complain(path, "not shredded: " + reason);
-  return false;
-}
-
-// Wipes every file under folder; removes the emptied folders when all went.
-bool ShredFolder(const fs::path& folder, const Options& options, TerminalWipeDisplay& display,
-                 int& failed) {
-  std::vector<fs::path> files;
-  CollectFiles(folder, files, Purpose::Shred);
-  bool allGone = true;
-  for (const auto& file : files) {
-    if (!ShredOne(file, options, display)) {
-      ++failed;
-      allGone = false;
-    }
-  }
-  if (allGone) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (ec) Complain(folder, "folder not removed: " + ec.message());
-  }
-  return allGone;
-}
-
 }  // namespace
 
 int RunShred(const Options& options) {
   if (!ConfirmShred(options)) return kExitFailed;
-  ShredCancelRequested = false;
+  RemovalRequest request;
+  request.Items = ExpandSelection(options.paths,
+                                  {options.recursive, WalkFor::Shred, " (use -r to shred the files inside it)"});
+  request.SkipMultiplyLinked = !options.force;
+  if (request.Items.files.empty() && request.Items.folders.empty()) return NothingToDo(request.Items, "shred");
   TerminalProgress line(!options.quiet);
-  TerminalWipeDisplay display(line);
-  int failed = 0, skipped = 0;
-  for (const auto& path : options.paths) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    if (!fs::exists(status)) {
-      Complain(path, "no such file; skipped");
-      ++skipped;
-    } else if (fs::is_symlink(status)) {
-      Complain(path, "is a symbolic link; skipped (the file it points to is not shredded)");
-      ++skipped;
-    } else if (fs::is_directory(status)) {
-      if (options.recursive) {
-        ShredFolder(path, options, display, failed);
-      } else {
-        Complain(path, "is a folder; skipped (use -r to shred the files inside it)");
-        ++skipped;
-      }
-    } else if (!fs::is_regular_file(status)) {
-      Complain(path, "is not a regular file; skipped");
-      ++skipped;
-    } else if (!ShredOne(path, options, display)) {
-      ++failed;
+  CliJobProgress progress(line, false);
+  JobReport report;
+  {
+    platform::StopRequestScope stopOnRequest;
+    try {
+      ShredFiles(request, progress, report);
+    } catch (const std::exception& e) {
+      line.Clear();
+      Complain(e.what());
+      return kExitFailed;
     }
   }
   line.Clear();
-  if (failed > 0) std::fputs("Some files can not be shredded because they are in use.!\n", stderr);
-  return ExitFor(failed + skipped);
+  if (!report.InUseFiles.empty()) std::fputs("Some files can not be shredded because they are in use.!\n", stderr);
+  return ExitFor(CountNotDone(report));
+}
+
+namespace {
+
+// Removes one staging file unless a running job holds it; false when it stays.
+bool CleanOne(const platform::Folder& folder, const fs::path& name) {
+  std::error_code error;
+  const fs::path path = folder.PathOf(name);
+  switch (platform::RemoveIfStale(folder, name, error)) {
+    case platform::StaleStaging::Removed: std::printf("%s: removed\n", Shown(path).c_str()); return true;
+    case platform::StaleStaging::Held: Complain(path, "a running job is writing it; left"); return false;
+    case platform::StaleStaging::Failed: Complain(path, "not removed: " + ReasonOf(error)); return false;
+  }
+  return false;
+}
+
+// The staging files of one folder, without going below it.
+int CleanFolder(const fs::path& path) {
+  std::error_code error;
+  const auto folder = platform::Folder::Open(path, platform::LastStep::NoFollow, error);
+  std::vector<platform::FolderEntry> entries;
+  if (!folder || !folder->List(entries, error)) {
+    Complain(path, "the folder cannot be read: " + ReasonOf(error));
+    return 1;
+  }
+  int left = 0;
+  for (const auto& entry : entries)
+    if (entry.kind == platform::EntryKind::File && platform::IsStagingName(entry.name) && !CleanOne(*folder, entry.name))
+      ++left;
+  return left;
+}
+
+// The staging files of a folder and of every folder below it.
+int CleanTree(const fs::path& path) {
+  const Selection selection = ExpandSelection({path}, {true, WalkFor::Job, {}});
+  for (const auto& problem : selection.problems) Complain(problem.Text);
+  int left = int(selection.problems.size());
+  FolderChain chain(selection);
+  for (const auto& staging : selection.staging) {
+    try {
+      if (!CleanOne(chain.Enter(staging.folder), staging.name)) ++left;
+    } catch (const FileNotDone& notDone) {
+      Complain(staging.path, std::string("not removed: ") + notDone.what());
+      ++left;
+    }
+  }
+  return left;
+}
+
+int CleanNamedFile(const fs::path& path) {
+  std::error_code error;
+  const auto folder = platform::Folder::Open(path.parent_path(), platform::LastStep::Follow, error);
+  if (!folder) {
+    Complain(path, "its folder cannot be opened: " + ReasonOf(error));
+    return 1;
+  }
+  return CleanOne(*folder, path.filename()) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunClean(const Options& options) {
+  int left = 0;
+  for (const auto& path : options.paths) {
+    std::error_code error;
+    const platform::EntryKind kind = platform::KindOf(path, error);
+    if (kind == platform::EntryKind::Folder) {
+      left += options.recursive ? CleanTree(path) : CleanFolder(path);
+    } else if (kind == platform::EntryKind::File && platform::IsStagingName(path)) {
+      left += CleanNamedFile(path);
+    } else {
+      Complain(path, error ? ReasonOf(error) + "; skipped" : "is neither a folder nor a staging file; left alone");
+      ++left;
+    }
+  }
+  return ExitFor(left);
 }
 
 namespace {
@@ -344,7 +319,7 @@ int RunInfo(const Options& options) {
       continue;
     }
     const InfoVerdict verdict = Describe(info, options.kdfLimit);
-    std::printf("%s: %s\n", path.string().c_str(), verdict.text.c_str());
+    std::printf("%s: %s\n", Shown(path).c_str(), verdict.text.c_str());
     if (verdict.refused) ++problems;
   }
   return problems > 0 ? kExitSkipped : kExitDone;

@@ -11,6 +11,7 @@ inline constexpr int kExitFailed = 2;
 
 int RunJobCommand(const Options& options);  // encrypt and decrypt
 int RunShred(const Options& options);
+int RunClean(const Options& options);  // staging files interrupted jobs left
 int RunInfo(const Options& options);
 int RunAlgorithms();
 int RunSelfTest();

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "base/printable_text.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/console.h"
+#include "platform/filesystem.h"
 
 int main(int argc, char** argv) {
   using namespace quillock::cli;
   quillock::platform::PrepareStandardStreams();
+  // A file size limit makes a write fail with "File too large" for that
+  // file instead of ending the program with its output half written.
+  quillock::platform::IgnoreFileSizeLimitSignal();
   // The arguments as UTF-8 on every system: names in any script reach the jobs.
   std::vector<std::string> arguments = quillock::platform::CommandLineArguments(argc, argv);
   std::vector<char*> pointers;
@@ -21,7 +26,8 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(int(arguments.size()), pointers.data());
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "quillock-cli: %s\nTry \"quillock-cli --help\".\n", error.message.c_str());
+    // It may quote an argument: shown escaped like every name.
+    std::fprintf(stderr, "quillock-cli: %s\nTry \"quillock-cli --help\".\n", quillock::Printable(error.message).c_str());
     return kExitFailed;
   }
   switch (options.command) {
@@ -30,6 +36,7 @@ int main(int argc, char** argv) {
     case Command::Encrypt:
     case Command::Decrypt: return RunJobCommand(options);
     case Command::Shred: return RunShred(options);
+    case Command::Clean: return RunClean(options);
     case Command::Info: return RunInfo(options);
     case Command::Algorithms: return RunAlgorithms();
     case Command::SelfTest: return RunSelfTest();

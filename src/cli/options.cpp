@@ -16,7 +16,8 @@ namespace {
 
 const std::map<std::string_view, Command> kCommands = {
     {"encrypt", Command::Encrypt},       {"decrypt", Command::Decrypt},
-    {"shred", Command::Shred},           {"info", Command::Info},
+    {"shred", Command::Shred},           {"clean", Command::Clean},
+    {"info", Command::Info},
     {"algorithms", Command::Algorithms}, {"selftest", Command::SelfTest},
     {"help", Command::Help},             {"--help", Command::Help},
     {"-h", Command::Help},               {"--version", Command::Version},
@@ -56,7 +57,7 @@ bool Allowed(Command command, std::string_view option) {
   if (option == "force") return job || command == Command::Shred;
   if (option == "kdf") return command == Command::Encrypt;
   if (option == "quiet") return job || command == Command::Shred;
-  if (option == "recursive") return job || command == Command::Shred;
+  if (option == "recursive") return job || command == Command::Shred || command == Command::Clean;
   if (option == "source" || option == "password-file") return job;
   if (option == "algorithm" || option == "keep-date" || option == "hidden")
     return command == Command::Encrypt;
@@ -165,7 +166,8 @@ Options ParseOptions(int argc, char** argv) {
     Apply(options, name, value);
   }
   const bool needsPaths = options.command == Command::Encrypt || options.command == Command::Decrypt ||
-                          options.command == Command::Shred || options.command == Command::Info;
+                          options.command == Command::Shred || options.command == Command::Clean ||
+                          options.command == Command::Info;
   if (needsPaths && options.paths.empty()) throw UsageError{"no files given"};
   if (!needsPaths && !options.paths.empty()) throw UsageError{"this command takes no files"};
   return options;
@@ -181,6 +183,7 @@ const char* UsageText() {
                        [--force] [--password-file F] [--max-kdf-memory MiB]
                        [--max-kdf-passes N] [-q|--quiet] PATH...
   quillock-cli shred [-r|--recursive] [-y|--yes] [--force] PATH...
+  quillock-cli clean [-r|--recursive] PATH...
   quillock-cli info [--max-kdf-memory MiB] [--max-kdf-passes N] PATH...
   quillock-cli algorithms
   quillock-cli selftest
@@ -204,12 +207,23 @@ raise or lower that limit: raise it only for a file you trust.
 
 The source file action defaults to leave. Without -r a folder is reported and skipped;
 with it, folders expand to the files inside them. Symbolic links and anything but
-regular files are skipped. An output name that is taken (X.enc, X.dec) skips the file
-unless --overwrite is given. A file with more than one name (hard link) is skipped when
+regular files are skipped; each is named. An output name that is taken (X.enc, X.dec)
+skips the file unless --overwrite is given; with -s shred the output is first given a
+name of its own beside the source, X.enc or, when that is taken, the first free of
+"X (2).enc", "X (3).enc", ..., so that it is never out of sight while the source is
+overwritten. A file with more than one name (hard link) is skipped when
 its source would be deleted or shredded, unless --force is given: its bytes stay
 readable under the other names.
 
+Every output is written under a hidden staging name (.quillock-....tmp) and named
+once it is complete. A job that was interrupted can leave one behind; every job names
+those it meets ("left by an interrupted job"), and clean removes them from the folders
+given (with -r, from the folders below them too), or the ones named, unless a running
+job is still writing one.
+
 Shredding overwrites a file's bytes three times where they lie now, then deletes it.
+A file another program has open is not shredded. With -r, a folder is removed once its
+files are gone; one that still holds anything is named with what it holds.
 It cannot reach copies the device or the file system keep elsewhere: SSD wear
 levelling, copy-on-write and journaling file systems, snapshots and backups.
 Encrypting a file that was never stored in plain text is the only sure protection.

@@ -11,7 +11,7 @@
 
 namespace quillock::cli {
 
-enum class Command { Encrypt, Decrypt, Shred, Info, Algorithms, SelfTest, Help, Version };
+enum class Command { Encrypt, Decrypt, Shred, Clean, Info, Algorithms, SelfTest, Help, Version };
 
 struct Options {
   Command command = Command::Help;

@@ -57,8 +57,4 @@ void TerminalProgress::Draw(bool force) {
   drawn_ = true;
 }
 
-void TerminalWipeDisplay::PassStarted(int pass) {
-  line_.SetCurrentText("Shredding: " + name_ + " (pass " + std::to_string(pass) + ")");
-}
-
 }  // namespace quillock::cli

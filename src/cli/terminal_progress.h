@@ -7,7 +7,6 @@
 #include <string>
 
 #include "jobs/job.h"
-#include "shred/wipe.h"
 
 namespace quillock::cli {
 
@@ -35,22 +34,6 @@ class TerminalProgress final : public JobProgress {
   std::string current_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
-};
-
-// The shred command's display: the pass of the file on the progress line.
-class TerminalWipeDisplay final : public WipeDisplay {
- public:
-  explicit TerminalWipeDisplay(TerminalProgress& line) : line_(line) {}
-  bool HonoursCancel() const override { return false; }
-  void PassStarted(int pass) override;
-  void PassReset(int, std::uint64_t) override {}
-  void PassProgress(int, std::uint64_t, const std::string&) override {}
-  void PassFinished() override {}
-  void SetFile(const std::string& name) { name_ = name; }
-
- private:
-  TerminalProgress& line_;
-  std::string name_;
 };
 
 }  // namespace quillock::cli

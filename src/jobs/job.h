@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "aead/derivation.h"
+#include "jobs/file_problem.h"
+#include "jobs/selection.h"
 
 namespace quillock {
 
@@ -19,15 +21,10 @@ enum class KeyStrength { Interactive = 0, Moderate = 1, Sensitive = 2 };
 // What to do when a job's output name is already taken by another file.
 enum class OverwriteChoice { Replace, Skip };
 
-// One file a job could not finish, named in the log with the reason
-// ("  <path>: not encrypted, No space left on device.").
-struct FileProblem {
-  std::filesystem::path Path;
-  std::string Text;  // the whole log line after the two leading spaces
-};
-
 struct JobRequest {
-  std::vector<std::filesystem::path> FileList;
+  // The files to process, in order, each in the folder the walk found it in
+  // (ExpandSelection); a plain list of paths serves where nothing was walked.
+  Selection FileList;
   std::string PasswordText;  // UTF-8; hashed in its 8-bit form
   int AlgorithmIndex = 0;    // 0..13; ignored by decryption
   SourceFileAction SourceAction = SourceFileAction::Delete;
@@ -59,13 +56,16 @@ struct JobReport {
   // shredded under one of its several names (hard links) stays readable
   // under the others.
   std::vector<FileProblem> Warnings;
+  // Staging files that no running job holds, met in the folders the job
+  // worked in: what an interrupted job left. Named, never touched.
+  std::vector<std::filesystem::path> StaleStagingFiles;
   // Files processed to the end (also those whose source action then failed).
   std::size_t FilesDone = 0;
   bool Cancelled = false;
 
   bool Empty() const {
     return InUseFiles.empty() && BadPasswordFiles.empty() && AlreadyDoneFiles.empty() &&
-           UnknownAlgorithmFiles.empty() && Problems.empty() && Warnings.empty();
+           UnknownAlgorithmFiles.empty() && Problems.empty() && Warnings.empty() && StaleStagingFiles.empty();
   }
   void Clear() { *this = JobReport{}; }
 };
@@ -87,9 +87,11 @@ class JobProgress {
   virtual void SetCurrentText(const std::string& /*text*/) {}    // "Encrypting: name", ...
   virtual void SetProcessedText(const std::string& /*text*/) {}  // "Processed k of m files"
 
-  // Polled after every chunk: true stops the job there. The current file's
-  // partial output is removed and its source left as it was; files already
-  // done stay done. May be called from the job's own thread.
+  // The one question every job asks to know whether to stop: before each
+  // file and after every chunk, also of a wipe. A file stopped while it was
+  // written loses its partial output and keeps its source; a source stopped
+  // while it was shredded is named, partly overwritten; files already done
+  // stay done. May be called from the job's own thread.
   virtual bool CancelRequested() { return false; }
 
   // The output name of a file is taken by a file that is not its source:

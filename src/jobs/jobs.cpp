@@ -1,6 +1,8 @@
 #include "jobs/jobs.h"
 
 #include <list>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,62 +13,24 @@
 #include "base/secure_wipe.h"
 #include "crypto/md5.h"
 #include "jobs/container.h"
+#include "jobs/file_steps.h"
+#include "jobs/folder_chain.h"
+#include "jobs/job_steps.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/pipelined_io.h"
 #include "platform/staged_file.h"
-#include "shred/wipe.h"
 
 namespace quillock {
 namespace fs = std::filesystem;
-using platform::Access;
-using platform::Disposition;
 using platform::File;
-using platform::FileIdentity;
-using platform::Share;
 using platform::StagedFile;
 
 namespace {
 
 enum class JobKind { Encrypt, Decrypt };
 
-// ---- what ends one file early ------------------------------------------------
-
-// The file is left as it was and named in the log with the reason; the job
-// goes on with the next file.
-struct FileNotDone {
-  std::string reason;
-};
-
-// The front end asked to stop: the file in hand is left as it was.
-struct JobCancelled {};
-
-// The system's words for an error, as the log shows them.
-std::string ReasonOf(const std::error_code& error) {
-  return error ? error.message() : std::string("Input/output error");
-}
-
 // ---- progress ----------------------------------------------------------------
-
-// The wipe reports on the job's file bar: three steps, one per pass.
-class JobWipeDisplay final : public WipeDisplay {
- public:
-  explicit JobWipeDisplay(JobProgress& progress) : progress_(progress) {}
-  bool HonoursCancel() const override { return false; }
-  void PassStarted(int) override {}
-  void PassReset(int, std::uint64_t) override {
-    progress_.SetFileRange(3);
-    progress_.SetFilePosition(0);
-  }
-  void PassProgress(int pass, std::uint64_t, const std::string& fileName) override {
-    progress_.SetFilePosition(pass);
-    progress_.SetCurrentText("Shredding: " + fileName + " (pass " + std::to_string(pass) + ")");
-  }
-  void PassFinished() override { progress_.SetFilePosition(3); }
-
- private:
-  JobProgress& progress_;
-};
 
 // Ends the stream at the next chunk once the front end asks to stop: the
 // cipher sees the end of its input, the job sees why.
@@ -104,182 +68,9 @@ TCipher& ComponentFor(CipherBank& ciphers, int index) {
   return *ciphers.Component(index);
 }
 
-// ---- the source: examined once, held until its action is done ---------------
-
-// The file a job works on, open and locked from the in-use test until the
-// source action is done, so that a second job cannot take it in between, and
-// with the identity it had when the job began.
-struct HeldSource {
-  std::unique_ptr<File> file;
-  FileIdentity identity;
-};
-
-// Names the job never reads as a user's file: a link (the file it points to
-// is not the one selected), anything but a regular file, the folder's list
-// of hidden names (the job itself rewrites it), a job's own staging file.
-void RefuseNonFiles(const fs::path& path) {
-  switch (platform::KindOf(path)) {
-    case platform::EntryKind::Link: throw FileNotDone{"it is a symbolic link"};
-    case platform::EntryKind::Folder: throw FileNotDone{"it is a folder"};
-    case platform::EntryKind::Other: throw FileNotDone{"it is not a regular file"};
-    case platform::EntryKind::Missing: throw FileNotDone{"No such file or directory"};
-    case platform::EntryKind::Unusable: throw FileNotDone{"its name cannot be looked up"};
-    case platform::EntryKind::File: break;
-  }
-  if (path.filename() == ".hidden") throw FileNotDone{"it is the folder's list of hidden files"};
-  if (platform::IsStagingName(path)) throw FileNotDone{"it is an unfinished output of a job"};
-}
-
-// The in-use test as the open itself: null when another process holds the
-// file (the caller reports it as in use).
-std::unique_ptr<HeldSource> HoldSource(const fs::path& path, const JobRequest& request,
-                                       JobReport& report) {
-  RefuseNonFiles(path);
-  std::error_code error;
-  auto file = File::Open(path, Access::Read, Share::None, Disposition::OpenExisting, error);
-  if (!file) {
-    if (error == std::errc::device_or_resource_busy) return nullptr;
-    throw FileNotDone{ReasonOf(error)};
-  }
-  auto held = std::make_unique<HeldSource>();
-  held->identity = file->Identity().value_or(FileIdentity{});
-  held->file = std::move(file);
-  // Deleting or shredding one name of a file with several leaves its bytes
-  // readable under the others.
-  if (request.SourceAction != SourceFileAction::Leave && held->identity.links > 1) {
-    const std::string names = std::to_string(held->identity.links) + " names (hard links)";
-    if (request.SkipMultiplyLinked)
-      throw FileNotDone{"it has " + names + " and would stay readable under the others"};
-    report.Warnings.push_back({path, path.string() + ": it has " + names +
-                                         "; its bytes stay readable under the others."});
-  }
-  return held;
-}
-
-// The name must still be the file that was read, with the bytes that were
-// read: a file replaced, grown or shrunk meanwhile keeps its place.
-bool SourceUnchanged(const fs::path& path, const HeldSource& source) {
-  const auto now = platform::IdentityOf(path);
-  const auto open = source.file->Identity();
-  return now && open && now->Unchanged(source.identity) && open->Unchanged(source.identity);
-}
-
-void ClearHiddenMark(const fs::path& path) {
-  const auto attributes = platform::GetAttributes(path);
-  if (attributes && attributes->hidden) platform::SetHidden(path, false);
-}
-
-// ---- the output: staged, then given its name -------------------------------
-
-// Where a finished output goes and whether it may replace what is there.
-struct OutputPlan {
-  fs::path finalPath;
-  // It may take the place of what has that name: the source itself (Delete,
-  // Shred), or a file beside it that the user chose to replace (Leave).
-  bool replace = false;
-};
-
-// Leave writes beside the source; a taken name is the user's to give up.
-OutputPlan PlanBesideSource(const fs::path& beside, JobProgress& progress) {
-  OutputPlan plan{beside};
-  switch (platform::KindOf(beside)) {
-    case platform::EntryKind::Missing: return plan;
-    case platform::EntryKind::Other:
-    case platform::EntryKind::Unusable:
-    case platform::EntryKind::Folder:
-    case platform::EntryKind::Link:
-      throw FileNotDone{beside.filename().string() + " already exists and is not a regular file"};
-    case platform::EntryKind::File: break;
-  }
-  if (progress.AskOverwrite(beside) == OverwriteChoice::Skip)
-    throw FileNotDone{beside.filename().string() + " already exists"};
-  plan.replace = true;
-  return plan;
-}
-
-std::unique_ptr<StagedFile> StageOutput(const fs::path& source) {
-  std::error_code error;
-  auto staged = StagedFile::Create(source.parent_path(), error);
-  if (!staged) throw FileNotDone{ReasonOf(error)};
-  return staged;
-}
-
-// A name too long for the folder shows before any work is done.
-void CheckNameFits(const fs::path& output) {
-  std::error_code error;
-  if (platform::KindOf(output, error) == platform::EntryKind::Unusable) throw FileNotDone{ReasonOf(error)};
-}
-
-void CommitOrFail(StagedFile& staged, const fs::path& finalPath, bool replace) {
-  std::error_code error;
-  if (!staged.Commit(finalPath, replace, error)) throw FileNotDone{ReasonOf(error)};
-}
-
-// Gives a finished output the name beside its source, or, when even that
-// fails, leaves it under its staging name: after its source was touched, an
-// output is never thrown away. Returns the name it now has.
-std::string CommitOrKeep(StagedFile& output, const fs::path& beside, bool replace) {
-  std::error_code error;
-  if (output.CurrentPath() == beside || output.Commit(beside, replace, error))
-    return beside.filename().string();
-  output.Keep();
-  return output.CurrentPath().filename().string();
-}
-
-// ---- the source action ------------------------------------------------------
-
-// Delete: the output takes the source's name in one step, so at every moment
-// one of the two holds the user's bytes. Shred: before the source's bytes
-// are overwritten (through a handle checked to be the same file), the output
-// is on the disk under the name beside the source, so that a crash during
-// the wipe leaves it where the user finds it.
-void ReplaceSource(const fs::path& path, const HeldSource& source, StagedFile& output,
-                   const fs::path& beside, SourceFileAction action, JobProgress& progress) {
-  if (action == SourceFileAction::Shred) {
-    std::error_code error;
-    if (!output.Sync(error)) throw FileNotDone{ReasonOf(error)};
-    // A taken name beside the source leaves the output, synced, under its
-    // staging name for the moment of the wipe.
-    output.Commit(beside, false, error);
-    try {
-      JobWipeDisplay display(progress);
-      WipeContents(path, display, source.identity);
-    } catch (const std::system_error& e) {
-      // The source may be partly overwritten: the finished output stays.
-      throw FileNotDone{std::string(e.what()) + "; the output is " + CommitOrKeep(output, beside, false)};
-    }
-  }
-  std::error_code error;
-  if (output.Commit(path, true, error)) return;
-  if (action == SourceFileAction::Delete) throw FileNotDone{ReasonOf(error)};
-  throw FileNotDone{ReasonOf(error) + "; the output is " + CommitOrKeep(output, beside, false)};
-}
-
-// The output of a file whose source changed meanwhile: both are kept, the
-// output under the name beside the source.
-[[noreturn]] void KeepBoth(StagedFile& output, const fs::path& beside, bool replace) {
-  throw FileNotDone{"the file changed during the job, so it was kept; the output is " +
-                    CommitOrKeep(output, beside, replace)};
-}
-
 // ---- the job loop -----------------------------------------------------------
 
 enum class Outcome { Done, InUse, Skipped };
-
-void ShowFileDone(JobProgress& progress, std::size_t i, std::size_t count, const std::string& name) {
-  progress.SetOverallPosition(int(i + 1));
-  progress.SetProcessedText("Processed " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                            " files");
-  progress.SetCurrentText("Last File: " + name);
-}
-
-void StartJob(JobProgress& progress, std::size_t count, JobReport& report) {
-  progress.Started();
-  progress.SetOverallRange(int(count));
-  progress.SetOverallPosition(0);
-  progress.SetFilePosition(0);
-  report.Clear();
-}
 
 void EndJob(JobKind kind, std::size_t count, const JobReport& report, JobProgress& progress) {
   progress.SetOverallPosition(int(count));
@@ -296,59 +87,55 @@ void EndJob(JobKind kind, std::size_t count, const JobReport& report, JobProgres
                                 : " file(s) skiped because file(s) already decrypted.",
        0);
   for (const auto& path : report.UnknownAlgorithmFiles)
-    progress.AppendLog("  " + path.string() + ": not decrypted, its header names no known algorithm.", 1);
-  for (const auto& problem : report.Problems) progress.AppendLog("  " + problem.Text, 1);
-  for (const auto& warning : report.Warnings) progress.AppendLog("  " + warning.Text, 1);
-  if (report.Cancelled)
-    progress.AppendLog("  Cancelled: " + std::to_string(report.FilesDone) + " of " +
-                           std::to_string(count) + " files done.",
-                       0);
+    progress.AppendLog("  " + Shown(path) + ": not decrypted, its header names no known algorithm.", 1);
+  LogFileLines(report, count, progress);
   progress.RefreshBrowser();
   if (!report.Empty()) progress.ShowMessage("Check message log for errors.");
 }
 
 std::string ProblemText(JobKind kind, const fs::path& path, const std::string& reason) {
-  return path.string() + (kind == JobKind::Encrypt ? ": not encrypted, " : ": not decrypted, ") +
-         reason + ".";
+  return Shown(path) + (kind == JobKind::Encrypt ? ": not encrypted, " : ": not decrypted, ") + reason + ".";
 }
 
-// Runs body for each path. A file the body could not finish is named in the
-// log and the job goes on; a cancel ends the loop there; any other failure
-// updates the file's texts, ends the job and is raised again.
+// Runs body for each file, in its folder. A file the body could not finish
+// is named in the log and the job goes on; a cancel ends the loop there;
+// any other failure updates the file's texts, ends the job and is raised
+// again.
 template <class Body>
-void RunJob(JobKind kind, const JobRequest& request, JobProgress& progress, JobReport& report,
-            Body body) {
-  const std::size_t count = request.FileList.size();
-  StartJob(progress, count, report);
+void RunJob(JobKind kind, const JobRequest& request, JobProgress& progress, JobReport& report, Body body) {
+  const Selection& selection = request.FileList;
+  const std::size_t count = selection.files.size();
+  StartJob(progress, selection, report);
+  FolderChain folders(selection);
   for (std::size_t i = 0; i < count; ++i) {
-    const fs::path& path = request.FileList[i];
-    const std::string name = path.filename().string();
-    progress.SetCurrentText((kind == JobKind::Encrypt ? "Encrypting: " : "Decrypting: ") + name);
+    const SelectionFile& file = selection.files[i];
+    progress.SetCurrentText((kind == JobKind::Encrypt ? "Encrypting: " : "Decrypting: ") + Shown(file.name));
     if (progress.CancelRequested()) {
       report.Cancelled = true;
       break;
     }
     Outcome outcome;
     try {
-      outcome = body(path);
+      outcome = body(FileAt{folders.Enter(file.folder), file.name, file.path});
     } catch (const FileNotDone& notDone) {
-      report.Problems.push_back({path, ProblemText(kind, path, notDone.reason)});
+      report.Problems.push_back({file.path, ProblemText(kind, file.path, notDone.what())});
       outcome = Outcome::Skipped;
-    } catch (const JobCancelled&) {
+    } catch (const JobCancelled& cancelled) {
+      if (!cancelled.Problem().empty()) report.Problems.push_back({file.path, cancelled.Problem()});
       report.Cancelled = true;
       break;
     } catch (...) {
-      ShowFileDone(progress, i, count, name);
+      ShowFileDone(progress, i, count, file.name);
       EndJob(kind, count, report, progress);
       throw;
     }
     if (outcome == Outcome::InUse) {
-      report.InUseFiles.push_back(path);
+      report.InUseFiles.push_back(file.path);
       progress.SetOverallPosition(int(i + 1));
       continue;
     }
     if (outcome == Outcome::Done) ++report.FilesDone;
-    ShowFileDone(progress, i, count, name);
+    ShowFileDone(progress, i, count, file.name);
   }
   EndJob(kind, count, report, progress);
 }
@@ -363,7 +150,7 @@ std::uint64_t StreamThrough(File& source, std::uint64_t limit, File& output, Job
   CancellableSource cancellable(transfer.Source(), progress);
   const std::uint64_t read = stream(cancellable, transfer.Sink());
   transfer.Finish();
-  if (cancellable.Cancelled()) throw JobCancelled{};
+  if (cancellable.Cancelled()) throw JobCancelled();
   return read;
 }
 
@@ -379,22 +166,22 @@ aead::ChunkProgress ChunkProgressOf(JobProgress& progress) {
 void CheckPayload(aead::PayloadStatus status, const File& source, const File& output) {
   switch (status) {
     case aead::PayloadStatus::Ok: return;
-    case aead::PayloadStatus::Cancelled: throw JobCancelled{};
-    case aead::PayloadStatus::Damaged: throw FileNotDone{"the file is damaged or was changed"};
+    case aead::PayloadStatus::Cancelled: throw JobCancelled();
+    case aead::PayloadStatus::Damaged: throw FileNotDone("the file is damaged or was changed");
     case aead::PayloadStatus::ReadFailed:
-      throw FileNotDone{source.LastError() ? ReasonOf(source.LastError())
-                                           : "the file changed during the job"};
-    case aead::PayloadStatus::WriteFailed: throw FileNotDone{ReasonOf(output.LastError())};
+      throw FileNotDone(source.LastError() ? ReasonOf(source.LastError())
+                                           : "the file changed during the job");
+    case aead::PayloadStatus::WriteFailed: throw FileNotDone(ReasonOf(output.LastError()));
   }
 }
 
 // What a legacy stream left: every byte read and written, or the reason not.
 void CheckComplete(std::uint64_t read, std::uint64_t expectedRead, const File& source,
                    const File& output, std::uint64_t expectedWritten) {
-  if (output.WriteFailed()) throw FileNotDone{ReasonOf(output.LastError())};
+  if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   if (read != expectedRead || output.BytesWritten() != expectedWritten)
-    throw FileNotDone{source.LastError() ? ReasonOf(source.LastError())
-                                         : "the file changed during the job"};
+    throw FileNotDone(source.LastError() ? ReasonOf(source.LastError())
+                                         : "the file changed during the job");
 }
 
 // ---- the authenticated format's key derivation --------------------------------
@@ -410,7 +197,7 @@ aead::SecretKey DeriveForFile(const std::string& password, const aead::Salt& sal
     if (!master) throw JobCancelled{};
     return *master;
   } catch (const aead::DerivationError& e) {
-    throw FileNotDone{e.what()};
+    throw FileNotDone(e.what());
   }
 }
 
@@ -460,7 +247,7 @@ class Encryption {
     CheckPayload(aead::SealPayload(source, size, output, keys.payload, header.chunkLog2,
                                    ChunkProgressOf(progress)),
                  source, output);
-    if (output.WriteFailed()) throw FileNotDone{ReasonOf(output.LastError())};
+    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
   const JobRequest& request_;
@@ -471,43 +258,50 @@ class Encryption {
   std::optional<aead::SecretKey> master_;
 };
 
-Outcome EncryptOne(const fs::path& path, const JobRequest& request, Encryption& encryption,
-                   JobProgress& progress, JobReport& report) {
-  auto source = HoldSource(path, request, report);
+// The source's times, read through the held handle.
+platform::FileTimes TimesOf(const HeldSource& source) {
+  const auto times = source.file->Times();
+  if (!times) throw FileNotDone(ReasonOf(source.file->LastError()));
+  return *times;
+}
+
+Outcome EncryptOne(const FileAt& file, const JobRequest& request, Encryption& encryption, JobProgress& progress,
+                   JobReport& report) {
+  auto source = HoldSource(file, request, report);
   if (!source) return Outcome::InUse;
-  ClearHiddenMark(path);
-  const platform::FileTimes times = platform::ReadFileTimes(path);
+  const platform::FileTimes times = TimesOf(*source);
   aead::HeaderBytes start{};
   const std::size_t got = source->file->Read(start.data(), start.size());
   source->file->Seek(0);
   if (IsContainerStart(start.data(), got)) {
-    report.AlreadyDoneFiles.push_back(path);
+    report.AlreadyDoneFiles.push_back(file.path);
     return Outcome::Skipped;
   }
-  const fs::path beside = EncryptedOutputPath(path);
+  const fs::path beside = EncryptedOutputPath(file.name);
   const bool leave = request.SourceAction == SourceFileAction::Leave;
-  if (leave) CheckNameFits(beside);
-  const OutputPlan plan = leave ? PlanBesideSource(beside, progress) : OutputPlan{path, true};
+  const OutputPlan plan = leave ? PlanBesideSource(file, beside, progress) : OutputPlan{file.name, true};
 
   const std::uint64_t size = source->identity.size;
   progress.SetFileRange(std::int64_t(size));
-  auto output = StageOutput(path);
-  output->Output().SetPermissions(source->identity.permissions);
+  auto output = StageOutput(file);
+  output->SetFinalPermissions(source->identity.permissions);
   encryption.Write(*source->file, size, output->Output(), progress);
 
-  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, leave && plan.replace);
+  if (!SourceUnchanged(file, *source)) KeepBoth(*output, beside, leave && plan.replace);
   if (leave) {
-    CommitOrFail(*output, plan.finalPath, plan.replace);
+    CommitOrFail(*output, plan.finalName, plan.replace);
     return Outcome::Done;
   }
-  ReplaceSource(path, *source, *output, beside, request.SourceAction, progress);
+  ReplaceSource(file, *source, *output, beside, request.SourceAction, progress);
   if (request.KeepDate) {
-    platform::SetLastWriteTime(path, times.lastWriteMs);
-    if (times.creationMs) platform::SetCreationTime(path, *times.creationMs);
+    file.folder.SetLastWriteTime(file.name, times.lastWriteMs);
+    if (times.creationMs) file.folder.SetCreationTime(file.name, *times.creationMs);
   }
-  if (request.MarkHidden && !platform::SetHidden(path, true))
-    report.Problems.push_back({path, path.string() + ": encrypted, but not marked hidden: the folder's "
-                                                    "list of hidden names could not be written."});
+  // The name's hidden mark follows what the name now holds: the container
+  // is hidden when asked, whatever the source was.
+  if (!file.folder.SetHidden(file.name, request.MarkHidden) && request.MarkHidden)
+    report.Problems.push_back({file.path, Shown(file.path) + ": encrypted, but not marked hidden: the folder's "
+                                                             "list of hidden names could not be written."});
   return Outcome::Done;
 }
 
@@ -611,24 +405,33 @@ std::optional<aead::FileKeys> OpenHeader(const ContainerStart& start, const aead
   return keys;
 }
 
-// Writes the plaintext of an authenticated container; false when the
-// password does not open its header. A header asking for more key
-// derivation than the job allows is refused before any work.
-bool DecryptAuthenticated(File& source, const ContainerStart& start, File& output,
-                          const JobRequest& request, MasterCache& masters, JobProgress& progress,
-                          std::uint64_t size) {
+// The keys of an authenticated container whose header the password opens:
+// its password-free checks and the job's limit on its key derivation, then
+// its MAC under the derived key. Nullopt when the password does not open it.
+struct OpenedHeader {
+  aead::FileKeys keys;
+  unsigned chunkLog2 = 0;
+};
+
+std::optional<OpenedHeader> OpenAuthenticatedHeader(const ContainerStart& start, const JobRequest& request,
+                                                    MasterCache& masters, JobProgress& progress) {
   aead::HeaderFault fault;
   const auto header = aead::ParseHeader(start.bytes.data(), start.got, fault);
-  if (!header) throw FileNotDone{std::string(aead::DescribeHeaderFault(fault))};
+  if (!header) throw FileNotDone(std::string(aead::DescribeHeaderFault(fault)));
   if (!aead::WithinLimit(header->kdf, request.MaxKdfCost))
-    throw FileNotDone{KdfRefusal(header->kdf, request.MaxKdfCost)};
-  const auto keys = OpenHeader(start, *header, request.PasswordText, masters, progress);
-  if (!keys) return false;
+    throw FileNotDone(KdfRefusal(header->kdf, request.MaxKdfCost));
+  auto keys = OpenHeader(start, *header, request.PasswordText, masters, progress);
+  if (!keys) return std::nullopt;
+  return OpenedHeader{std::move(*keys), header->chunkLog2};
+}
+
+// Writes the plaintext of an authenticated container whose header was opened.
+void DecryptAuthenticated(File& source, const OpenedHeader& opened, File& output, JobProgress& progress,
+                          std::uint64_t size) {
   source.Seek(aead::kHeaderSize);
-  CheckPayload(aead::OpenPayload(source, size - aead::kHeaderSize, output, keys->payload,
-                                 header->chunkLog2, ChunkProgressOf(progress)),
+  CheckPayload(aead::OpenPayload(source, size - aead::kHeaderSize, output, opened.keys.payload, opened.chunkLog2,
+                                 ChunkProgressOf(progress)),
                source, output);
-  return true;
 }
 
 void DecryptLegacy(File& source, int index, File& output, const JobRequest& request,
@@ -648,26 +451,33 @@ void DecryptLegacy(File& source, int index, File& output, const JobRequest& requ
   CheckComplete(read, plainSize, source, output, plainSize);
 }
 
-Outcome DecryptOne(const fs::path& path, const JobRequest& request, LegacyDigest& digest,
-                   CipherBank& ciphers, MasterCache& masters, JobProgress& progress,
-                   JobReport& report) {
-  auto source = HoldSource(path, request, report);
+Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& digest, CipherBank& ciphers,
+                   MasterCache& masters, JobProgress& progress, JobReport& report) {
+  auto source = HoldSource(file, request, report);
   if (!source) return Outcome::InUse;
-  ClearHiddenMark(path);
   const std::uint64_t size = source->identity.size;
   progress.SetFileRange(std::int64_t(size));
   const ContainerStart start = ReadStart(*source->file);
   if (!HasMarker(start.bytes.data(), start.got)) {
-    report.AlreadyDoneFiles.push_back(path);
+    report.AlreadyDoneFiles.push_back(file.path);
     return Outcome::Skipped;
   }
+  // The header is checked before anything is written: a file the password
+  // does not open leaves no trace.
   const bool authenticated = aead::HasAuthenticatedMarker(start.bytes.data(), start.got);
   std::optional<int> index;
-  if (!authenticated) {
+  std::optional<OpenedHeader> opened;
+  if (authenticated) {
+    opened = OpenAuthenticatedHeader(start, request, masters, progress);
+    if (!opened) {
+      report.BadPasswordFiles.push_back(file.path);
+      return Outcome::Skipped;
+    }
+  } else {
     PasswordDigest stored{};
     std::copy_n(start.bytes.begin() + kHeaderSize, kDigestSize, stored.begin());
     if (stored != digest.Get()) {
-      report.BadPasswordFiles.push_back(path);
+      report.BadPasswordFiles.push_back(file.path);
       return Outcome::Skipped;
     }
     ContainerHeader header{};
@@ -675,33 +485,30 @@ Outcome DecryptOne(const fs::path& path, const JobRequest& request, LegacyDigest
     index = ParseHeaderIndex(header);
     if (!index) {
       // No output and no source action: the container stays as it is.
-      report.UnknownAlgorithmFiles.push_back(path);
+      report.UnknownAlgorithmFiles.push_back(file.path);
       return Outcome::Skipped;
     }
   }
-  const fs::path beside = DecryptedOutputPath(path);
+  const fs::path beside = DecryptedOutputPath(file.name);
   const bool leave = request.SourceAction == SourceFileAction::Leave;
-  if (leave) CheckNameFits(beside);
-  const OutputPlan plan = leave ? PlanBesideSource(beside, progress) : OutputPlan{path, true};
+  const OutputPlan plan = leave ? PlanBesideSource(file, beside, progress) : OutputPlan{file.name, true};
 
-  auto output = StageOutput(path);
-  output->Output().SetPermissions(source->identity.permissions);
+  auto output = StageOutput(file);
+  output->SetFinalPermissions(source->identity.permissions);
   if (authenticated) {
-    if (!DecryptAuthenticated(*source->file, start, output->Output(), request, masters, progress, size)) {
-      report.BadPasswordFiles.push_back(path);
-      return Outcome::Skipped;
-    }
+    DecryptAuthenticated(*source->file, *opened, output->Output(), progress, size);
   } else {
     DecryptLegacy(*source->file, *index, output->Output(), request, ciphers, progress, size);
   }
 
-  if (!SourceUnchanged(path, *source)) KeepBoth(*output, beside, leave && plan.replace);
+  if (!SourceUnchanged(file, *source)) KeepBoth(*output, beside, leave && plan.replace);
   if (leave) {
-    CommitOrFail(*output, plan.finalPath, plan.replace);
+    CommitOrFail(*output, plan.finalName, plan.replace);
     return Outcome::Done;
   }
-  ReplaceSource(path, *source, *output, beside, request.SourceAction, progress);
-  ClearHiddenMark(path);
+  ReplaceSource(file, *source, *output, beside, request.SourceAction, progress);
+  // The decrypted file that took the container's name is not hidden.
+  file.folder.SetHidden(file.name, false);
   return Outcome::Done;
 }
 
@@ -724,8 +531,8 @@ bool IsFileInUse(const fs::path& path) {
 void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report) {
   Encryption encryption(request, ciphers);
-  RunJob(JobKind::Encrypt, request, progress, report, [&](const fs::path& path) {
-    return EncryptOne(path, request, encryption, progress, report);
+  RunJob(JobKind::Encrypt, request, progress, report, [&](const FileAt& file) {
+    return EncryptOne(file, request, encryption, progress, report);
   });
 }
 
@@ -733,8 +540,8 @@ void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
                   JobReport& report) {
   LegacyDigest digest(request.PasswordText);
   MasterCache masters;
-  RunJob(JobKind::Decrypt, request, progress, report, [&](const fs::path& path) {
-    return DecryptOne(path, request, digest, ciphers, masters, progress, report);
+  RunJob(JobKind::Decrypt, request, progress, report, [&](const FileAt& file) {
+    return DecryptOne(file, request, digest, ciphers, masters, progress, report);
   });
 }
 

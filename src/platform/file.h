@@ -13,8 +13,11 @@
 #include <system_error>
 
 #include "base/byte_stream.h"
+#include "platform/filesystem.h"
 
 namespace quillock::platform {
+
+class Folder;
 
 enum class Access { Read, Write, ReadWrite };
 // Which other handles this one tolerates: none, readers, readers and writers,
@@ -69,6 +72,8 @@ class File final : public ByteSource, public ByteSink {
   void Close();
   // The open file's identity; nullopt once closed or when the system cannot tell.
   std::optional<FileIdentity> Identity() const;
+  // The open file's last-write and creation times, as ReadFileTimes gives them.
+  std::optional<FileTimes> Times() const;
   // Gives the file the permission bits of another (a container keeps its
   // source's privacy, a decrypted file its container's).
   bool SetPermissions(std::uint32_t permissions);
@@ -83,6 +88,12 @@ class File final : public ByteSource, public ByteSink {
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
+  friend class Folder;
+  // A name in a folder held open: on Linux looked up relative to the
+  // folder's descriptor, on Windows by the held folder's path.
+  static std::unique_ptr<File> OpenIn(std::intptr_t folder, const std::filesystem::path& folderPath,
+                                      const std::filesystem::path& name, Access access, Share share,
+                                      Disposition disposition, std::error_code& error);
   // The system's handle: a file descriptor, or a Windows HANDLE; -1 (which
   // is also INVALID_HANDLE_VALUE) once closed.
   using Handle = std::intptr_t;

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include "posix/posix_support.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +10,9 @@
 #include <cerrno>
 
 namespace quillock::platform {
+using posix::IdentityFromStat;
+using posix::TimesFromStatx;
+
 namespace {
 
 int OpenFlags(Access access, Disposition disposition) {
@@ -22,17 +27,6 @@ int OpenFlags(Access access, Disposition disposition) {
   if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
   if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   return flags;
-}
-
-FileIdentity IdentityFromStat(const struct stat& info) {
-  FileIdentity identity;
-  identity.device = std::uint64_t(info.st_dev);
-  identity.number = std::uint64_t(info.st_ino);
-  identity.size = std::uint64_t(info.st_size);
-  identity.modifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  identity.links = std::uint64_t(info.st_nlink);
-  identity.permissions = std::uint32_t(info.st_mode & 0777);
-  return identity;
 }
 
 }  // namespace
@@ -54,16 +48,18 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   return IdentityFromStat(info);
 }
 
-std::unique_ptr<File> File::Open(const std::filesystem::path& path, Access access, Share share,
-                                 Disposition disposition, std::error_code& error) {
+// The open itself, relative to a folder's descriptor (AT_FDCWD: the path as
+// given): the descriptor, or -1 with the reason in error.
+static int OpenAt(int folder, const char* name, Access access, Share share, Disposition disposition,
+                  std::error_code& error) {
   error.clear();
-  // A new file starts private; the job gives it its source's permissions
-  // once it is complete.
+  // A new file starts private; the job gives it its final permissions once
+  // it is complete.
   const mode_t mode = disposition == Disposition::CreateNew ? 0600 : 0666;
-  int fd = ::open(path.c_str(), OpenFlags(access, disposition), mode);
+  int fd = ::openat(folder, name, OpenFlags(access, disposition), mode);
   if (fd < 0) {
     error.assign(errno, std::generic_category());
-    return nullptr;
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -72,22 +68,35 @@ std::unique_ptr<File> File::Open(const std::filesystem::path& path, Access acces
     const bool folder = S_ISDIR(info.st_mode);
     ::close(fd);
     error = std::make_error_code(folder ? std::errc::is_a_directory : std::errc::invalid_argument);
-    return nullptr;
+    return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (share == Share::None && HeldElsewhere(fd)) {
     ::close(fd);
     error = std::make_error_code(std::errc::device_or_resource_busy);
-    return nullptr;
+    return -1;
   }
   // A handle that shares nothing excludes every other; the others exclude
   // only it; one that shares everything takes no lock at all.
   if (share != Share::All && ::flock(fd, (share == Share::None ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     error = std::make_error_code(std::errc::device_or_resource_busy);
     ::close(fd);
-    return nullptr;
+    return -1;
   }
-  return std::unique_ptr<File>(new File(fd));
+  return fd;
+}
+
+std::unique_ptr<File> File::Open(const std::filesystem::path& path, Access access, Share share,
+                                 Disposition disposition, std::error_code& error) {
+  const int fd = OpenAt(AT_FDCWD, path.c_str(), access, share, disposition, error);
+  return fd < 0 ? nullptr : std::unique_ptr<File>(new File(fd));
+}
+
+std::unique_ptr<File> File::OpenIn(std::intptr_t folder, const std::filesystem::path&,
+                                   const std::filesystem::path& name, Access access, Share share,
+                                   Disposition disposition, std::error_code& error) {
+  const int fd = OpenAt(int(folder), name.c_str(), access, share, disposition, error);
+  return fd < 0 ? nullptr : std::unique_ptr<File>(new File(fd));
 }
 
 File::~File() { Close(); }
@@ -149,6 +158,13 @@ std::optional<FileIdentity> File::Identity() const {
   struct stat info {};
   if (!IsOpen() || ::fstat(int(handle_), &info) != 0) return std::nullopt;
   return IdentityFromStat(info);
+}
+
+std::optional<FileTimes> File::Times() const {
+  struct statx info {};
+  if (!IsOpen() || ::statx(int(handle_), "", AT_EMPTY_PATH, STATX_MTIME | STATX_BTIME, &info) != 0)
+    return std::nullopt;
+  return TimesFromStatx(info);
 }
 
 bool File::SetPermissions(std::uint32_t permissions) {

@@ -9,6 +9,7 @@
 namespace quillock::platform {
 namespace {
 namespace fs = std::filesystem;
+using win32::IdentityFromInformation;
 
 
 DWORD DesiredAccess(Access access) {
@@ -42,17 +43,6 @@ DWORD CreationDisposition(Disposition disposition) {
     case Disposition::CreateNew: return CREATE_NEW;
   }
   return OPEN_EXISTING;
-}
-
-FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
-  FileIdentity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.number = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  identity.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  identity.modifiedNs = win32::FileTimeToNs(info.ftLastWriteTime);
-  identity.links = info.nNumberOfLinks;
-  identity.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  return identity;
 }
 
 // Only a regular file on a disk is read, written or wiped: a folder, a link
@@ -133,6 +123,14 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
   return IdentityFromInformation(info);
+}
+
+// On Windows a name in a folder held open is reached by the folder's path:
+// the folder is held without delete sharing, so that path cannot be renamed
+// or replaced while it is held.
+std::unique_ptr<File> File::OpenIn(std::intptr_t, const fs::path& folderPath, const fs::path& name, Access access,
+                                   Share share, Disposition disposition, std::error_code& error) {
+  return Open(folderPath / name, access, share, disposition, error);
 }
 
 std::unique_ptr<File> File::Open(const fs::path& path, Access access, Share share,
@@ -222,6 +220,15 @@ std::optional<FileIdentity> File::Identity() const {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!IsOpen() || !::GetFileInformationByHandle(AsHandle(handle_), &info)) return std::nullopt;
   return IdentityFromInformation(info);
+}
+
+std::optional<FileTimes> File::Times() const {
+  FILETIME creation{}, lastWrite{};
+  if (!IsOpen() || !::GetFileTime(AsHandle(handle_), &creation, nullptr, &lastWrite)) return std::nullopt;
+  FileTimes times;
+  times.lastWriteMs = win32::FileTimeToMs(lastWrite);
+  times.creationMs = win32::FileTimeToMs(creation);
+  return times;
 }
 
 // Windows keeps a file's privacy in the folder's inherited access list; of

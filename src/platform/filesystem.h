@@ -60,6 +60,10 @@ enum class EntryKind { Missing, File, Folder, Link, Other, Unusable };
 EntryKind KindOf(const std::filesystem::path& path);
 EntryKind KindOf(const std::filesystem::path& path, std::error_code& error);
 
+// A write past the process's file size limit (ulimit -f) then fails with
+// EFBIG, "File too large", for that file, instead of ending the process.
+void IgnoreFileSizeLimitSignal();
+
 std::uint64_t TickCount();           // milliseconds, monotonic
 std::uint64_t PerformanceCounter();  // high-resolution, monotonic
 

@@ -1,9 +1,11 @@
 #include "platform/filesystem.h"
 
 #include "platform/file.h"
-#include "platform/staged_file.h"
+#include "platform/folder.h"
+#include "posix/posix_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,36 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The hidden list of a folder: one file name a line, as file managers read it.
-fs::path HiddenListOf(const fs::path& path) { return path.parent_path() / ".hidden"; }
-
-std::vector<std::string> ReadHiddenList(const fs::path& list) {
-  std::vector<std::string> names;
-  std::ifstream in(list);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
-}
-
-// The list is replaced as a whole through a new file and a rename, so a
-// crash leaves the old list or the new one; a list that is a link is not
-// ours to write through, and stays as it is.
-bool WriteHiddenList(const fs::path& list, const std::vector<std::string>& names) {
-  struct stat info {};
-  if (::lstat(list.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
-  if (names.empty()) return ::unlink(list.c_str()) == 0 || errno == ENOENT;
-  std::string text;
-  for (const auto& name : names) text += name + '\n';
+// The folder that holds path, for its hidden list.
+std::unique_ptr<Folder> FolderOf(const fs::path& path) {
   std::error_code error;
-  auto staged = StagedFile::Create(list.parent_path(), error);
-  if (!staged) return false;
-  staged->Output().SetPermissions(0644);
-  staged->Output().Write(text.data(), text.size());
-  return staged->Commit(list, true, error);
-}
-
-std::int64_t ToMs(const struct statx_timestamp& t) {
-  return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return Folder::Open(path.parent_path(), LastStep::Follow, error);
 }
 
 }  // namespace
@@ -60,19 +36,14 @@ std::optional<FileAttributes> GetAttributes(const fs::path& path) {
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   FileAttributes attributes;
   attributes.readOnly = (info.st_mode & S_IWUSR) == 0;
-  const std::string name = path.filename().string();
-  for (const auto& listed : ReadHiddenList(HiddenListOf(path)))
-    if (listed == name) attributes.hidden = true;
+  const auto folder = FolderOf(path);
+  attributes.hidden = folder && folder->IsHidden(path.filename());
   return attributes;
 }
 
 bool SetHidden(const fs::path& path, bool hidden) {
-  const fs::path list = HiddenListOf(path);
-  auto names = ReadHiddenList(list);
-  const std::string name = path.filename().string();
-  std::erase(names, name);
-  if (hidden) names.push_back(name);
-  return WriteHiddenList(list, names);
+  const auto folder = FolderOf(path);
+  return folder && folder->SetHidden(path.filename(), hidden);
 }
 
 bool SetAttributes(const fs::path& path, const FileAttributes& attributes) {
@@ -92,23 +63,11 @@ FileTimes ReadFileTimes(const fs::path& path) {
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0)
     throw std::system_error(errno, std::generic_category(), path.string());
-  FileTimes times;
-  times.lastWriteMs = ToMs(info.stx_mtime);
-  if (info.stx_mask & STATX_BTIME) times.creationMs = ToMs(info.stx_btime);
-  return times;
+  return posix::TimesFromStatx(info);
 }
 
 bool SetLastWriteTime(const fs::path& path, std::int64_t ms) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = time_t(ms / 1000);
-  times[1].tv_nsec = long(ms % 1000) * 1000000;
-  if (times[1].tv_nsec < 0) {
-    times[1].tv_sec -= 1;
-    times[1].tv_nsec += 1000000000;
-  }
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  return posix::SetLastWriteTimeAt(AT_FDCWD, path.c_str(), ms);
 }
 
 bool SetCreationTime(const fs::path&, std::int64_t) { return false; }
@@ -152,8 +111,8 @@ bool RenameReplacing(const fs::path& from, const fs::path& to, std::error_code& 
 bool DeleteFile(const fs::path& path) {
   if (::unlink(path.c_str()) != 0) return false;
   // A deleted file leaves no entry behind in the folder's hidden list.
-  auto names = ReadHiddenList(HiddenListOf(path));
-  if (std::erase(names, path.filename().string()) > 0) WriteHiddenList(HiddenListOf(path), names);
+  const auto folder = FolderOf(path);
+  if (folder && folder->IsHidden(path.filename())) folder->SetHidden(path.filename(), false);
   return true;
 }
 
@@ -175,11 +134,10 @@ EntryKind KindOf(const fs::path& path, std::error_code& error) {
     error.assign(errno, std::generic_category());
     return EntryKind::Unusable;
   }
-  if (S_ISLNK(info.st_mode)) return EntryKind::Link;
-  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
-  if (S_ISREG(info.st_mode)) return EntryKind::File;
-  return EntryKind::Other;
+  return posix::KindFromMode(info.st_mode);
 }
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::uint64_t TickCount() {
   struct timespec now {};

@@ -158,6 +158,9 @@ EntryKind KindOf(const fs::path& path, std::error_code& error) {
   return EntryKind::File;
 }
 
+// Windows has no file size limit that ends a process.
+void IgnoreFileSizeLimitSignal() {}
+
 std::uint64_t TickCount() { return ::GetTickCount64(); }
 
 std::uint64_t PerformanceCounter() {

@@ -3,6 +3,8 @@
 // file to appear before interfering, so the moment is inside the job however
 // loaded the machine is.
 
+#include <cstdlib>
+
 #include "faults/fault_fixture.h"
 
 namespace quillock::faults {
@@ -118,11 +120,55 @@ TEST_F(Faults, AChangedSourceNeverDisplacesAFileAtTheOutputName) {
     EXPECT_TRUE(HoldsText(file, "NEW\n"));
     EXPECT_TRUE(HoldsText(unrelated, "unrelated\n"))
         << "the unrelated " << c.OutputName() << " is gone; " << job.Messages();
-    // The bytes the job read are somewhere complete: under a staging name at worst.
-    bool outputKept = holdsTheOutput(c, unrelated);
-    for (const auto& staged : StagingFilesIn(folder)) outputKept = outputKept || holdsTheOutput(c, staged);
-    EXPECT_TRUE(outputKept) << job.Messages();
+    // The bytes the job read are kept under a visible name of their own
+    // beside it, never only under a staging name.
+    const fs::path variant = folder / (c.command == "encrypt" ? "doc (2).enc" : "doc (2).dec");
+    EXPECT_TRUE(holdsTheOutput(c, variant)) << job.Messages();
+    EXPECT_TRUE(Contains(job.Messages(), "the output is " + variant.filename().string() + ".")) << job.Messages();
+    EXPECT_TRUE(StagingFilesIn(folder).empty());
     fs::remove_all(folder);
+  }
+}
+
+// A file moved over the source just before the job's last rename was lost:
+// its bytes went, and the job exited 0. The last step checks what it
+// replaces. A tracer holds the job at that rename (the first the job makes)
+// until the user's mv has come, so the moment is exact.
+TEST_F(Faults, AFileMovedOverTheSourceAtTheLastStepIsKept) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  for (const std::string command : {"encrypt", "decrypt"}) {
+    SCOPED_TRACE(command);
+    const fs::path folder = dir / command, x = folder / "x", y = folder / "y", trace = dir / (command + ".trace");
+    const fs::path output = folder / (command == "encrypt" ? "x.enc" : "x.dec");
+    fs::create_directory(folder);
+    const GeneratedBytes plain(100000, 31);
+    plain.WriteTo(x);
+    if (command == "decrypt") EncryptInPlace(x);
+    WriteFile(y, std::string("precious\n"));
+    std::vector<std::string> traced{"/usr/bin/strace", "-f", "-o", trace.string(), "-e", "trace=rename,renameat,renameat2",
+                                    "-e", "inject=rename,renameat,renameat2:delay_enter=3000000:when=1",
+                                    "/usr/bin/env", options};
+    for (const auto& arg : Command(JobArgs(command, {"-s", "delete", x.string()}))) traced.push_back(arg);
+
+    BackgroundRun job(traced, dir / "job.log");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Contains(ReadText(trace), "rename") && job.Running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fs::rename(y, x);
+    const bool movedInTime = job.Running();
+    const int exitCode = job.Wait();
+    if (Contains(job.Messages(), "PTRACE")) GTEST_SKIP() << "tracing is not allowed here: " << job.Messages();
+    ASSERT_TRUE(movedInTime) << "the job ended before the move";
+    EXPECT_EQ(exitCode, 1) << job.Messages();
+    EXPECT_TRUE(HoldsText(x, "precious\n"));
+    EXPECT_TRUE(command == "encrypt" ? DecryptsTo(output, plain) : plain.Matches(output));
+    EXPECT_TRUE(Contains(job.Messages(), x.string() + (command == "encrypt" ? ": not encrypted" : ": not decrypted") +
+                                             ", it was replaced during the job; both kept, the output is " +
+                                             output.filename().string() + "."))
+        << job.Messages();
+    EXPECT_TRUE(StagingFilesIn(folder).empty());
   }
 }
 

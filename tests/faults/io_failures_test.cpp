@@ -53,12 +53,53 @@ TEST_F(Faults, AFullDiskIsNamedAndLeavesNoPartialOutput) {
   }
 }
 
+// A file size limit ended the program by its signal (exit 153) without a
+// word, leaving a staging file: the write past it is a failure of that file.
+TEST_F(Faults, AFileSizeLimitIsAFailureOfThatFile) {
+  if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is not installed";
+  const fs::path big = dir / "big", small = dir / "small";
+  const GeneratedBytes plain(2'000'000, 12);
+  plain.WriteTo(big);
+  WriteFile(small, std::string("small\n"));
+  std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=1000000"};
+  for (const auto& arg : Command(JobArgs("encrypt", {"-s", "delete", big.string(), small.string()})))
+    command.push_back(arg);
+  const auto run = quillock::testing::Run(command);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, big.string() + ": not encrypted, File too large.")) << run.err;
+  EXPECT_TRUE(plain.Matches(big));
+  EXPECT_TRUE(StagingFilesIn(dir.path()).empty());
+  EXPECT_FALSE(HoldsText(small, "small\n")) << "the job did not go on to the next file";
+}
+
+// A path behind a folder the user cannot search was called "no such file",
+// and an output that cannot be created under /proc was reported as its
+// source missing: each is said as it is.
+TEST_F(Faults, WhatCannotBeReachedIsNamedWithTheTrueReason) {
+  const fs::path locked = dir / "locked", file = locked / "x", password = dir / "pw";
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::create_directory(locked);
+  WriteFile(file, std::string("x\n"));
+  fs::permissions(locked, fs::perms(0700));
+  fs::permissions(password, fs::perms(0644));
+  const auto behind = quillock::testing::Run(
+      AsUnprivileged(Command({"encrypt", "-q", "--password-file", password.string(), file.string()})));
+  EXPECT_EQ(behind.exitCode, 1) << behind.err;
+  EXPECT_TRUE(Contains(behind.err, file.string() + ": Permission denied; skipped")) << behind.err;
+  EXPECT_FALSE(Contains(behind.err, "no such file")) << behind.err;
+
+  const auto proc = Job("encrypt", {"-s", "leave", "/proc/self/status"});
+  EXPECT_EQ(proc.exitCode, 1) << proc.err;
+  EXPECT_TRUE(Contains(proc.err, "/proc/self/status: not encrypted, its output cannot be created in /proc/self: "))
+      << proc.err;
+}
+
 // Shred exited 0 for a file it could not remove: in a read-only folder the
 // wiped file stayed, and /proc/self/comm cannot be wiped at all.
 TEST_F(Faults, AFileShredCannotRemoveIsAFailure) {
   const auto proc = Cli({"shred", "-y", "/proc/self/comm"});
   EXPECT_EQ(proc.exitCode, 1);
-  EXPECT_TRUE(Contains(proc.err, "/proc/self/comm: not shredded: ")) << proc.err;
+  EXPECT_TRUE(Contains(proc.err, "/proc/self/comm: not shredded, ")) << proc.err;
 
   // The folder refuses the rename and the delete to the user running the
   // shred, the file itself is theirs to write.
@@ -71,8 +112,8 @@ TEST_F(Faults, AFileShredCannotRemoveIsAFailure) {
   const auto readOnly = quillock::testing::Run(AsUnprivileged(Command({"shred", "-y", file.string()})));
   fs::permissions(folder, fs::perms(0755));
   EXPECT_EQ(readOnly.exitCode, 1);
-  EXPECT_TRUE(Contains(readOnly.err, file.string() + "\": Permission denied")) << readOnly.err;
-  EXPECT_TRUE(Contains(readOnly.err, file.string() + ": not shredded: ")) << readOnly.err;
+  EXPECT_TRUE(Contains(readOnly.err, file.string() + ": overwritten, but not deleted, Permission denied."))
+      << readOnly.err;
   EXPECT_TRUE(fs::exists(file));
 }
 

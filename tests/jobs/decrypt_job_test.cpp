@@ -83,9 +83,12 @@ TEST(DecryptJob, WrongPasswordAndTruncatedHeadersCreateNothing) {
   Job(false, {dir / "a"}, SourceFileAction::Delete);
   const auto container = testing::ReadFile(dir / "a");
   testing::WriteFile(dir / "short", std::vector<std::uint8_t>(container.begin(), container.begin() + 12));
+  ASSERT_TRUE(platform::SetHidden(dir / "a", true));
   auto run = Job(true, {dir / "a", dir / "short"}, SourceFileAction::Delete, "wrong");
   EXPECT_EQ(run->report.BadPasswordFiles.size(), 2u);
   EXPECT_EQ(testing::ReadFile(dir / "a"), container);
+  // A file skipped keeps its hidden mark: only a file done changes the list.
+  EXPECT_TRUE(platform::GetAttributes(dir / "a")->hidden);
   EXPECT_FALSE(fs::exists(dir / "a.dec"));
   EXPECT_FALSE(fs::exists(dir / "short.dec"));
   using Line = std::pair<std::string, int>;

@@ -67,10 +67,10 @@ TEST(EncryptJob, LeaveWritesTheContainerBesideTheSource) {
   auto run = Encrypt({dir / "report.doc"}, SourceFileAction::Leave, kRC4, true, true);
   EXPECT_EQ(testing::ReadFile(dir / "report.doc"), plain);
   EXPECT_EQ(testing::ReadFile(dir / "report.doc.enc"), ExpectedRC4Container(plain, "secret"));
-  // The in-use test clears the hidden mark but leaves the permissions as they
-  // were; the options play no part with Leave.
+  // Leave keeps the source as it was, its permissions and its hidden mark
+  // too; the options play no part with Leave.
   EXPECT_TRUE(platform::GetAttributes(dir / "report.doc")->readOnly);
-  EXPECT_FALSE(platform::GetAttributes(dir / "report.doc")->hidden);
+  EXPECT_TRUE(platform::GetAttributes(dir / "report.doc")->hidden);
   EXPECT_FALSE(platform::GetAttributes(dir / "report.doc.enc")->hidden);
   EXPECT_TRUE(run->report.Empty());
   EXPECT_TRUE(run->progress.log.empty());

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "common/process.h"
+#include "common/system_only.h"
 #include "common/temp_dir.h"
+#include "platform/folder.h"
 
 namespace quillock {
 namespace {
@@ -17,7 +19,7 @@ using testing::TempDir;
 // file between passes.
 class RecordingDisplay final : public WipeDisplay {
  public:
-  bool honoursCancel = false;
+  bool cancel = false;  // what CancelRequested answers
   std::vector<int> passesStarted;
   std::vector<std::uint64_t> resetSizes;
   int finishedPasses = 0;
@@ -26,10 +28,6 @@ class RecordingDisplay final : public WipeDisplay {
   // Called where the wipe asks about Cancel: after every chunk it writes.
   std::function<void()> onCancelQuestion;
 
-  bool HonoursCancel() const override {
-    if (onCancelQuestion) onCancelQuestion();
-    return honoursCancel;
-  }
   void PassStarted(int pass) override {
     passesStarted.push_back(pass);
     if (onPassStarted) onPassStarted(pass);
@@ -37,6 +35,10 @@ class RecordingDisplay final : public WipeDisplay {
   void PassReset(int, std::uint64_t size) override { resetSizes.push_back(size); }
   void PassProgress(int, std::uint64_t kilobytes, const std::string&) override { lastKilobytes = kilobytes; }
   void PassFinished() override { ++finishedPasses; }
+  bool CancelRequested() override {
+    if (onCancelQuestion) onCancelQuestion();
+    return cancel;
+  }
 };
 
 bool FolderIsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
@@ -68,7 +70,12 @@ TEST(Wipe, PassesWriteAPatternItsComplementAndASecondPattern) {
     if (pass == 2) afterPass1 = testing::ReadFile(dir / "f");
     if (pass == 3) afterPass2 = testing::ReadFile(dir / "f");
   };
-  WipeFile(dir / "f", display);
+  // The form a job uses on the source it holds, which lets others read:
+  // the file can be looked at between passes on every system.
+  std::error_code error;
+  const auto folder = platform::Folder::Open(dir.path(), platform::LastStep::NoFollow, error);
+  ASSERT_TRUE(folder) << error.message();
+  WipeContents(WipeTarget{*folder, "f", platform::IdentityOf(dir / "f")}, display);
   ASSERT_EQ(afterPass1.size(), size);
   ASSERT_EQ(afterPass2.size(), size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -88,60 +95,79 @@ TEST(Wipe, ProgressIsReportedEveryThirtyChunks) {
   EXPECT_EQ(display.lastKilobytes, 60u * 16);
 }
 
-TEST(Wipe, AFileHeldWithoutSharingIsKeptUnchanged) {
-  TempDir dir;
-  const auto content = testing::RandomBytes(5000);
-  testing::WriteFile(dir / "held", content);
-  RecordingDisplay display;
-  {
-    testing::FileHolder holder(dir / "held", true);
-    ASSERT_TRUE(holder.holding());
-    EXPECT_THROW(WipeFile(dir / "held", display), std::system_error);
-    EXPECT_FALSE(ShredFile(dir / "held", display));
+// A file another process has open is in use: a writer's later bytes would
+// escape the wipe, so it is left unchanged, whether it is locked or not.
+TEST(Wipe, AFileAnotherProcessHasOpenIsKeptUnchanged) {
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "locked" : "open for writing");
+    TempDir dir;
+    const auto content = testing::RandomBytes(5000);
+    testing::WriteFile(dir / "held", content);
+    RecordingDisplay display;
+    {
+      testing::FileHolder holder(dir / "held", locked);
+      ASSERT_TRUE(holder.holding());
+      try {
+        WipeFile(dir / "held", display);
+        ADD_FAILURE() << "the file was wiped";
+      } catch (const WipeFailed& e) {
+        EXPECT_EQ(e.Reason(), std::errc::device_or_resource_busy) << e.what();
+      }
+      EXPECT_FALSE(ShredFile(dir / "held", display));
+    }
+    // Read once the holder lets go: on Windows a file opened without sharing
+    // cannot be read by anyone else either.
+    EXPECT_EQ(testing::ReadFile(dir / "held"), content);
   }
-  // Read once the holder lets go: on Windows a file opened without sharing
-  // cannot be read by anyone else either.
-  EXPECT_EQ(testing::ReadFile(dir / "held"), content);
+  TempDir dir;
+  RecordingDisplay display;
   EXPECT_FALSE(ShredFile(dir / "missing", display));
 }
 
+// Looked at only once the wipe stopped: while it runs the file is held
+// against every other handle. Every 16 KiB block of a pass is the same, and
+// pass 2 is pass 1's complement, so the blocks pass 2 reached are the
+// complement of those it did not.
 TEST(Wipe, CancelDuringPassTwoKeepsTheFileUnderItsName) {
   TempDir dir;
   const std::size_t size = 20 * 16384;
   testing::WriteFile(dir / "big.doc", std::vector<std::uint8_t>(size, 7));
   RecordingDisplay display;
-  display.honoursCancel = true;
   int pass = 0, chunksInPass2 = 0;
-  std::vector<std::uint8_t> pass1;
-  display.onPassStarted = [&](int p) {
-    pass = p;
-    if (p == 2) pass1 = testing::ReadFile(dir / "big.doc");
-  };
+  display.onPassStarted = [&](int p) { pass = p; };
   display.onCancelQuestion = [&] {
-    if (pass == 2 && ++chunksInPass2 == 5) ShredCancelRequested = true;
+    if (pass == 2 && ++chunksInPass2 == 4) display.cancel = true;
   };
-  ShredCancelRequested = false;
-  EXPECT_TRUE(ShredFile(dir / "big.doc", display));
-  ShredCancelRequested = false;
+  EXPECT_TRUE(WipeFile(dir / "big.doc", display).cancelled);
   ASSERT_TRUE(fs::exists(dir / "big.doc"));
   const auto now = testing::ReadFile(dir / "big.doc");
   ASSERT_EQ(now.size(), size);
-  // The fifth question of pass 2 follows its fifth chunk, and is answered
-  // with the cancel just requested: chunk 5 is the last one written.
-  EXPECT_EQ(now[0], 255 - pass1[0]);
-  EXPECT_EQ(now[5 * 16384 - 1], 255 - pass1[5 * 16384 - 1]);
-  EXPECT_EQ(now[5 * 16384], pass1[5 * 16384]);
+  // The wipe asks after every chunk: the fourth question of pass 2 stops it
+  // with chunks 0 to 3 overwritten by pass 2 and the rest as pass 1 left them.
+  for (std::size_t i = 0; i < 16384; ++i) {
+    ASSERT_EQ(now[i], now[3 * 16384 + i]) << i;
+    ASSERT_EQ(now[i], 255 - now[4 * 16384 + i]) << i;
+    ASSERT_EQ(now[4 * 16384 + i], now[19 * 16384 + i]) << i;
+  }
   EXPECT_EQ(display.passesStarted, (std::vector<int>{1, 2}));
 }
 
-TEST(Wipe, ADisplayThatIgnoresCancelAlwaysFinishes) {
+// A read-only file is made writable through its own handle: shredding a
+// link never changes the mode of the file it points to.
+TEST(Wipe, PermissionsChangeThroughTheFilesOwnHandle_LinuxOnly) {
+  QUILLOCK_LINUX_ONLY("a symbolic link needs a privilege on Windows, and Wine cannot make one");
   TempDir dir;
-  testing::WriteFile(dir / "f", testing::RandomBytes(40000));
-  RecordingDisplay display;  // the jobs' kind of display
-  ShredCancelRequested = true;
-  WipeFile(dir / "f", display);
-  ShredCancelRequested = false;
-  EXPECT_TRUE(FolderIsEmpty(dir.path()));
+  testing::WriteFile(dir / "target", std::string("precious"));
+  fs::permissions(dir / "target", fs::perms::owner_read);
+  fs::create_symlink("target", dir / "link");
+  RecordingDisplay display;
+  std::string reason;
+  EXPECT_FALSE(ShredFile(dir / "link", display, reason));
+  EXPECT_EQ(fs::status(dir / "target").permissions(), fs::perms::owner_read) << reason;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+
+  EXPECT_TRUE(ShredFile(dir / "target", display, reason)) << reason;
+  EXPECT_FALSE(fs::exists(dir / "target"));
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "desktop/app/application.h"
 #include "desktop/common/icons.h"
 #include "desktop/main/main_window.h"
+#include "platform/filesystem.h"
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail with "File too large" for that
+  // file instead of ending the program with its output half written.
+  quillock::platform::IgnoreFileSizeLimitSignal();
   // Only the program's own name reaches the application object, so the
   // toolkit takes no options (-platform, -style, ...) out of the user's paths.
   int programNameOnly = argc > 0 ? 1 : 0;

@@ -287,7 +287,7 @@ void PasswordDialog::startJob() {
   m_relay = &relay;
   showStarted();
   const std::exception_ptr failure = runOnWorkerThread([&] {
-    relay.measure(request.FileList);
+    relay.measure(request.FileList.Paths());
     if (decrypt)
       DecryptFiles(request, relay, m_ciphers, m_report);
     else
@@ -306,7 +306,9 @@ void PasswordDialog::startJob() {
 
 JobRequest PasswordDialog::buildRequest() const {
   JobRequest request;
-  for (const QString& path : m_files) request.FileList.emplace_back(path.toStdU16String());
+  std::vector<std::filesystem::path> files;
+  for (const QString& path : m_files) files.emplace_back(path.toStdU16String());
+  request.FileList = Selection(files);
   request.PasswordText = m_password->text().toStdString();
   request.AlgorithmIndex = m_choices.algorithmIndex;
   request.SourceAction = m_choices.sourceAction;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "desktop/jobs/progress_meter.h"
 #include "desktop/jobs/update_pacer.h"
@@ -19,6 +20,9 @@ class ShredRelay : public QObject, public WipeDisplay {
   Q_OBJECT
 
  public:
+  // cancelRequested is the window's Cancel, asked after every chunk.
+  explicit ShredRelay(std::function<bool()> cancelRequested) : m_cancelRequested(std::move(cancelRequested)) {}
+
   // The work of a file: its three passes, plus one so an empty file counts.
   static std::int64_t workOf(std::int64_t fileSize) { return 3 * fileSize + 1; }
 
@@ -31,7 +35,7 @@ class ShredRelay : public QObject, public WipeDisplay {
   void endFile();
 
   // What the wipe reports.
-  bool HonoursCancel() const override { return true; }
+  bool CancelRequested() override { return m_cancelRequested(); }
   void PassStarted(int pass) override;
   void PassReset(int pass, std::uint64_t fileSize) override;
   void PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) override;
@@ -51,6 +55,7 @@ class ShredRelay : public QObject, public WipeDisplay {
   void send(bool always);
   void countFileBytes(std::int64_t done);
 
+  std::function<bool()> m_cancelRequested;
   UpdatePacer m_pacer;
   ProgressAmounts m_amounts;
   std::int64_t m_fileSize = 0;

@@ -33,8 +33,6 @@ bool isDirectoryPath(const fs::path& path) {
   return fs::is_directory(fs::status(path, ignored));
 }
 
-bool cancelRequested() { return ShredCancelRequested.load(); }
-
 std::int64_t sizeOf(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
@@ -74,7 +72,7 @@ Wipe shredOne(ShredRelay& relay, const fs::path& path) {
   const bool wiped = ShredFile(path, relay);
   relay.endFile();
   if (!wiped) return Wipe::Failed;
-  return cancelRequested() ? Wipe::Cancelled : Wipe::Done;
+  return relay.CancelRequested() ? Wipe::Cancelled : Wipe::Done;
 }
 
 // The work of the whole command, counted before it starts: the selected
@@ -104,7 +102,7 @@ bool shredItems(const std::vector<fs::path>& work, std::int32_t fileCount, Shred
   int filesReached = 0;
   bool failed = false;
   for (const fs::path& item : work) {
-    if (cancelRequested()) continue;
+    if (relay.CancelRequested()) continue;
     relay.showOverall(handled + 1);
 
     if (!isDirectoryPath(item)) {
@@ -132,7 +130,7 @@ bool shredItems(const std::vector<fs::path>& work, std::int32_t fileCount, Shred
       if (outcome == Wipe::Cancelled) break;
       if (outcome == Wipe::Failed) failed = folderFailed = true;
     }
-    if (!cancelRequested() && !folderFailed) {
+    if (!relay.CancelRequested() && !folderFailed) {
       // Neither asks nor shows anything, so it runs on this thread.
       permanentDelete(nullptr, {item}, {.confirm = false, .showErrors = false});
     }
@@ -147,13 +145,12 @@ void shredSelection(ShredWindow& window, const std::vector<fs::path>& selection,
   const std::vector<fs::path> work(selection.rbegin(), selection.rend());
   ShredRun run(window, int(work.size()), hooks);
 
-  ShredCancelRequested = false;
   std::int32_t fileCount = 0;
   for (const fs::path& item : work) {
     if (!isDirectoryPath(item)) ++fileCount;
   }
 
-  ShredRelay relay;
+  ShredRelay relay([&window] { return window.cancelRequested(); });
   window.follow(relay);
   bool failed = false;
   const std::exception_ptr escaped = runOnWorkerThread([&] { failed = shredItems(work, fileCount, relay); });

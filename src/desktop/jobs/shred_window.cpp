@@ -111,6 +111,7 @@ void ShredWindow::describeControls() {
 }
 
 void ShredWindow::beginRun(int itemCount) {
+  m_cancelRequested = false;
   m_running = true;
   m_progressDetail->clear();
   m_meter.start();
@@ -138,7 +139,7 @@ void ShredWindow::follow(ShredRelay& relay) {
   connect(&relay, &ShredRelay::moved, this, &ShredWindow::showProgress, queued);
 }
 
-void ShredWindow::requestCancel() { ShredCancelRequested = true; }
+void ShredWindow::requestCancel() { m_cancelRequested = true; }
 
 void ShredWindow::reject() {
   // Esc is Cancel while a run goes on; the run closes the window itself.

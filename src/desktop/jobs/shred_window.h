@@ -4,6 +4,7 @@
 // a thread of its own (see shred_selection.h); what it reports reaches the
 // window through a ShredRelay, so the window stays responsive meanwhile.
 
+#include <atomic>
 #include <cstdint>
 
 #include <QDialog>
@@ -27,6 +28,8 @@ class ShredWindow : public QDialog {
 
   // True while a Shred command runs in this window.
   bool isRunning() const { return m_running; }
+  // Cancel was pressed during this run; asked from the loop's thread.
+  bool cancelRequested() const { return m_cancelRequested.load(); }
 
   // A Shred command begins over this many selected items: the window shows
   // itself, modeless, with its bars at the start.
@@ -67,6 +70,7 @@ class ShredWindow : public QDialog {
   QPushButton* m_cancelButton;
 
   bool m_running = false;
+  std::atomic<bool> m_cancelRequested{false};
   ProgressMeter m_meter;
 };
 

@@ -79,6 +79,17 @@ FILETIME MsToFileTime(std::int64_t ms) {
   return time;
 }
 
+FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.number = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.modifiedNs = win32::FileTimeToNs(info.ftLastWriteTime);
+  identity.links = info.nNumberOfLinks;
+  identity.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return identity;
+}
+
 HANDLE OpenForAttributes(const fs::path& path, DWORD access) {
   // Backup semantics let a folder be opened as well; the reparse flag opens a
   // link itself.

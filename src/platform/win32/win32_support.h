@@ -23,6 +23,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file.h"
+
 namespace quillock::platform::win32 {
 
 // The path as the wide-character API wants it: absolute, with backslashes,
@@ -39,6 +41,9 @@ std::error_code LastError();
 std::int64_t FileTimeToNs(const FILETIME& time);
 std::int64_t FileTimeToMs(const FILETIME& time);
 FILETIME MsToFileTime(std::int64_t ms);
+
+// What GetFileInformationByHandle says, as the file layer's identity.
+FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION& info);
 
 // A handle closed when the scope ends.
 class ScopedHandle {
