@@ -18,7 +18,7 @@ class PipeSource final : public ByteSource {
   explicit PipeSource(const std::vector<std::uint8_t>& bytes, std::size_t step = 1000) : bytes_(bytes), step_(step) {}
   std::size_t Read(void* buffer, std::size_t count) override {
     const std::size_t n = std::min({count, bytes_.size() - position_, step_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
+    if (n != 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return n;
   }
