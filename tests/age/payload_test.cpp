@@ -193,6 +193,9 @@ bool Open(std::uint64_t size) {
 
 TEST(PayloadStream, MemoryStaysFlatWhateverTheSize_LinuxOnly) {
   QUILLOCK_LINUX_ONLY("the peak memory of a forked child");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back in quarantine, so the peak says nothing";
+#endif
 #ifndef _WIN32
   constexpr std::uint64_t kSmall = 4 * C, kLarge = std::uint64_t(256) << 20;
   for (const Encoding encoding : {Encoding::Binary, Encoding::Armored}) {
