@@ -79,7 +79,7 @@ AgeWriter::AgeWriter(const JobRequest& request)
 
 AgeWriter::~AgeWriter() = default;
 
-PayloadStatus AgeWriter::Write(ByteSource& plain, std::uint64_t size, ByteSink& out,
+PayloadStatus AgeWriter::Write(ByteSource& plain, std::optional<std::uint64_t> size, ByteSink& out,
                                const ChunkProgress& progress) const {
   return age::SealFile(plain, out, parts_->recipients, parts_->encoding, progress, size);
 }

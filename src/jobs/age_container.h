@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/byte_stream.h"
@@ -44,8 +45,10 @@ class AgeWriter {
   AgeWriter(const AgeWriter&) = delete;
   AgeWriter& operator=(const AgeWriter&) = delete;
 
-  // Seals exactly size bytes of plain into out as one age file.
-  PayloadStatus Write(ByteSource& plain, std::uint64_t size, ByteSink& out, const ChunkProgress& progress) const;
+  // Seals exactly size bytes of plain into out as one age file; without a
+  // size, plain to its end (a pipe).
+  PayloadStatus Write(ByteSource& plain, std::optional<std::uint64_t> size, ByteSink& out,
+                      const ChunkProgress& progress) const;
 
  private:
   struct Parts;
@@ -73,7 +76,8 @@ class AgeIdentities {
 class AgeReading {
  public:
   // Reads the header from source, of which at most size bytes are taken
-  // (bytes appended during the job are no part of the file). Returns null
+  // (bytes appended during the job are no part of the file; a stream
+  // passes the largest size). Returns null
   // when passphrase does not open a passphrase file (a wrong password).
   // Raises FileNotDone with the reason for a damaged or foreign header, a
   // file for keys none of the identities opens, a passphrase file without

@@ -26,7 +26,7 @@ bool IsAgeStart(const std::uint8_t* bytes, std::size_t size) {
 struct AgeWriter::Parts {};
 AgeWriter::AgeWriter(const JobRequest&) { throw std::runtime_error(std::string(kNotInThisBuild) + "."); }
 AgeWriter::~AgeWriter() = default;
-PayloadStatus AgeWriter::Write(ByteSource&, std::uint64_t, ByteSink&, const ChunkProgress&) const {
+PayloadStatus AgeWriter::Write(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const ChunkProgress&) const {
   return PayloadStatus::WriteFailed;
 }
 
