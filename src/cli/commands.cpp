@@ -332,6 +332,9 @@ InfoVerdict DescribeLegacy(const ContainerInfo& info) {
 }
 
 InfoVerdict Describe(const ContainerInfo& info, const aead::KdfLimit& limit) {
+  if (info.age)
+    return {"age file (c2sp.org/age) by its first line; its header and payload are checked when it is "
+            "decrypted, with an identity (-i) or its passphrase"};
   if (!info.hasMarker) return {"not an encrypted container"};
   return info.authenticated ? DescribeSealed(info, limit) : DescribeLegacy(info);
 }

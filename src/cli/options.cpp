@@ -237,12 +237,16 @@ Options ParseOptions(int argc, char** argv) {
 const char* UsageText() {
   return R"(Usage:
   quillock-cli encrypt [-a|--algorithm A] [--kdf interactive|moderate|sensitive]
+                       [--recipient age1...]... [-R|--recipients-file F]... [--armor]
                        [-s|--source leave|delete|shred] [--keep-date] [--hidden]
                        [-r|--recursive] [--overwrite] [--force] [--password-file F]
-                       [-q|--quiet] PATH...
-  quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--overwrite]
-                       [--force] [--password-file F] [--max-kdf-memory MiB]
-                       [--max-kdf-passes N] [-q|--quiet] PATH...
+                       [-o|--output PATH] [-q|--quiet] PATH...|-
+  quillock-cli decrypt [-i|--identity F]... [-s|--source leave|delete|shred]
+                       [-r|--recursive] [--overwrite] [--force] [--password-file F]
+                       [--max-kdf-memory MiB] [--max-kdf-passes N] [-o|--output PATH]
+                       [-q|--quiet] PATH...|-
+  quillock-cli keygen [-o|--output FILE]
+  quillock-cli keygen -y [FILE]
   quillock-cli shred [-r|--recursive] [-y|--yes] [--force] PATH...
   quillock-cli clean [-r|--recursive] PATH...
   quillock-cli info [--max-kdf-memory MiB] [--max-kdf-passes N] PATH...
@@ -256,6 +260,19 @@ ice, mars, misty1, rc2, rc4, rc6, rijndael (also aes), tea, serpent, 3des (any l
 case). A legacy container holds the digest its key is made from: anyone with the file
 can decrypt it without the password. Use them only to exchange files with programs
 that need them.
+
+age files (the age format, c2sp.org/age) are for sharing: --recipient age1...
+(repeatable) and -R F (a recipients file: one recipient a line, "#" comments) encrypt
+to people's public keys, and -a age to the password as an age passphrase (scrypt);
+--armor writes them as text. X gives X.age; decrypting X.age gives X, and a file is
+known as an age file by its first line whatever its name (another name gets ".dec").
+decrypt -i F (repeatable) reads an identity file; one kept under a passphrase asks
+for it. With -i no password is asked: a passphrase file then needs --password-file.
+keygen writes a new identity file (mode 0600, to standard output without -o) and
+prints its public key; keygen -y prints the public key of an identity file.
+-o PATH writes the single input's output to PATH ("-": standard output); an input
+"-" is standard input (then the password comes from --password-file). Such a stream
+is an age file: tar c dir | quillock-cli encrypt --recipient age1... - > dir.tar.age
 
 --kdf sets how hard the aead key derivation works: interactive (64 MiB, 2 passes),
 moderate (256 MiB, 3 passes; the default) or sensitive (1 GiB, 4 passes).
