@@ -29,9 +29,9 @@ struct Run {
 };
 
 struct AgeJob {
-  std::vector<std::string> recipients;
-  std::vector<std::string> identities;
-  std::string password;
+  std::vector<std::string> recipients = {};
+  std::vector<std::string> identities = {};
+  std::string password = {};
   bool armor = false;
   SourceFileAction action = SourceFileAction::Leave;
   OverwriteChoice overwrite = OverwriteChoice::Skip;
@@ -39,7 +39,10 @@ struct AgeJob {
 
 std::unique_ptr<Run> Encrypt(Selection files, const AgeJob& job) {
   auto run = std::make_unique<Run>();
-  JobRequest request{std::move(files), job.password, kAuthenticatedIndex, job.action};
+  JobRequest request;
+  request.FileList = std::move(files);
+  request.PasswordText = job.password;
+  request.SourceAction = job.action;
   request.Age.Encrypt = true;
   request.Age.Recipients = job.recipients;
   request.Age.Armor = job.armor;
@@ -51,7 +54,10 @@ std::unique_ptr<Run> Encrypt(Selection files, const AgeJob& job) {
 
 std::unique_ptr<Run> Decrypt(Selection files, const AgeJob& job) {
   auto run = std::make_unique<Run>();
-  JobRequest request{std::move(files), job.password, kAuthenticatedIndex, job.action};
+  JobRequest request;
+  request.FileList = std::move(files);
+  request.PasswordText = job.password;
+  request.SourceAction = job.action;
   request.Age.Identities = job.identities;
   CipherBank ciphers;
   run->progress.overwriteAnswer = job.overwrite;
