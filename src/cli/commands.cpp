@@ -125,6 +125,13 @@ int RunJobCommand(const Options& options) {
   request.Strength = options.strength;
   request.SkipMultiplyLinked = !options.force;
   request.MaxKdfCost = options.kdfLimit;
+  // A selection with nothing to work on says so before any password is asked.
+  if (!options.Streamed()) {
+    Selection selection = ExpandSelection(
+        options.paths, {options.recursive, WalkFor::Job, " (use -r to include the files inside it)"});
+    if (selection.files.empty()) return NothingToDo(selection, encrypt ? "encrypt" : "decrypt");
+    request.FileList = std::move(selection);
+  }
   try {
     if (NeedsPassword(options)) request.PasswordText = ReadJobPassword(options);
   } catch (const PasswordError& e) {
@@ -137,13 +144,6 @@ int RunJobCommand(const Options& options) {
     SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
     return status;
   }
-  Selection selection = ExpandSelection(
-      options.paths, {options.recursive, WalkFor::Job, " (use -r to include the files inside it)"});
-  if (selection.files.empty()) {
-    SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
-    return NothingToDo(selection, encrypt ? "encrypt" : "decrypt");
-  }
-  request.FileList = std::move(selection);
 
   TerminalProgress line(!options.quiet);
   CliJobProgress progress(line, options.overwrite);

@@ -241,6 +241,13 @@ TEST(AgeCli, CommandLinesThatCannotRun) {
   }
   EXPECT_EQ(Text(dir / "f"), "x");
   EXPECT_FALSE(fs::exists(dir / "f.age"));
+  // Nothing to work on is said before any password is asked (here standard
+  // input holds none): exit 1, not a blank password's 2.
+  for (const char* algorithm : {"aead", "age"}) {
+    const auto nothing = Cli({"encrypt", "-a", algorithm, (dir / "missing").string()});
+    EXPECT_EQ(nothing.exitCode, 1) << nothing.err;
+    EXPECT_TRUE(Contains(nothing.err, "no files to encrypt")) << nothing.err;
+  }
 }
 
 }  // namespace
