@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times whole commands on one large file: quillock-cli with the authenticated
-# container next to age -p and gpg -c with AES-256, encrypting and
+# container next to age -p and gpg -c with AES-256, and quillock-cli's age
+# files to a recipient next to age -r / age -d -i, encrypting and
 # decrypting. Each command also runs on an empty file with the same
 # settings; that time (start-up and key derivation) is taken from the large
 # file's to give the bulk speed alone. Last, the payload alone in memory
@@ -134,6 +135,17 @@ else
 fi
 
 sealed_name() { echo out; }
+# age files to a recipient (no key derivation): quillock-cli against age
+# itself, whole commands, both writing "out" and reading it back to "back".
+"$cli" keygen -o key.txt 2> /dev/null
+recipient=$("$cli" keygen -y key.txt)
+if "$cli" encrypt -q --recipient "$recipient" -o out empty > /dev/null 2>&1; then
+  measure "quillock-cli (age, recipient)" "$cli" encrypt -q --overwrite --recipient "$recipient" -o out IN -- \
+    "$cli" decrypt -q --overwrite -i key.txt -o back IN
+else
+  echo "quillock-cli in $build cannot write age files: its rows are skipped"
+fi
+measure "age -r" age -r "$recipient" -o out IN -- age -d -i key.txt -o back IN
 measure "age -p" python3 with-passphrase.py password age -p -o out IN -- \
   python3 with-passphrase.py password age -d -o back IN
 measure "gpg -c (AES-256)" gpg --homedir gnupg --batch --yes --quiet --pinentry-mode loopback \

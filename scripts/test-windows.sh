@@ -348,9 +348,46 @@ else
   crosscheck_failed=$((crosscheck_failed + 1))
 fi
 
+# age files both ways: each CLI encrypts to the other's recipient (binary and
+# armored) and to a passphrase, and the other decrypts; a key file made by
+# the Windows CLI serves the Linux one and the other way round.
+age_dir=$check/age
+rm -rf "$age_dir" && mkdir -p "$age_dir"
+age_files=0
+"$linux_cli" keygen -o "$age_dir/linux-key.txt" 2>/dev/null
+(cd "$age_dir" && wine "$windows_cli" keygen -o windows-key.txt 2>/dev/null) || true
+linux_recipient=$("$linux_cli" keygen -y "$age_dir/linux-key.txt")
+windows_recipient=$("$linux_cli" keygen -y "$age_dir/windows-key.txt" 2>/dev/null || true)
+for size in 0 65536 200000; do
+  head -c "$size" /dev/urandom >"$age_dir/plain-$size"
+  for kind in binary armored passphrase; do
+    case $kind in
+      binary) to_windows=(--recipient "$windows_recipient"); to_linux=(--recipient "$linux_recipient") ;;
+      armored) to_windows=(--recipient "$windows_recipient" --armor); to_linux=(--recipient "$linux_recipient" --armor) ;;
+      passphrase) to_windows=(-a age --password-file "$check/password-1"); to_linux=("${to_windows[@]}") ;;
+    esac
+    # Linux writes, Windows reads.
+    "$linux_cli" encrypt -q "${to_windows[@]}" -o "$age_dir/l-$kind-$size.age" "$age_dir/plain-$size" &&
+      (cd "$age_dir" && wine "$windows_cli" decrypt -q -i windows-key.txt --password-file \
+        "$(windows_path "$check/password-1")" -o "w-out-$kind-$size" "l-$kind-$size.age") &&
+      cmp -s "$age_dir/plain-$size" "$age_dir/w-out-$kind-$size" ||
+      { echo "age $kind, $size bytes: the Windows CLI did not read the Linux CLI's file"; crosscheck_failed=$((crosscheck_failed + 1)); }
+    # Windows writes, Linux reads.
+    to_linux_windows=("${to_linux[@]}")
+    [ "$kind" = passphrase ] && to_linux_windows=(-a age --password-file "$(windows_path "$check/password-1")")
+    (cd "$age_dir" && wine "$windows_cli" encrypt -q "${to_linux_windows[@]}" -o "w-$kind-$size.age" "plain-$size") &&
+      "$linux_cli" decrypt -q -i "$age_dir/linux-key.txt" --password-file "$check/password-1" \
+        -o "$age_dir/l-out-$kind-$size" "$age_dir/w-$kind-$size.age" &&
+      cmp -s "$age_dir/plain-$size" "$age_dir/l-out-$kind-$size" ||
+      { echo "age $kind, $size bytes: the Linux CLI did not read the Windows CLI's file"; crosscheck_failed=$((crosscheck_failed + 1)); }
+    age_files=$((age_files + 2))
+  done
+done
+
 echo "cross-check: $crosscheck_containers legacy container pairs byte for byte (13 algorithms, ${#sizes[@]} sizes," \
      "ASCII and UTF-8 passwords), $aead_containers authenticated container pairs read both ways (the Windows" \
-     "default), $aead_refused of 12 readings of a changed container refused; $crosscheck_failed problems" \
+     "default), $aead_refused of 12 readings of a changed container refused, $age_files age files read across" \
+     "(recipients binary and armored, passphrase); $crosscheck_failed problems" \
   | tee -a "$results/summary.txt"
 
 # Starts quillock.exe on the Windows platform plugin on a virtual X screen,

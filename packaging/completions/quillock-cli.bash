@@ -2,16 +2,18 @@
 
 # Names the -a option accepts; the test of the package checks that every name
 # the program documents is here.
-_quillock_cli_algorithms="aead blowfish twofish cast256 ice mars misty1 rc2 rc4 rc6 rijndael aes tea serpent 3des"
+_quillock_cli_algorithms="aead age blowfish twofish cast256 ice mars misty1 rc2 rc4 rc6 rijndael aes tea serpent 3des"
 
 # The options each command accepts.
 _quillock_cli_options()
 {
     case $1 in
-        encrypt) echo "-a --algorithm --kdf -s --source --keep-date --hidden -r --recursive
-                       --password-file --overwrite --force -q --quiet --help" ;;
-        decrypt) echo "-s --source -r --recursive --password-file --max-kdf-memory --max-kdf-passes
-                       --overwrite --force -q --quiet --help" ;;
+        encrypt) echo "-a --algorithm --kdf --recipient -R --recipients-file --armor -s --source
+                       --keep-date --hidden -r --recursive --password-file -o --output --overwrite
+                       --force -q --quiet --help" ;;
+        decrypt) echo "-i --identity -s --source -r --recursive --password-file --max-kdf-memory
+                       --max-kdf-passes -o --output --overwrite --force -q --quiet --help" ;;
+        keygen) echo "-o --output -y --help" ;;
         shred) echo "-r --recursive -y --yes --force -q --quiet --help" ;;
         clean) echo "-r --recursive --help" ;;
         info) echo "--max-kdf-memory --max-kdf-passes --help" ;;
@@ -37,7 +39,7 @@ _quillock_cli()
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        _quillock_cli_words "encrypt decrypt shred clean info algorithms selftest help --help --version" "$cur"
+        _quillock_cli_words "encrypt decrypt keygen shred clean info algorithms selftest help --help --version" "$cur"
         return
     fi
 
@@ -60,7 +62,8 @@ _quillock_cli()
         -a | --algorithm) _quillock_cli_words "$_quillock_cli_algorithms" "$cur"; return ;;
         -s | --source) _quillock_cli_words "leave delete shred" "$cur"; return ;;
         --kdf) _quillock_cli_words "interactive moderate sensitive" "$cur"; return ;;
-        --password-file) _quillock_cli_paths "$cur"; return ;;
+        --password-file | -R | --recipients-file | -i | --identity | -o | --output) _quillock_cli_paths "$cur"; return ;;
+        --recipient) return ;;  # a public key, age1...
         --max-kdf-memory | --max-kdf-passes) return ;;  # a number of the user's choosing
     esac
 

@@ -1,12 +1,13 @@
 # fish completion for quillock-cli
 
-set -l commands encrypt decrypt shred clean info algorithms selftest help
-set -l algorithms aead blowfish twofish cast256 ice mars misty1 rc2 rc4 rc6 rijndael aes tea serpent 3des
+set -l commands encrypt decrypt keygen shred clean info algorithms selftest help
+set -l algorithms aead age blowfish twofish cast256 ice mars misty1 rc2 rc4 rc6 rijndael aes tea serpent 3des
 set -l no_command "not __fish_seen_subcommand_from $commands"
 
 complete -c quillock-cli -f
 complete -c quillock-cli -n $no_command -a encrypt -d 'Encrypt files with a password'
 complete -c quillock-cli -n $no_command -a decrypt -d 'Decrypt containers'
+complete -c quillock-cli -n $no_command -a keygen -d 'Make an age identity file, or print its public key'
 complete -c quillock-cli -n $no_command -a shred -d 'Overwrite, rename and delete files'
 complete -c quillock-cli -n $no_command -a clean -d 'Remove staging files interrupted jobs left'
 complete -c quillock-cli -n $no_command -a info -d 'Tell whether files are containers'
@@ -16,7 +17,7 @@ complete -c quillock-cli -n $no_command -a help -d 'Print the usage summary'
 complete -c quillock-cli -n $no_command -l help -s h -d 'Print the usage summary'
 complete -c quillock-cli -n $no_command -l version -d "Print the program's version"
 
-complete -c quillock-cli -n '__fish_seen_subcommand_from encrypt decrypt shred clean info' -F
+complete -c quillock-cli -n '__fish_seen_subcommand_from encrypt decrypt keygen shred clean info' -F
 
 set -l encrypt '__fish_seen_subcommand_from encrypt'
 set -l jobs '__fish_seen_subcommand_from encrypt decrypt'
@@ -37,3 +38,11 @@ complete -c quillock-cli -n $wipes -s q -l quiet -d 'Show no progress line'
 complete -c quillock-cli -n $shred -s y -l yes -d 'Shred without asking'
 complete -c quillock-cli -n $readers -l max-kdf-memory -x -d 'Most memory a header may ask for, in MiB (8-4096)'
 complete -c quillock-cli -n $readers -l max-kdf-passes -x -d 'Most passes a header may ask for (1-64)'
+set -l decrypt '__fish_seen_subcommand_from decrypt'
+set -l keygen '__fish_seen_subcommand_from keygen'
+complete -c quillock-cli -n $encrypt -l recipient -x -d 'Encrypt to this age public key (age1...)'
+complete -c quillock-cli -n $encrypt -s R -l recipients-file -r -F -d 'Encrypt to the age recipients in this file'
+complete -c quillock-cli -n $encrypt -l armor -d 'Write the age file as text'
+complete -c quillock-cli -n $decrypt -s i -l identity -r -F -d 'Decrypt age files with this identity file'
+complete -c quillock-cli -n "$jobs; or $keygen" -s o -l output -r -F -d 'Write the single input to this path (- for standard output)'
+complete -c quillock-cli -n $keygen -s y -d 'Print the public key of an identity file'

@@ -8,7 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/age_keys.h"
 #include "cli/password.h"
+#include "cli/streams.h"
 #include "cli/terminal_progress.h"
 #include "crypto/md5.h"
 #include "base/printable_text.h"
@@ -84,14 +86,38 @@ int NothingToDo(const Selection& selection, const char* verb) {
 
 }  // namespace
 
+namespace {
+
+// A password is read unless the keys do the work: an encryption to
+// recipients needs none, and a decryption with identities reads one only
+// from a password file (age's tools refuse identities for a passphrase
+// file too).
+bool NeedsPassword(const Options& options) {
+  if (options.command == Command::Encrypt) return !options.ToRecipients();
+  return options.identityFiles.empty() || options.passwordFile.has_value();
+}
+
+// The age part of a request: the keys read from the command line and the
+// key files. Raises KeyError.
+void AddAgeKeys(const Options& options, JobRequest& request) {
+  request.Age.Encrypt = options.command == Command::Encrypt && options.age;
+  request.Age.Armor = options.armor;
+  if (options.command == Command::Encrypt) request.Age.Recipients = ReadRecipients(options);
+  if (options.command == Command::Decrypt) request.Age.Identities = ReadIdentities(options);
+}
+
+}  // namespace
+
 int RunJobCommand(const Options& options) {
   const bool encrypt = options.command == Command::Encrypt;
-  if (encrypt) WarnIgnoredOptions(options);
-  Selection selection = ExpandSelection(
-      options.paths, {options.recursive, WalkFor::Job, " (use -r to include the files inside it)"});
-  if (selection.files.empty()) return NothingToDo(selection, encrypt ? "encrypt" : "decrypt");
+  if (encrypt && !options.Streamed()) WarnIgnoredOptions(options);
   JobRequest request;
-  request.FileList = std::move(selection);
+  try {
+    AddAgeKeys(options, request);
+  } catch (const KeyError& e) {
+    Complain(Printable(e.message));
+    return kExitFailed;
+  }
   request.AlgorithmIndex = options.algorithmIndex;
   request.SourceAction = options.sourceAction;
   request.KeepDate = options.keepDate;
@@ -99,12 +125,24 @@ int RunJobCommand(const Options& options) {
   request.Strength = options.strength;
   request.SkipMultiplyLinked = !options.force;
   request.MaxKdfCost = options.kdfLimit;
+  // A selection with nothing to work on says so before any password is asked.
+  if (!options.Streamed()) {
+    Selection selection = ExpandSelection(
+        options.paths, {options.recursive, WalkFor::Job, " (use -r to include the files inside it)"});
+    if (selection.files.empty()) return NothingToDo(selection, encrypt ? "encrypt" : "decrypt");
+    request.FileList = std::move(selection);
+  }
   try {
-    request.PasswordText = ReadJobPassword(options);
+    if (NeedsPassword(options)) request.PasswordText = ReadJobPassword(options);
   } catch (const PasswordError& e) {
     // It may name the password file: shown escaped like every name.
     Complain(Printable(e.message));
     return kExitFailed;
+  }
+  if (options.Streamed()) {
+    const int status = RunStream(options, request);
+    SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
+    return status;
   }
 
   TerminalProgress line(!options.quiet);
@@ -294,6 +332,9 @@ InfoVerdict DescribeLegacy(const ContainerInfo& info) {
 }
 
 InfoVerdict Describe(const ContainerInfo& info, const aead::KdfLimit& limit) {
+  if (info.age)
+    return {"age file (c2sp.org/age) by its first line; its header and payload are checked when it is "
+            "decrypted, with an identity (-i) or its passphrase"};
   if (!info.hasMarker) return {"not an encrypted container"};
   return info.authenticated ? DescribeSealed(info, limit) : DescribeLegacy(info);
 }

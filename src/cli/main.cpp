@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/printable_text.h"
+#include "cli/age_keys.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "platform/console.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     case Command::Shred: return RunShred(options);
     case Command::Clean: return RunClean(options);
     case Command::Info: return RunInfo(options);
+    case Command::Keygen: return RunKeygen(options);
     case Command::Algorithms: return RunAlgorithms();
     case Command::SelfTest: return RunSelfTest();
   }

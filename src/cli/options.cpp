@@ -17,7 +17,7 @@ namespace {
 const std::map<std::string_view, Command> kCommands = {
     {"encrypt", Command::Encrypt},       {"decrypt", Command::Decrypt},
     {"shred", Command::Shred},           {"clean", Command::Clean},
-    {"info", Command::Info},
+    {"info", Command::Info},             {"keygen", Command::Keygen},
     {"algorithms", Command::Algorithms}, {"selftest", Command::SelfTest},
     {"help", Command::Help},             {"--help", Command::Help},
     {"-h", Command::Help},               {"--version", Command::Version},
@@ -62,6 +62,10 @@ bool Allowed(Command command, std::string_view option) {
   if (option == "algorithm" || option == "keep-date" || option == "hidden")
     return command == Command::Encrypt;
   if (option == "yes") return command == Command::Shred;
+  if (option == "recipient" || option == "recipients-file" || option == "armor") return command == Command::Encrypt;
+  if (option == "identity") return command == Command::Decrypt;
+  if (option == "output") return job || command == Command::Keygen;
+  if (option == "public") return command == Command::Keygen;
   if (option == "max-kdf-memory" || option == "max-kdf-passes")
     return command == Command::Decrypt || command == Command::Info;
   return false;
@@ -76,17 +80,23 @@ std::string_view LongName(char c) {
     case 'q': return "quiet";
     case 'y': return "yes";
     case 'h': return "help";
+    case 'R': return "recipients-file";
+    case 'i': return "identity";
+    case 'o': return "output";
     default: return "";
   }
 }
 
 bool TakesValue(std::string_view name) {
   return name == "algorithm" || name == "source" || name == "password-file" || name == "kdf" ||
-         name == "max-kdf-memory" || name == "max-kdf-passes";
+         name == "max-kdf-memory" || name == "max-kdf-passes" || name == "recipient" ||
+         name == "recipients-file" || name == "identity" || name == "output";
 }
 
 void Apply(Options& options, std::string_view name, const std::string& value) {
-  if (name == "algorithm") {
+  if (name == "algorithm" && (value == "age" || value == "AGE")) {
+    options.age = true;
+  } else if (name == "algorithm") {
     const auto index = ParseAlgorithmName(value);
     if (!index) throw UsageError{"unknown algorithm \"" + value + "\" (see quillock-cli algorithms)"};
     options.algorithmIndex = *index;
@@ -116,7 +126,50 @@ void Apply(Options& options, std::string_view name, const std::string& value) {
     options.quiet = true;
   } else if (name == "yes") {
     options.yes = true;
+  } else if (name == "recipient") {
+    options.recipients.push_back(value);
+    options.age = true;
+  } else if (name == "recipients-file") {
+    options.recipientsFiles.push_back(platform::PathFromUtf8(value));
+    options.age = true;
+  } else if (name == "armor") {
+    options.armor = true;
+  } else if (name == "identity") {
+    options.identityFiles.push_back(platform::PathFromUtf8(value));
+  } else if (name == "output") {
+    options.output = platform::PathFromUtf8(value);
+  } else if (name == "public") {
+    options.publicKey = true;
   }
+}
+
+void CheckKeygen(const Options& options) {
+  if (options.paths.size() > 1) throw UsageError{"keygen takes at most one identity file (with -y)"};
+  if (!options.publicKey && !options.paths.empty()) throw UsageError{"keygen takes no files (-y reads one)"};
+}
+
+void CheckAgeOptions(const Options& options) {
+  if (options.armor && !options.age)
+    throw UsageError{"--armor applies to age files (--recipient, --recipients-file or -a age)"};
+  if (options.ToRecipients() && options.passwordFile)
+    throw UsageError{"an age file for recipients takes no password (--password-file)"};
+}
+
+// One input for -o, and "-" alone; a stream has no source to leave, delete
+// or shred, and no folder to walk.
+void CheckStream(const Options& options) {
+  const bool standardInput =
+      std::any_of(options.paths.begin(), options.paths.end(), [](const auto& path) { return path == "-"; });
+  if (standardInput && options.paths.size() > 1) throw UsageError{"\"-\" (standard input) must be the only input"};
+  if (options.output && options.paths.size() > 1) throw UsageError{"-o takes a single input"};
+  if (!options.Streamed()) return;
+  if (options.sourceAction != SourceFileAction::Leave || options.recursive || options.keepDate || options.hidden)
+    throw UsageError{"-o and \"-\" write one stream: -s, -r, --keep-date and --hidden do not apply"};
+  if (options.command == Command::Encrypt && !options.age)
+    throw UsageError{"-o and \"-\" write age files (--recipient, --recipients-file or -a age)"};
+  if (standardInput && !options.ToRecipients() && !options.passwordFile &&
+      (options.command == Command::Encrypt || options.identityFiles.empty()))
+    throw UsageError{"standard input carries the data: give the password with --password-file"};
 }
 
 }  // namespace
@@ -152,6 +205,8 @@ Options ParseOptions(int argc, char** argv) {
         name.resize(eq);
         hasValue = true;
       }
+    } else if (arg == "-y" && options.command == Command::Keygen) {
+      name = "public";  // as age's key generator spells it
     } else if (arg.size() == 2 && !LongName(arg[1]).empty()) {
       name = LongName(arg[1]);
     } else {
@@ -165,23 +220,33 @@ Options ParseOptions(int argc, char** argv) {
     }
     Apply(options, name, value);
   }
+  if (options.command == Command::Keygen) {
+    CheckKeygen(options);
+    return options;
+  }
   const bool needsPaths = options.command == Command::Encrypt || options.command == Command::Decrypt ||
                           options.command == Command::Shred || options.command == Command::Clean ||
                           options.command == Command::Info;
   if (needsPaths && options.paths.empty()) throw UsageError{"no files given"};
   if (!needsPaths && !options.paths.empty()) throw UsageError{"this command takes no files"};
+  CheckAgeOptions(options);
+  CheckStream(options);
   return options;
 }
 
 const char* UsageText() {
   return R"(Usage:
   quillock-cli encrypt [-a|--algorithm A] [--kdf interactive|moderate|sensitive]
+                       [--recipient age1...]... [-R|--recipients-file F]... [--armor]
                        [-s|--source leave|delete|shred] [--keep-date] [--hidden]
                        [-r|--recursive] [--overwrite] [--force] [--password-file F]
-                       [-q|--quiet] PATH...
-  quillock-cli decrypt [-s|--source leave|delete|shred] [-r|--recursive] [--overwrite]
-                       [--force] [--password-file F] [--max-kdf-memory MiB]
-                       [--max-kdf-passes N] [-q|--quiet] PATH...
+                       [-o|--output PATH] [-q|--quiet] PATH...|-
+  quillock-cli decrypt [-i|--identity F]... [-s|--source leave|delete|shred]
+                       [-r|--recursive] [--overwrite] [--force] [--password-file F]
+                       [--max-kdf-memory MiB] [--max-kdf-passes N] [-o|--output PATH]
+                       [-q|--quiet] PATH...|-
+  quillock-cli keygen [-o|--output FILE]
+  quillock-cli keygen -y [FILE]
   quillock-cli shred [-r|--recursive] [-y|--yes] [--force] PATH...
   quillock-cli clean [-r|--recursive] PATH...
   quillock-cli info [--max-kdf-memory MiB] [--max-kdf-passes N] PATH...
@@ -195,6 +260,19 @@ ice, mars, misty1, rc2, rc4, rc6, rijndael (also aes), tea, serpent, 3des (any l
 case). A legacy container holds the digest its key is made from: anyone with the file
 can decrypt it without the password. Use them only to exchange files with programs
 that need them.
+
+age files (the age format, c2sp.org/age) are for sharing: --recipient age1...
+(repeatable) and -R F (a recipients file: one recipient a line, "#" comments) encrypt
+to people's public keys, and -a age to the password as an age passphrase (scrypt);
+--armor writes them as text. X gives X.age; decrypting X.age gives X, and a file is
+known as an age file by its first line whatever its name (another name gets ".dec").
+decrypt -i F (repeatable) reads an identity file; one kept under a passphrase asks
+for it. With -i no password is asked: a passphrase file then needs --password-file.
+keygen writes a new identity file (mode 0600, to standard output without -o) and
+prints its public key; keygen -y prints the public key of an identity file.
+-o PATH writes the single input's output to PATH ("-": standard output); an input
+"-" is standard input (then the password comes from --password-file). Such a stream
+is an age file: tar c dir | quillock-cli encrypt --recipient age1... - > dir.tar.age
 
 --kdf sets how hard the aead key derivation works: interactive (64 MiB, 2 passes),
 moderate (256 MiB, 3 passes; the default) or sensitive (1 GiB, 4 passes).

@@ -64,10 +64,11 @@ std::string ReadJobPassword(const Options& options) {
   const bool encrypt = options.command == Command::Encrypt;
   std::string password = ReadPassword(options.passwordFile, encrypt);
   if (!encrypt) return password;
-  if (options.algorithmIndex == kAuthenticatedIndex && !IsValidUtf8(password)) {
+  if ((options.age || options.algorithmIndex == kAuthenticatedIndex) && !IsValidUtf8(password)) {
     SecureFill(password.data(), password.size(), 0);
-    throw PasswordError{"the password is not valid UTF-8 text; the aead format needs it to be, so that "
-                        "it opens the files on every system (save the password file as UTF-8)"};
+    throw PasswordError{std::string("the password is not valid UTF-8 text; the ") + (options.age ? "age" : "aead") +
+                        " format needs it to be, so that it opens the files on every system (save the "
+                        "password file as UTF-8)"};
   }
   if (!PasswordMeterInThisBuild()) return password;
   const PasswordStrength strength = EstimatePasswordStrength(password);

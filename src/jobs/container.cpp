@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crypto/md5.h"
+#include "jobs/age_container.h"
 #include "jobs/algorithms.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -25,6 +26,7 @@ bool HasMarker(const std::uint8_t* bytes, std::size_t size) {
 }
 
 bool IsContainerStart(const std::uint8_t* bytes, std::size_t size) {
+  if (IsAgeStart(bytes, size)) return true;
   if (aead::HasAuthenticatedMarker(bytes, size)) {
     // A build without the format cannot check the fields: the marker and a
     // whole header are all it can go by.
@@ -92,6 +94,7 @@ ContainerInfo ReadContainerInfo(const std::filesystem::path& path) {
   const std::size_t n = file->Read(start.data(), start.size());
   info.hasMarker = HasMarker(start.data(), n);
   info.isContainer = IsContainerStart(start.data(), n);
+  info.age = IsAgeStart(start.data(), n);
   if (!info.hasMarker) return info;
   const std::uint64_t size = file->Size();
   info.authenticated = aead::HasAuthenticatedMarker(start.data(), n);

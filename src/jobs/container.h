@@ -24,7 +24,8 @@ ContainerHeader MakeHeader(int algorithmIndex);
 // The bytes start with "##$", as every container does (and any file may).
 bool HasMarker(const std::uint8_t* bytes, std::size_t size);
 // The first bytes of a file (up to the authenticated header's 96) are those
-// of a real container: an authenticated header that passes every check the
+// of a real container: an age file's version line or armor (c2sp.org/age),
+// an authenticated header that passes every check the
 // password is not needed for, or "##$", two digits naming a legacy algorithm
 // and at least the legacy header and digest. Encryption skips only these; a
 // plain file that merely begins with "##$" is encrypted like any other.
@@ -53,6 +54,7 @@ struct ContainerInfo {
   std::optional<aead::Header> sealedHeader;
   aead::HeaderFault headerFault = aead::HeaderFault::None;
   bool sizeFits = true;  // the payload's size is one a plaintext gives
+  bool age = false;      // an age file (c2sp.org/age), by its first line
 };
 // Raises std::system_error when the file cannot be read.
 ContainerInfo ReadContainerInfo(const std::filesystem::path& path);

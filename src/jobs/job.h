@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aead/derivation.h"
+#include "base/secure_wipe.h"
 #include "jobs/file_problem.h"
 #include "jobs/selection.h"
 
@@ -20,6 +21,29 @@ enum class KeyStrength { Interactive = 0, Moderate = 1, Sensitive = 2 };
 
 // What to do when a job's output name is already taken by another file.
 enum class OverwriteChoice { Replace, Skip };
+
+// What a job needs for age files (c2sp.org/age).
+struct AgeRequest {
+  // Encryption writes age files, whatever AlgorithmIndex says: to
+  // Recipients ("age1..." each), or, when there are none, to PasswordText
+  // as the passphrase (scrypt, one run per file).
+  bool Encrypt = false;
+  std::vector<std::string> Recipients;
+  bool Armor = false;  // ASCII armor instead of binary
+  // Decryption opens age files for keys with these identities
+  // ("AGE-SECRET-KEY-1..." each), and passphrase files with PasswordText.
+  // Secrets: wiped when the request goes.
+  std::vector<std::string> Identities;
+
+  AgeRequest() = default;
+  AgeRequest(const AgeRequest&) = default;
+  AgeRequest(AgeRequest&&) = default;
+  AgeRequest& operator=(const AgeRequest&) = default;
+  AgeRequest& operator=(AgeRequest&&) = default;
+  ~AgeRequest() {
+    for (auto& identity : Identities) SecureFill(identity.data(), identity.size(), 0);
+  }
+};
 
 struct JobRequest {
   // The files to process, in order, each in the folder the walk found it in
@@ -39,6 +63,7 @@ struct JobRequest {
   // whatever the source action does: the CLI skips such a file unless told
   // otherwise, the window warns and goes on.
   bool SkipMultiplyLinked = false;
+  AgeRequest Age;
 };
 
 struct JobReport {

@@ -11,6 +11,7 @@
 #include "aead/derivation.h"
 #include "aead/sealed_format.h"
 #include "base/secure_wipe.h"
+#include "jobs/age_container.h"
 #include "crypto/md5.h"
 #include "jobs/container.h"
 #include "jobs/file_steps.h"
@@ -207,6 +208,10 @@ aead::SecretKey DeriveForFile(const std::string& password, const aead::Salt& sal
 class Encryption {
  public:
   Encryption(const JobRequest& request, CipherBank& ciphers) : request_(request) {
+    if (request.Age.Encrypt) {
+      age_.emplace(request);
+      return;
+    }
     if (request.AlgorithmIndex == kAuthenticatedIndex) return;
     cipher_ = &ComponentFor(ciphers, request.AlgorithmIndex);
     digest_ = DigestOfPassword(request.PasswordText);
@@ -218,6 +223,7 @@ class Encryption {
 
   // Writes the file's container into output; its source is read to the end.
   void Write(File& source, std::uint64_t size, File& output, JobProgress& progress) {
+    if (age_) return WriteAge(source, size, output, progress);
     if (!cipher_) return WriteAuthenticated(source, size, output, progress);
     cipher_->SetupKeyFromText(request_.PasswordText, Md5::Class_());
     KeyedScope keyed(*cipher_);
@@ -250,7 +256,14 @@ class Encryption {
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
+  // An age file: its own file key, and for a passphrase its own scrypt run.
+  void WriteAge(File& source, std::uint64_t size, File& output, JobProgress& progress) {
+    CheckPayload(age_->Write(source, size, output, ChunkProgressOf(progress)), source, output);
+    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
+  }
+
   const JobRequest& request_;
+  std::optional<AgeWriter> age_;
   Cipher* cipher_ = nullptr;
   PasswordDigest digest_{};
   ContainerHeader header_{};
@@ -277,7 +290,7 @@ Outcome EncryptOne(const FileAt& file, const JobRequest& request, Encryption& en
     report.AlreadyDoneFiles.push_back(file.path);
     return Outcome::Skipped;
   }
-  const fs::path beside = EncryptedOutputPath(file.name);
+  const fs::path beside = request.Age.Encrypt ? AgeEncryptedOutputPath(file.name) : EncryptedOutputPath(file.name);
   const bool leave = request.SourceAction == SourceFileAction::Leave;
   const OutputPlan plan = leave ? PlanBesideSource(file, beside, progress) : OutputPlan{file.name, true};
 
@@ -451,13 +464,58 @@ void DecryptLegacy(File& source, int index, File& output, const JobRequest& requ
   CheckComplete(read, plainSize, source, output, plainSize);
 }
 
+// The steps after a container's header was opened, the same for every
+// kind: the output planned beside the source, staged, written by
+// writePlain, and given its name (or the source's).
+template <class WritePlain>
+Outcome WriteDecrypted(const FileAt& file, const JobRequest& request, const HeldSource& source,
+                       const fs::path& beside, JobProgress& progress, WritePlain writePlain) {
+  const bool leave = request.SourceAction == SourceFileAction::Leave;
+  const OutputPlan plan = leave ? PlanBesideSource(file, beside, progress) : OutputPlan{file.name, true};
+
+  auto output = StageOutput(file);
+  output->SetFinalPermissions(source.identity.permissions);
+  writePlain(output->Output());
+
+  if (!SourceUnchanged(file, source)) KeepBoth(*output, beside, leave && plan.replace);
+  if (leave) {
+    CommitOrFail(*output, plan.finalName, plan.replace);
+    return Outcome::Done;
+  }
+  ReplaceSource(file, source, *output, beside, request.SourceAction, progress);
+  // The decrypted file that took the container's name is not hidden.
+  file.folder.SetHidden(file.name, false);
+  return Outcome::Done;
+}
+
+// An age file: the header read and its file key unwrapped (with the
+// request's identities, or its password for a passphrase file) before any
+// output is made, so that a file refused leaves nothing behind.
+Outcome DecryptAge(const FileAt& file, const JobRequest& request, const HeldSource& source,
+                   const AgeIdentities& identities, JobProgress& progress, JobReport& report) {
+  File& input = *source.file;
+  input.Seek(0);
+  auto reading = AgeReading::Open(input, source.identity.size, identities, request.PasswordText);
+  if (!reading) {
+    report.BadPasswordFiles.push_back(file.path);
+    return Outcome::Skipped;
+  }
+  return WriteDecrypted(file, request, source, AgeDecryptedOutputPath(file.name), progress, [&](File& output) {
+    CheckPayload(reading->WritePlain(output, ChunkProgressOf(progress)), input, output);
+    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
+  });
+}
+
 Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& digest, CipherBank& ciphers,
-                   MasterCache& masters, JobProgress& progress, JobReport& report) {
+                   MasterCache& masters, const AgeIdentities& identities, JobProgress& progress,
+                   JobReport& report) {
   auto source = HoldSource(file, request, report);
   if (!source) return Outcome::InUse;
   const std::uint64_t size = source->identity.size;
   progress.SetFileRange(std::int64_t(size));
   const ContainerStart start = ReadStart(*source->file);
+  if (IsAgeStart(start.bytes.data(), start.got))
+    return DecryptAge(file, request, *source, identities, progress, report);
   if (!HasMarker(start.bytes.data(), start.got)) {
     report.AlreadyDoneFiles.push_back(file.path);
     return Outcome::Skipped;
@@ -489,27 +547,13 @@ Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& 
       return Outcome::Skipped;
     }
   }
-  const fs::path beside = DecryptedOutputPath(file.name);
-  const bool leave = request.SourceAction == SourceFileAction::Leave;
-  const OutputPlan plan = leave ? PlanBesideSource(file, beside, progress) : OutputPlan{file.name, true};
-
-  auto output = StageOutput(file);
-  output->SetFinalPermissions(source->identity.permissions);
-  if (authenticated) {
-    DecryptAuthenticated(*source->file, *opened, output->Output(), progress, size);
-  } else {
-    DecryptLegacy(*source->file, *index, output->Output(), request, ciphers, progress, size);
-  }
-
-  if (!SourceUnchanged(file, *source)) KeepBoth(*output, beside, leave && plan.replace);
-  if (leave) {
-    CommitOrFail(*output, plan.finalName, plan.replace);
-    return Outcome::Done;
-  }
-  ReplaceSource(file, *source, *output, beside, request.SourceAction, progress);
-  // The decrypted file that took the container's name is not hidden.
-  file.folder.SetHidden(file.name, false);
-  return Outcome::Done;
+  return WriteDecrypted(file, request, *source, DecryptedOutputPath(file.name), progress, [&](File& output) {
+    if (authenticated) {
+      DecryptAuthenticated(*source->file, *opened, output, progress, size);
+    } else {
+      DecryptLegacy(*source->file, *index, output, request, ciphers, progress, size);
+    }
+  });
 }
 
 }  // namespace
@@ -540,8 +584,9 @@ void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
                   JobReport& report) {
   LegacyDigest digest(request.PasswordText);
   MasterCache masters;
+  const AgeIdentities identities(request);
   RunJob(JobKind::Decrypt, request, progress, report, [&](const FileAt& file) {
-    return DecryptOne(file, request, digest, ciphers, masters, progress, report);
+    return DecryptOne(file, request, digest, ciphers, masters, identities, progress, report);
   });
 }
 

@@ -15,11 +15,7 @@
 #include "common/system_only.h"
 #include "common/temp_dir.h"
 #ifndef _WIN32
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "common/age_peer.h"
 #include "common/process.h"
 #endif
 
@@ -35,54 +31,10 @@ constexpr std::size_t C = kChunkSize;
 const std::size_t kSizes[] = {0, 1, C, C + 1, 3 * C + 100};
 
 #ifndef _WIN32
-const char kAge[] = "/usr/bin/age";
-const char kAgeKeygen[] = "/usr/bin/age-keygen";
-
-bool PeerInstalled() { return fs::exists(kAge) && fs::exists(kAgeKeygen); }
-
-#define QUILLOCK_NEEDS_AGE() \
-  if (!PeerInstalled()) GTEST_SKIP() << "Not in this build: the age tools (scripts/install-deps.sh installs them)"
-
-quillock::testing::RunResult RunAge(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{kAge};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return quillock::testing::Run(command);
-}
-
-// Runs age on a pseudo-terminal and answers every passphrase prompt (it asks
-// twice when encrypting) with passphrase. Returns its exit status.
-int RunAgeOnTerminal(const std::vector<std::string>& arguments, const std::string& passphrase) {
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(kAge)};
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(kAge, argv.data());
-    ::_exit(127);
-  }
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (::poll(&ready, 1, 1000) <= 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n <= 0) break;  // the child closed the terminal: it has ended
-    seen.append(buffer, std::size_t(n));
-    for (std::size_t at; (at = seen.find("assphrase")) != std::string::npos;) {
-      const std::string answer = passphrase + "\n";
-      (void)::write(terminal, answer.data(), answer.size());
-      seen.erase(0, at + 9);
-    }
-    if (seen.size() > 16) seen.erase(0, seen.size() - 16);  // a prompt split between two reads is still found
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using quillock::testing::kAge;
+using quillock::testing::PeerInstalled;
+using quillock::testing::RunAge;
+using quillock::testing::RunAgeOnTerminal;
 
 // A key pair made by age-keygen, in its identity file.
 struct PeerKey {
@@ -92,9 +44,9 @@ struct PeerKey {
 
 PeerKey PeerKeygen(const TempDir& dir, const std::string& name) {
   const fs::path file = dir / name;
-  const auto made = quillock::testing::Run({kAgeKeygen, "-o", file.string()});
+  const auto made = quillock::testing::Run({quillock::testing::kAgeKeygen, "-o", file.string()});
   if (made.exitCode != 0) throw std::runtime_error("age-keygen failed: " + made.err);
-  const auto recipient = quillock::testing::Run({kAgeKeygen, "-y", file.string()});
+  const auto recipient = quillock::testing::Run({quillock::testing::kAgeKeygen, "-y", file.string()});
   return {file, recipient.out.substr(0, recipient.out.find('\n'))};
 }
 
@@ -124,7 +76,7 @@ TEST(AgePeer, OurIdentityFileReadsWithKeygen_LinuxOnly) {
   TempDir dir;
   const X25519Identity identity = X25519Identity::Generate();
   WriteFile(dir / "ours.txt", IdentityFileText(identity, std::chrono::system_clock::now()));
-  const auto recipient = quillock::testing::Run({kAgeKeygen, "-y", (dir / "ours.txt").string()});
+  const auto recipient = quillock::testing::Run({quillock::testing::kAgeKeygen, "-y", (dir / "ours.txt").string()});
   ASSERT_EQ(recipient.exitCode, 0) << recipient.err;
   EXPECT_EQ(recipient.out, identity.Recipient().Encode() + "\n");
 #endif

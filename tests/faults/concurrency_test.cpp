@@ -41,7 +41,7 @@ TEST_F(Faults, ASecondJobOnTheSameFileFindsItInUse) {
 struct ChangeCase {
   std::string command, change, algorithm;
   std::string Verb() const { return command == "encrypt" ? ": not encrypted, " : ": not decrypted, "; }
-  std::string OutputName() const { return command == "encrypt" ? "doc.enc" : "doc.dec"; }
+  std::string OutputName() const { return "doc" + OutputExtension(command, algorithm); }
 };
 
 // A source replaced during a job with Delete was deleted, the new file with
@@ -55,15 +55,20 @@ TEST_F(Faults, ASourceChangedDuringTheJobIsKept) {
   };
   for (const ChangeCase& c : {ChangeCase{"encrypt", "replaced", "aead"}, ChangeCase{"encrypt", "appended", "aead"},
                               ChangeCase{"encrypt", "replaced", "blowfish"}, ChangeCase{"decrypt", "replaced", "aead"},
-                              ChangeCase{"decrypt", "appended", "blowfish"}}) {
+                              ChangeCase{"decrypt", "appended", "blowfish"}, ChangeCase{"encrypt", "appended", "age"},
+                              ChangeCase{"decrypt", "replaced", "age"}, ChangeCase{"decrypt", "appended", "age"}}) {
     SCOPED_TRACE(c.command + " " + c.change + " " + c.algorithm);
     const fs::path folder = dir / (c.command + c.change + c.algorithm), file = folder / "doc",
                    output = folder / c.OutputName();
     fs::create_directory(folder);
     plain.WriteTo(file);
     std::vector<std::string> args{"-s", "delete", file.string()};
-    if (c.command == "encrypt") args.insert(args.begin(), {"-a", c.algorithm});
-    else EncryptInPlace(file, c.algorithm);
+    if (c.command == "encrypt") {
+      const auto algorithm = AlgorithmArgs(c.algorithm);
+      args.insert(args.begin(), algorithm.begin(), algorithm.end());
+    } else {
+      EncryptInPlace(file, c.algorithm);
+    }
     const auto sizeBefore = fs::file_size(file);
 
     BackgroundRun job(Command(JobArgs(c.command, args)), dir / "job.log");

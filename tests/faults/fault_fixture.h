@@ -3,6 +3,7 @@
 // files, a job left running in the background while the test interferes with
 // it, and the checks that a user's bytes survived.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -191,6 +192,13 @@ class BackgroundRun {
 
 // ---- the fixture ---------------------------------------------------------------
 
+// The extension an output of the command takes beside its source (a
+// decryption's source here never ends in ".enc" or ".age").
+inline std::string OutputExtension(const std::string& command, const std::string& algorithm) {
+  if (command == "decrypt") return ".dec";
+  return algorithm == "age" ? ".age" : ".enc";
+}
+
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override { quillock::testing::WriteFile(PasswordPath(), std::string("correct horse\n")); }
@@ -205,20 +213,37 @@ class Faults : public ::testing::Test {
   static RunResult Cli(std::vector<std::string> args) { return quillock::testing::Run(Command(std::move(args))); }
 
   // encrypt or decrypt, quiet, with the password file and (to encrypt) the
-  // fast key derivation; args follow.
+  // fast key derivation, or to the test's age recipient; a decryption also
+  // gets the test's age identity once one was made. args follow.
   std::vector<std::string> JobArgs(const std::string& command, std::vector<std::string> args) const {
-    std::vector<std::string> all{command, "-q", "--password-file", PasswordPath().string()};
-    if (command == "encrypt") all.insert(all.end(), {"--kdf", "interactive"});
+    const bool toRecipient = std::find(args.begin(), args.end(), "--recipient") != args.end();
+    std::vector<std::string> all{command, "-q"};
+    if (!toRecipient) all.insert(all.end(), {"--password-file", PasswordPath().string()});
+    if (command == "encrypt" && !toRecipient) all.insert(all.end(), {"--kdf", "interactive"});
+    if (command == "decrypt" && fs::exists(IdentityPath())) all.insert(all.end(), {"-i", IdentityPath().string()});
     all.insert(all.end(), args.begin(), args.end());
     return all;
   }
+
+  // What chooses a format to encrypt with: "-a" and its name, or for "age"
+  // the test's age recipient (its identity made on first use).
+  std::vector<std::string> AlgorithmArgs(const std::string& algorithm) const {
+    if (algorithm != "age") return {"-a", algorithm};
+    if (!fs::exists(IdentityPath())) EXPECT_EQ(Cli({"keygen", "-o", IdentityPath().string()}).exitCode, 0);
+    const std::string recipient = Cli({"keygen", "-y", IdentityPath().string()}).out;
+    return {"--recipient", recipient.substr(0, recipient.find('\n'))};
+  }
+  fs::path IdentityPath() const { return dir / "age-identity.txt"; }
+
   RunResult Job(const std::string& command, std::vector<std::string> args) const {
     return Cli(JobArgs(command, std::move(args)));
   }
 
   // A container of the file's bytes under its own name.
   void EncryptInPlace(const fs::path& file, const std::string& algorithm = "aead") const {
-    const auto run = Job("encrypt", {"-a", algorithm, "-s", "delete", file.string()});
+    std::vector<std::string> args = AlgorithmArgs(algorithm);
+    args.insert(args.end(), {"-s", "delete", file.string()});
+    const auto run = Job("encrypt", args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
 

@@ -31,14 +31,19 @@ TEST_F(Faults, AFullDiskIsNamedAndLeavesNoPartialOutput) {
   for (const Case& c : {Case{"encrypt", "leave", "aead"}, Case{"encrypt", "delete", "aead"},
                         Case{"encrypt", "shred", "aead"}, Case{"encrypt", "delete", "blowfish"},
                         Case{"decrypt", "leave", "aead"}, Case{"decrypt", "delete", "aead"},
-                        Case{"decrypt", "shred", "blowfish"}}) {
+                        Case{"decrypt", "shred", "blowfish"}, Case{"encrypt", "shred", "age"},
+                        Case{"decrypt", "leave", "age"}}) {
     SCOPED_TRACE(c.command + " -s " + c.action + " -a " + c.algorithm);
     const fs::path folder = dir / (c.command + c.action + c.algorithm), source = folder / "big";
     fs::create_directory(folder);
     plain.WriteTo(source);
     std::vector<std::string> args{"-s", c.action};
-    if (c.command == "encrypt") args.insert(args.end(), {"-a", c.algorithm});
-    else EncryptInPlace(source, c.algorithm);
+    if (c.command == "encrypt") {
+      const auto algorithm = AlgorithmArgs(c.algorithm);
+      args.insert(args.end(), algorithm.begin(), algorithm.end());
+    } else {
+      EncryptInPlace(source, c.algorithm);
+    }
     const std::string sourceBytes = ReadText(source);
     args.push_back(source.string());
 
@@ -49,6 +54,7 @@ TEST_F(Faults, AFullDiskIsNamedAndLeavesNoPartialOutput) {
     EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
     EXPECT_FALSE(fs::exists(source.string() + ".enc"));
     EXPECT_FALSE(fs::exists(source.string() + ".dec"));
+    EXPECT_FALSE(fs::exists(source.string() + ".age"));
     EXPECT_TRUE(StagingFilesIn(folder).empty());
   }
 }

@@ -56,10 +56,10 @@ struct Trial {
   std::uint64_t size = 0;  // of each file
   std::chrono::microseconds delay{};
 
-  std::string Extension() const { return command == "encrypt" ? ".enc" : ".dec"; }
+  std::string Extension() const { return OutputExtension(command, algorithm); }
 };
 
-// Delete and Shred, both formats, single files and folders, a single file
+// Delete and Shred, the three kinds of container (authenticated, legacy, age), single files and folders, a single file
 // with its output's name taken now and then (in a folder job such a file
 // would be one of the files to work on); most files small, a few up to 8 MiB. The delay
 // spreads over the job's likely length, so kills land in the key
@@ -68,7 +68,8 @@ Trial DrawTrial(std::mt19937_64& random) {
   Trial trial;
   trial.command = random() % 2 ? "encrypt" : "decrypt";
   trial.action = random() % 2 ? "delete" : "shred";
-  trial.algorithm = random() % 2 ? "aead" : "blowfish";
+  static const char* const kAlgorithms[] = {"aead", "blowfish", "age"};
+  trial.algorithm = kAlgorithms[random() % 3];
   trial.folder = random() % 3 == 0;
   trial.taken = !trial.folder && random() % 3 == 0;
   const auto band = random() % 10;
@@ -102,7 +103,10 @@ struct Outcome {
 // the killed one left.
 TEST_F(Faults, KillNineLosesNothing) {
   const std::string theirs = "someone else's\n";
-  auto isContainer = [](const fs::path& path) { return ReadText(path).starts_with("##$"); };
+  auto isContainer = [](const fs::path& path) {
+    const std::string text = ReadText(path);
+    return text.starts_with("##$") || text.starts_with("age-encryption.org/v1\n");
+  };
   // Whether path holds the plaintext, as it is or as a container of it.
   auto holdsTheBytes = [&](const fs::path& path, const GeneratedBytes& plain) {
     if (!fs::is_regular_file(fs::symlink_status(path))) return false;
@@ -154,7 +158,10 @@ TEST_F(Faults, KillNineLosesNothing) {
     }
 
     std::vector<std::string> args{"-s", trial.action};
-    if (trial.command == "encrypt") args.insert(args.end(), {"-a", trial.algorithm});
+    if (trial.command == "encrypt") {
+      const auto algorithm = AlgorithmArgs(trial.algorithm);
+      args.insert(args.end(), algorithm.begin(), algorithm.end());
+    }
     if (trial.folder) args.push_back("-r");
     args.push_back(trial.folder ? folder.string() : files[0].string());
     {

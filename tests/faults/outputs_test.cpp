@@ -29,27 +29,34 @@ TEST_F(Faults, AFolderJobKeepsAnUnrelatedFileAtTheOutputName) {
 // file is skipped with a message unless --overwrite says to replace it.
 TEST_F(Faults, ATakenOutputNameIsReplacedOnlyWithOverwrite) {
   struct Case {
-    std::string command, output, verb;
+    std::string command, output, verb, algorithm;
   };
-  for (const Case& c : {Case{"encrypt", "x.enc", "not encrypted"}, Case{"decrypt", "x.dec", "not decrypted"}}) {
-    SCOPED_TRACE(c.command);
-    const fs::path folder = dir / c.command;
+  for (const Case& c : {Case{"encrypt", "x.enc", "not encrypted", "aead"}, Case{"decrypt", "x.dec", "not decrypted", "aead"},
+                        Case{"encrypt", "x.age", "not encrypted", "age"}, Case{"decrypt", "x.dec", "not decrypted", "age"}}) {
+    SCOPED_TRACE(c.command + " " + c.algorithm);
+    const fs::path folder = dir / (c.command + c.algorithm);
     fs::create_directory(folder);
     const fs::path source = folder / "x", taken = folder / c.output;
     const GeneratedBytes plain(70000, 7);
     plain.WriteTo(source);
-    if (c.command == "decrypt") EncryptInPlace(source);
+    std::vector<std::string> algorithm;
+    if (c.command == "decrypt") EncryptInPlace(source, c.algorithm);
+    else algorithm = AlgorithmArgs(c.algorithm);
     const std::string sourceBytes = ReadText(source);
     WriteFile(taken, std::string("theirs\n"));
+    const auto with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), algorithm.begin(), algorithm.end());
+      return args;
+    };
 
-    const auto skipped = Job(c.command, {"-s", "leave", source.string()});
+    const auto skipped = Job(c.command, with({"-s", "leave", source.string()}));
     EXPECT_EQ(skipped.exitCode, 1);
     EXPECT_TRUE(Contains(skipped.err, source.string() + ": " + c.verb + ", " + c.output + " already exists."))
         << skipped.err;
     EXPECT_EQ(ReadText(taken), "theirs\n");
     EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
 
-    const auto replaced = Job(c.command, {"-s", "leave", "--overwrite", source.string()});
+    const auto replaced = Job(c.command, with({"-s", "leave", "--overwrite", source.string()}));
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_TRUE(ReadText(source) == sourceBytes) << "the source changed";
     if (c.command == "encrypt") {
