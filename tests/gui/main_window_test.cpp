@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QStorageInfo>
 
 #include "accessibility_check.h"
@@ -699,8 +700,19 @@ class MainWindowTest : public QObject {
     disconnect(counter);
     QCOMPARE(reloads, 1);
 
+    // F1 shows the help that comes with the program, the online help a
+    // button away; nothing is opened in a browser for it.
     type(Qt::Key_F1);
+    auto* help = Main().findChild<QDialog*>("frmHelp");
+    QVERIFY(help && help->isVisible());
+    const QString shown = PartOf<QTextBrowser>(help, "HelpText")->toPlainText();
+    QVERIFY2(shown.contains("What shredding can and cannot do."), qPrintable(shown.left(200)));
+    QVERIFY(opened.urls.isEmpty());
+    PartOf<QPushButton>(help, "btnHelpFormat")->click();
+    QVERIFY(PartOf<QTextBrowser>(help, "HelpText")->toPlainText().contains("Argon2id"));
+    PartOf<QPushButton>(help, "btnOnlineHelp")->click();
     QCOMPARE(opened.urls, QList<QUrl>{QUrl(onlineHelpAddress())});
+    help->close();
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
 

@@ -39,6 +39,7 @@
 #include "desktop/main/delete_selection.h"
 #include "desktop/main/drive_toolbar.h"
 #include "desktop/main/help_links.h"
+#include "desktop/main/help_viewer.h"
 #include "desktop/settings/program_password_dialog.h"
 #include "desktop/settings/settings_dialog.h"
 
@@ -284,6 +285,7 @@ QWidget* MainWindow::buildGroupBar() {
                              [this] { showSelectedItemProperties(); });
   m_showSettings = makeCommand("pSettingsItems0", "Encryption Settings", icons::forCommand("settings"),
                                [this] { showSettings(); });
+  m_showHelp = makeCommand("pHelpContents", "Help Contents", icons::forCommand("help"), [this] { showHelp(); });
   m_onlineHelp =
       makeCommand("pHelpItems0", "Online Help", icons::forCommand("help"), [this] { openOnlineHelp(m_messages); });
   m_checkForUpdates = makeCommand("pHelpItems1", "Check for updates", icons::forCommand("update"),
@@ -296,7 +298,7 @@ QWidget* MainWindow::buildGroupBar() {
   addGroup("pEncrypt", "Encryption", {m_encrypt, m_decrypt});
   addGroup("gTools", "Tools", {m_delete, m_shred, m_launch, m_properties});
   addGroup("pSettings", "Settings", {m_showSettings});
-  addGroup("pHelp", "Help", {m_onlineHelp, m_checkForUpdates, m_learnMore, m_showAbout});
+  addGroup("pHelp", "Help", {m_showHelp, m_onlineHelp, m_checkForUpdates, m_learnMore, m_showAbout});
   groups->setCurrentIndex(0);
   // As wide as the longest item needs with the desktop's font.
   int widest = kGroupBarWidth;
@@ -442,7 +444,8 @@ void MainWindow::buildMenu() {
   QMenu* settings = addMenu("Settings1", "&Settings");
   share(settings, m_showSettings, "Encryption &Settings");
   QMenu* help = addMenu("Help1", "&Help");
-  share(help, m_onlineHelp, "Online &Help", QKeySequence(Qt::Key_F1));
+  share(help, m_showHelp, "Help &Contents", QKeySequence(Qt::Key_F1));
+  share(help, m_onlineHelp, "Online &Help");
   share(help, m_checkForUpdates, "Check for &updates");
   share(help, m_learnMore, "&Learn more...");
   share(help, m_showAbout, "&About");
@@ -632,6 +635,14 @@ void MainWindow::showSelectedItemProperties() {
 }
 
 void MainWindow::showSettings() { m_settings.exec(); }
+
+// The shipped help, in a window of its own beside the main window.
+void MainWindow::showHelp() {
+  if (!m_helpViewer) m_helpViewer = new HelpViewer(m_messages, this);
+  m_helpViewer->show();
+  m_helpViewer->raise();
+  m_helpViewer->activateWindow();
+}
 
 // --- Browsing ------------------------------------------------------------------
 

@@ -25,6 +25,7 @@ class QTreeWidget;
 namespace quillock {
 
 class BrowserPane;
+class HelpViewer;
 class MessageBoxes;
 class ProgramPasswordDialog;
 class RadioGroup;
@@ -88,6 +89,7 @@ class MainWindow : public QMainWindow {
   void launchSelectedFile();
   void showSelectedItemProperties();
   void showSettings();
+  void showHelp();
   void goBack();
   void goForward();
   void refreshPane();
@@ -117,11 +119,13 @@ class MainWindow : public QMainWindow {
   QAction* m_launch;
   QAction* m_properties;
   QAction* m_showSettings;
+  QAction* m_showHelp;
   QAction* m_onlineHelp;
   QAction* m_checkForUpdates;
   QAction* m_learnMore;
   QAction* m_showAbout;
 
+  HelpViewer* m_helpViewer = nullptr;  // made on first use
   BrowserPane* m_pane;
   QTreeWidget* m_log;
   QList<QIcon> m_logPictures;  // 0 information, 1 warning
