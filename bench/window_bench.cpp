@@ -69,7 +69,7 @@ double ThroughWindow(quillock::PasswordDialog& dialog, const std::filesystem::pa
   quillock::JobChoices choices;
   choices.algorithmIndex = algorithm;
   choices.sourceAction = quillock::SourceFileAction::Leave;
-  dialog.setJob({QString::fromStdString(file.string())}, quillock::JobMode::Encrypt, choices);
+  dialog.setJob(quillock::Selection{file}, quillock::JobMode::Encrypt, choices);
   dialog.show();
   QApplication::processEvents();
   PartOf<QLineEdit>(dialog, "edPass1")->setText(kPassword);

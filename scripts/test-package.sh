@@ -107,7 +107,7 @@ check_desktop_entry() {
       pass "desktop-file-validate${report:+ (hints only: $report)}"
     fi
   fi
-  check "the entry opens files and folders with quillock" grep -qx 'Exec=quillock %F' "$entry"
+  check "the entry opens files and folders with quillock" grep -qx 'Exec=quillock -- %F' "$entry"
   check "the entry offers itself for any file and for folders" \
     grep -qE '^MimeType=(.*;)?application/octet-stream;(.*;)?inode/directory;|^MimeType=(.*;)?inode/directory;(.*;)?application/octet-stream;' "$entry"
   local icon

@@ -13,6 +13,8 @@
 
 namespace quillock {
 
+class WipeDisplay;
+
 enum class SourceFileAction { Leave = 0, Delete = 1, Shred = 2 };
 
 // How hard the authenticated format's key derivation works (Argon2id memory
@@ -84,6 +86,9 @@ struct JobReport {
   // Staging files that no running job holds, met in the folders the job
   // worked in: what an interrupted job left. Named, never touched.
   std::vector<std::filesystem::path> StaleStagingFiles;
+  // A shred stopped by Cancel in the middle of a file's passes: the file
+  // keeps its name, partly overwritten, not deleted (also one of Problems).
+  std::vector<std::filesystem::path> PartlyOverwrittenFiles;
   // Files processed to the end (also those whose source action then failed).
   std::size_t FilesDone = 0;
   bool Cancelled = false;
@@ -118,6 +123,11 @@ class JobProgress {
   // while it was shredded is named, partly overwritten; files already done
   // stay done. May be called from the job's own thread.
   virtual bool CancelRequested() { return false; }
+
+  // A front end that shows a wipe in more detail than the file bar (the
+  // pass at work and the bytes it has written) gives its display here, and
+  // every report of a job's wipe reaches it too.
+  virtual WipeDisplay* WipeDetail() { return nullptr; }
 
   // The output name of a file is taken by a file that is not its source:
   // Replace lets the finished output take that name, Skip leaves both the

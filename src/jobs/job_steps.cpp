@@ -11,14 +11,25 @@ std::string ReasonOf(const std::error_code& error) {
 
 std::string Shown(const std::filesystem::path& path) { return Printable(platform::Utf8Of(path)); }
 
-void JobWipeDisplay::PassReset(int, std::uint64_t) {
-  progress_.SetFileRange(3);
-  progress_.SetFilePosition(0);
+void JobWipeDisplay::PassStarted(int pass) {
+  if (detail_) detail_->PassStarted(pass);
 }
 
-void JobWipeDisplay::PassProgress(int pass, std::uint64_t, const std::string& fileName) {
+void JobWipeDisplay::PassReset(int pass, std::uint64_t fileSize) {
+  progress_.SetFileRange(3);
+  progress_.SetFilePosition(0);
+  if (detail_) detail_->PassReset(pass, fileSize);
+}
+
+void JobWipeDisplay::PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) {
   progress_.SetFilePosition(pass);
   progress_.SetCurrentText("Shredding: " + Printable(fileName) + " (pass " + std::to_string(pass) + ")");
+  if (detail_) detail_->PassProgress(pass, kilobytesWritten, fileName);
+}
+
+void JobWipeDisplay::PassFinished() {
+  progress_.SetFilePosition(3);
+  if (detail_) detail_->PassFinished();
 }
 
 void StartJob(JobProgress& progress, const Selection& selection, JobReport& report) {

@@ -47,15 +47,16 @@ std::string Shown(const std::filesystem::path& path);
 // stops when the job is asked to.
 class JobWipeDisplay final : public WipeDisplay {
  public:
-  explicit JobWipeDisplay(JobProgress& progress) : progress_(progress) {}
-  void PassStarted(int) override {}
-  void PassReset(int, std::uint64_t) override;
-  void PassProgress(int pass, std::uint64_t, const std::string& fileName) override;
-  void PassFinished() override { progress_.SetFilePosition(3); }
+  explicit JobWipeDisplay(JobProgress& progress) : progress_(progress), detail_(progress.WipeDetail()) {}
+  void PassStarted(int pass) override;
+  void PassReset(int pass, std::uint64_t fileSize) override;
+  void PassProgress(int pass, std::uint64_t kilobytesWritten, const std::string& fileName) override;
+  void PassFinished() override;
   bool CancelRequested() override { return progress_.CancelRequested(); }
 
  private:
   JobProgress& progress_;
+  WipeDisplay* detail_;
 };
 
 // The start of every job: its outputs reset, its report emptied and given

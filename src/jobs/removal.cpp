@@ -160,6 +160,7 @@ void RunRemoval(Removal removal, const RemovalRequest& request, JobProgress& pro
       report.Problems.push_back({file.path, Shown(file.path) + notDone + problem.what() + "."});
     } catch (const JobCancelled& cancelled) {
       report.Problems.push_back({file.path, cancelled.Problem()});
+      report.PartlyOverwrittenFiles.push_back(file.path);
       report.Cancelled = true;
     }
     ShowFileDone(progress, i, count, file.name);

@@ -1,5 +1,6 @@
-// The Delete command: the program's question, the shell's confirmation,
-// permanent removal, and the shell's error boxes.
+// The Delete command: the program's question, the delete confirmation,
+// permanent removal through the engine's walk, and what stays named in the
+// message log.
 
 #include <QMessageBox>
 #include <QtTest>
@@ -45,6 +46,18 @@ class Immutable {
   bool held_ = false;
 };
 
+// The command's hooks, recording what reaches the log and the program's boxes.
+struct Command {
+  MessageRecorder messages;
+  QStringList log;
+  int refreshes = 0;
+  quillock::RemovalHooks Hooks() {
+    return {messages, [this] { ++refreshes; }, [this](const QString& text, int) { log << text; }};
+  }
+};
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
 }  // namespace
 
 class DeleteSelectionTest : public QObject {
@@ -71,11 +84,12 @@ class DeleteSelectionTest : public QObject {
     QVERIFY(QFile::link(outside, selection[2]));
     QVERIFY(QFile::link(dir.path(), selection[1] + "/a/loop"));
 
-    MessageRecorder program;
+    Command command;
+    MessageRecorder& program = command.messages;
     ModalAnswerer shell;
     QString question;
     shell.ClickMessageBox(QMessageBox::Yes, &question);
-    confirmAndDeleteSelection(nullptr, Paths(selection), program);
+    confirmAndDeleteSelection(nullptr, Paths(selection), command.Hooks());
 
     QCOMPARE(program.calls.size(), std::size_t(1));
     QCOMPARE(program.calls[0].text, QStringLiteral("Are you sure you wont to delete selected file(s)?"));
@@ -83,7 +97,9 @@ class DeleteSelectionTest : public QObject {
     QCOMPARE(program.calls[0].buttons, quillock::MessageButtons::YesCancel);
     QCOMPARE(program.shown, QStringList{program.calls[0].text});
     QCOMPARE(shell.Answered(), 1);
-    QCOMPARE(question, QStringLiteral("Are you sure you want to permanently delete these 3 items?"));
+    QCOMPARE(question, QStringLiteral("Are you sure you want to permanently delete these 3 items?\n\n"
+                                      "The folders among them go with everything in them."));
+    QVERIFY2(command.log.isEmpty(), qPrintable(command.log.join('\n')));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList({"outside.txt"}));
     QCOMPARE(ReadFile(outside), Pattern(50, 1));
@@ -102,52 +118,44 @@ class DeleteSelectionTest : public QObject {
     QTemporaryDir dir;
     const QString file = dir.filePath("keep.txt");
     QVERIFY(WriteFile(file, Pattern(10, 1)));
-    MessageRecorder program;
-    program.answer = programAnswer;
+    Command command;
+    command.messages.answer = programAnswer;
     {
       ModalAnswerer shell;
       if (shellQuestions > 0) shell.ClickMessageBox(QMessageBox::No);
-      confirmAndDeleteSelection(nullptr, Paths({file}), program);
+      confirmAndDeleteSelection(nullptr, Paths({file}), command.Hooks());
       QCOMPARE(shell.Answered(), shellQuestions);
     }
     QCOMPARE(ReadFile(file), Pattern(10, 1));
   }
 
+  // A folder's question says that what it holds goes too.
   void shellQuestionNamesWhatGoes_data() {
     QTest::addColumn<bool>("folder");
     QTest::addColumn<QString>("expected");
     QTest::newRow("file") << false << "Are you sure you want to permanently delete this file?\n\nitem";
-    QTest::newRow("folder") << true << "Are you sure you want to permanently delete this folder?\n\nitem";
+    QTest::newRow("folder") << true
+                            << "Are you sure you want to permanently delete this folder and everything in it?\n\nitem";
   }
   void shellQuestionNamesWhatGoes() {
     QFETCH(bool, folder);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString item = dir.filePath("item");
-    QVERIFY(folder ? QDir().mkpath(item) : WriteFile(item, "x"));
+    QVERIFY(folder ? WriteFile(item + "/inside.txt", "x") : WriteFile(item, "x"));
     ModalAnswerer shell;
     QString question;
     shell.ClickMessageBox(QMessageBox::Yes, &question);
-    deleteSelection(nullptr, Paths({item}));
+    Command command;
+    deleteSelection(nullptr, Paths({item}), command.Hooks());
     QCOMPARE(question, expected);
     QVERIFY(!QFileInfo::exists(item));
   }
 
-  // An item that cannot go brings up the shell's error box: Skip goes on
-  // with the rest, Try Again retries, Cancel stops there. The selection is
-  // walked from its last item to its first.
-  void errorsAskWhatToDo_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("firstGone");
-    QTest::addColumn<bool>("blockedGone");
-    QTest::newRow("Skip") << "btnSkip" << true << false;
-    QTest::newRow("Try Again") << "btnTryAgain" << true << true;
-    QTest::newRow("Cancel") << "" << false << false;
-  }
-  void errorsAskWhatToDo() {
-    QFETCH(QString, button);
-    QFETCH(bool, firstGone);
-    QFETCH(bool, blockedGone);
+  // An entry that cannot go stays, named in the log with the reason, and so
+  // does the folder that holds it; everything else goes, and one notice
+  // points to the log.
+  void whatCannotGoIsNamed() {
     QTemporaryDir dir;
     const QString first = dir.filePath("first.txt");
     const QString folder = dir.filePath("folder");
@@ -158,29 +166,24 @@ class DeleteSelectionTest : public QObject {
     if (!immutable.Held()) QSKIP("The file system here cannot mark a file immutable.");
 
     ModalAnswerer shell;
-    QString error;
     shell.ClickMessageBox(QMessageBox::Yes);
-    shell.Next([&](QWidget* modal) {
-      error = static_cast<QMessageBox*>(modal)->text();
-      if (button == QLatin1String("btnTryAgain")) immutable.Release();
-      if (button.isEmpty()) {
-        static_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel)->click();
-      } else {
-        modal->findChild<QPushButton*>(button)->click();
-      }
-    });
-    deleteSelection(nullptr, Paths({first, folder, last}));
-    QCOMPARE(shell.Answered(), 2);
-    QVERIFY(error.startsWith(QStringLiteral("Cannot delete blocked.txt: ")));
+    Command command;
+    deleteSelection(nullptr, Paths({first, folder, last}), command.Hooks());
+    QCOMPARE(shell.Answered(), 1);
+    QVERIFY(!QFile::exists(first));
     QVERIFY(!QFile::exists(last));
     QVERIFY(!QFile::exists(folder + "/free.txt"));
-    QCOMPARE(QFile::exists(blocked), !blockedGone);
-    QCOMPARE(QFileInfo::exists(folder), !blockedGone);
-    QCOMPARE(QFile::exists(first), !firstGone);
+    QVERIFY(QFile::exists(blocked));
+    const QString log = command.log.join('\n');
+    QVERIFY2(command.log.contains("  " + Native(blocked) + ": not deleted, Operation not permitted."), qPrintable(log));
+    QVERIFY2(command.log.contains("  " + Native(folder) + ": folder not removed, it still holds blocked.txt."),
+             qPrintable(log));
+    QCOMPARE(command.messages.shown, QStringList{"Check message log for errors."});
   }
 
   void emptySelectionIsAnError() {
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, deleteSelection(nullptr, {}));
+    Command command;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, deleteSelection(nullptr, {}, command.Hooks()));
   }
 };
 

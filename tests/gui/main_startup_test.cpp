@@ -153,13 +153,15 @@ class StartupTest : public QObject {
       QSKIP("needs Xvfb, openbox, xwininfo and xdotool (scripts/install-deps.sh installs them)");
   }
 
-  // Options of the toolkit in the arguments are taken as paths: the window
-  // still appears on the X server.
+  // The window appears on the X server; an option of the toolkit goes to
+  // the toolkit (-platform offscreen keeps the window off the server).
   void showsTheMainWindowOnAnXServer() {
     XSession x;
     QVERIFY(x.Start("1024x768"));
-    QProcess* quillock =
-        x.Run(program_, {"-platform", "offscreen", home_.path()}, ProgramEnvironment());
+    QProcess* offscreen = x.Run(program_, {"-platform", "offscreen", home_.path()}, ProgramEnvironment());
+    QVERIFY(!x.WaitForWindow(kTitle, 4000));
+    QCOMPARE(offscreen->state(), QProcess::Running);
+    QProcess* quillock = x.Run(program_, {home_.path(), "--", "-platform"}, ProgramEnvironment());
     QVERIFY2(x.WaitForWindow(kTitle), "no window titled \"Quillock v2.1\" appeared");
     QCOMPARE(quillock->state(), QProcess::Running);
   }

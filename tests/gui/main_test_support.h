@@ -42,6 +42,12 @@ inline std::unique_ptr<quillock::AppWindows>& Program() {
 
 inline quillock::MainWindow& Main() { return Program()->mainWindow(); }
 inline quillock::PasswordDialog& PassDialog() { return Program()->passwordDialog(); }
+// The paths of the files the Encrypt and Decrypt commands handed the dialog.
+inline QStringList DialogFiles() {
+  QStringList files;
+  for (const auto& file : PassDialog().selection().files) files.append(QString::fromStdU16String(file.path.u16string()));
+  return files;
+}
 inline quillock::SettingsDialog& Settings() { return Program()->settingsDialog(); }
 
 // Creates the windows; the windows of an earlier start must have ended.

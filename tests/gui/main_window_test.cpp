@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBrowser>
 #include <QStorageInfo>
 
 #include "accessibility_check.h"
@@ -218,7 +220,7 @@ class MainWindowTest : public QObject {
     QStringList seen;
     QString algorithm;
     WhenModal([&](QWidget* modal) {
-      seen = PassDialog().files();
+      seen = DialogFiles();
       algorithm = PartOf<QLabel>(modal, "labAlg")->text();
       PartOf<QPushButton>(modal, "btnCancel")->click();
     });
@@ -228,6 +230,75 @@ class MainWindowTest : public QObject {
     for (const QString& path : seen) names.append(QFileInfo(path).fileName());
     QCOMPARE(names, expected);
     QCOMPARE(algorithm, QString("Serpent (256)"));
+  }
+
+  // A click on a selected file opens no name editor; F2 does, and the
+  // commands' shortcuts still reach their commands then, with the editor
+  // closed and the name as it was.
+  void namesAreEditedOnlyWhenAsked() {
+    Main().activateWindow();
+    SelectInPane({Path("b.txt")});
+    const QModelIndex item = Pane()->driveModel()->indexOfPath(Path("b.txt"));
+    const QPoint centre = Pane()->visualRect(item).center();
+    QTest::mouseClick(Pane()->viewport(), Qt::LeftButton, {}, centre);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!Pane()->findChild<QLineEdit*>());
+
+    Pane()->setFocus();
+    QTest::keyClick(Pane(), Qt::Key_F2);
+    auto* editor = Pane()->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    editor->setFocus();
+    bool dialogShown = false;
+    WhenModal([&](QWidget* modal) {
+      dialogShown = modal == &PassDialog();
+      QTest::keyClicks(PartOf<QLineEdit>(modal, "edPass1"), "typed-password");
+      PartOf<QPushButton>(modal, "btnCancel")->click();
+    });
+    QTest::keyClick(editor, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(dialogShown);
+    QTRY_VERIFY(!Pane()->findChild<QLineEdit*>() || !Pane()->findChild<QLineEdit*>()->isVisible());
+    QVERIFY(QFile::exists(Path("b.txt")));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).filter("typed"), QStringList());
+  }
+
+  // Tab, forward or back, enters each choice group on its checked item.
+  void tabEntersAGroupOnItsChoice() {
+    QApplication::setActiveWindow(&Main());
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    Algorithms()->setItemIndex(13);
+    SourceActions()->setItemIndex(2);
+    for (const bool forward : {true, false}) {
+      QStringList entered;
+      Pane()->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Pane()));
+      QWidget* previous = Pane();
+      for (int step = 0; step < 200 && entered.size() < 2; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        QWidget* now = QApplication::focusWidget();
+        for (RadioGroup* group : {Algorithms(), SourceActions()})
+          if (group->isAncestorOf(now) && !group->isAncestorOf(previous)) entered << now->objectName();
+        previous = now;
+      }
+      entered.sort();
+      QCOMPARE(entered, (QStringList{"cmbAlgorithm_13", "rdSource_2"}));
+    }
+    Algorithms()->setItemIndex(13);
+    SourceActions()->setItemIndex(1);
+  }
+
+  // A legacy row chosen shows its warning under the list, wrapped to the
+  // panel; the recommended row says why it is recommended.
+  void legacyWarningInSightWhileALegacyRowIsChosen() {
+    auto* warning = Find<QLabel>("labLegacyWarning");
+    Algorithms()->setItemIndex(0);
+    QVERIFY(warning->isVisibleTo(&Main()));
+    QVERIFY(warning->wordWrap());
+    QVERIFY(warning->text().contains("MD5"));
+    QVERIFY(warning->width() <= Find<QWidget>("Panel5")->width());
+    Algorithms()->setItemIndex(13);
+    QVERIFY(!warning->isVisibleTo(&Main()));
+    QVERIFY(Find<QWidget>("cmbAlgorithm_13")->toolTip().startsWith("Recommended: "));
   }
 
   void onlyASingleFileOpensOnDoubleClick() {
@@ -253,15 +324,22 @@ class MainWindowTest : public QObject {
     QString seen;
     ClickInNextModal("OKBtn", &seen);
     MenuEntry("Encryption1", 0)->trigger();
-    QCOMPARE(seen, QString("No files selected to encrypt."));
+    // The message says what to do, and the log names the folder left out.
+    QCOMPARE(seen, QString("No files selected to encrypt.\nTo encrypt the files inside a folder, turn on "
+                           "\"Enable encrypting entire directories\" in Encryption Settings."));
+    QVERIFY2(LogLines().contains("  " + QDir::toNativeSeparators(Path("folder")) +
+                                 ": is a folder; skipped (turn on \"Enable encrypting entire directories\" in "
+                                 "Encryption Settings to include the files inside it)"),
+             qPrintable(LogLines().join('\n')));
     ClickInNextModal("OKBtn", &seen);
     MenuEntry("Encryption1", 1)->trigger();
-    QCOMPARE(seen, QString("No files selected to decrypt."));
+    QCOMPARE(seen, QString("No files selected to decrypt.\nTo decrypt the files inside a folder, turn on "
+                           "\"Enable encrypting entire directories\" in Encryption Settings."));
 
     Option("EncDirs")->setChecked(true);
     QStringList files;
     WhenModal([&](QWidget* modal) {
-      files = PassDialog().files();
+      files = DialogFiles();
       PartOf<QPushButton>(modal, "btnCancel")->click();
     });
     MenuEntry("Encryption1", 0)->trigger();
@@ -462,13 +540,16 @@ class MainWindowTest : public QObject {
     }
   }
 
-  // "quillock PATH..." selects the paths; nothing in them is an option.
+  // "quillock PATH..." selects the paths, those after "--" whatever they
+  // look like; one that does not exist is named in the status bar.
   void pathsOnTheCommandLineAreSelected() {
     const QString here = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_.path()));
     const QByteArray absolute = QFile::encodeName(Path("c.txt"));
-    const char* const argv[] = {"quillock", "a.txt", "-platform", absolute.constData()};
-    const QStringList paths = commandLinePaths(4, argv);
+    const char* const argv[] = {"quillock", "a.txt", "--", "-platform", absolute.constData()};
+    const int separator = toolkitArgumentCount(5, argv);
+    QCOMPARE(separator, 2);
+    const QStringList paths = commandLinePaths(separator, argv) + commandLinePaths(5 - separator, argv + separator);
     QVERIFY(QDir::setCurrent(here));
     QCOMPARE(paths, (QStringList{Path("a.txt"), Path("-platform"), Path("c.txt")}));
     Main().selectItems(paths);
@@ -476,6 +557,9 @@ class MainWindowTest : public QObject {
     QVERIFY(Pane()->selectedPaths().contains(Path("a.txt")));
     QVERIFY(Pane()->selectedPaths().contains(Path("c.txt")));
     QCOMPARE(Pane()->currentFolder(), dir_.path());
+    QCOMPARE(Find<QStatusBar>("StatusBar1")->currentMessage(),
+             "Not found: " + QDir::toNativeSeparators(Path("-platform")));
+    QCOMPARE(toolkitArgumentCount(2, argv), 2);
   }
 
   void refreshKeepsSelectionAndOpenFolders() {
@@ -616,8 +700,19 @@ class MainWindowTest : public QObject {
     disconnect(counter);
     QCOMPARE(reloads, 1);
 
+    // F1 shows the help that comes with the program, the online help a
+    // button away; nothing is opened in a browser for it.
     type(Qt::Key_F1);
+    auto* help = Main().findChild<QDialog*>("frmHelp");
+    QVERIFY(help && help->isVisible());
+    const QString shown = PartOf<QTextBrowser>(help, "HelpText")->toPlainText();
+    QVERIFY2(shown.contains("What shredding can and cannot do."), qPrintable(shown.left(200)));
+    QVERIFY(opened.urls.isEmpty());
+    PartOf<QPushButton>(help, "btnHelpFormat")->click();
+    QVERIFY(PartOf<QTextBrowser>(help, "HelpText")->toPlainText().contains("Argon2id"));
+    PartOf<QPushButton>(help, "btnOnlineHelp")->click();
     QCOMPARE(opened.urls, QList<QUrl>{QUrl(onlineHelpAddress())});
+    help->close();
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
 

@@ -50,7 +50,9 @@ void ChooseAlgorithm(int index) {
 
 // Opens the dialog for the files as the Encrypt and Decrypt commands do.
 int Open(const QStringList& files, bool decrypt) {
-  PassDialog().setJob(files, decrypt ? JobMode::Decrypt : JobMode::Encrypt, choices);
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.push_back(windows_test::PathOf(file));
+  PassDialog().setJob(quillock::Selection(paths), decrypt ? JobMode::Decrypt : JobMode::Encrypt, choices);
   return PassDialog().exec();
 }
 

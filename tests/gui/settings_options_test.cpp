@@ -22,6 +22,7 @@
 using namespace quillock;
 using test_support::Main;
 using test_support::PartOf;
+using test_support::DialogFiles;
 using test_support::PassDialog;
 using test_support::Settings;
 using windows_test::ModalAnswerer;
@@ -136,7 +137,7 @@ class SettingsOptionsTest : public QObject {
         QString message;
         EncryptSelection([&](QWidget* modal) {
           if (modal == &PassDialog()) {
-            files = PassDialog().files();
+            files = DialogFiles();
             PartOf<QPushButton>(modal, "btnCancel")->click();
           } else {
             message = PartOf<QLabel>(modal, "labMsg")->text();
@@ -145,7 +146,7 @@ class SettingsOptionsTest : public QObject {
         });
         const QStringList expected = on ? QStringList{dir.filePath("folder/inner/deep.txt")} : QStringList{};
         QCOMPARE(files, expected);
-        QCOMPARE(message, on ? QString() : QString("No files selected to encrypt."));
+        QVERIFY2(on ? message.isEmpty() : message.startsWith("No files selected to encrypt.\n"), qPrintable(message));
         break;
       }
 

@@ -1,6 +1,6 @@
 // The Shred command on real files: the window's texts and bars, folders with
-// and without a file held by another process, Cancel in the middle, and the
-// confirmation.
+// and without a file held by another process, Cancel in the middle, what the
+// message log names, and the confirmation.
 
 #include <QLabel>
 #include <QMessageBox>
@@ -20,7 +20,7 @@
 
 using quillock::MessageButtons;
 using quillock::MessageKind;
-using quillock::ShredHooks;
+using quillock::RemovalHooks;
 using quillock::ShredWindow;
 using test_support::PartOf;
 using windows_test::MessageRecorder;
@@ -75,12 +75,16 @@ struct Changes {
 struct Command {
   MessageRecorder messages;
   int refreshes = 0;
-  ShredHooks Hooks() {
-    return {messages, [this] { ++refreshes; }};
+  QStringList log;
+  RemovalHooks Hooks() {
+    return {messages, [this] { ++refreshes; }, [this](const QString& text, int) { log << text; }};
   }
+  bool Logged(const QString& line) const { return log.contains(line); }
 };
 
-void ShredSelection(const std::vector<std::filesystem::path>& selection, const ShredHooks& hooks) {
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+void ShredSelection(const std::vector<std::filesystem::path>& selection, const RemovalHooks& hooks) {
   quillock::shredSelection(*window, selection, hooks);
 }
 
@@ -133,8 +137,8 @@ class ShredWindowTest : public QObject {
     QCOMPARE(command.refreshes, 1);
   }
 
-  // Every other file goes; the held file, its folder and the sub-folders
-  // stay; one warning covers it.
+  // Every other file goes; the held file and the folders that hold it
+  // stay; one warning covers it, and the log names each.
   void folderWithAFileInUse() {
     QTemporaryDir dir;
     const QString folder = dir.filePath("work");
@@ -156,18 +160,27 @@ class ShredWindowTest : public QObject {
     for (const QString& f : others) QVERIFY2(!QFile::exists(f), qPrintable(f));
     QVERIFY(!QFile::exists(single));
     QCOMPARE(ReadFile(held), Pattern(20000, 3));
-    QVERIFY(QFileInfo(folder + "/sub/deeper").isDir());
+    // A folder goes once the job has emptied it; one that still holds a file stays.
+    QVERIFY(!QFileInfo::exists(folder + "/sub/deeper"));
+    QVERIFY(QFileInfo(folder + "/sub").isDir());
     QCOMPARE(command.messages.calls.size(), std::size_t(1));
     QCOMPARE(command.messages.calls[0].text, kInUse);
     QCOMPARE(command.messages.calls[0].kind, MessageKind::Warning);
     QCOMPARE(command.messages.calls[0].buttons, MessageButtons::OK);
     QCOMPARE(command.messages.shown, QStringList{kInUse});
     QCOMPARE(command.refreshes, 1);
+    // The log names the file and the folders left, each with the reason.
+    QVERIFY2(command.Logged("  " + Native(held) + ": not shredded, it is in use by another program."),
+             qPrintable(command.log.join('\n')));
+    QVERIFY2(command.Logged("  " + Native(folder + "/sub") + ": folder not removed, it still holds held.bin."),
+             qPrintable(command.log.join('\n')));
+    QVERIFY(QFileInfo(folder).isDir());
   }
 
   // A folder whose files all wipe goes with its sub-folders. Its files are
-  // overwritten in place (a second name of one shows it); links inside are
-  // removed without touching what they lead to.
+  // overwritten in place (a second name of one shows it). A link inside is
+  // no file of the folder's: it and what it leads to stay, named in the
+  // log, and so do the folders that hold it.
   void folderWhoseFilesAllWipe() {
 #ifdef Q_OS_WIN
     QSKIP("Linux only: symbolic links and a second name of a file (QFile::link makes shortcuts on Windows)");
@@ -189,20 +202,39 @@ class ShredWindowTest : public QObject {
     Command command;
     ShredSelection(Paths({folder}), command.Hooks());
 
-    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(folder + "/data.bin"));
+    QVERIFY(!QFileInfo::exists(folder + "/x/y"));
+    QVERIFY(!QFileInfo::exists(folder + "/empty"));
+    QVERIFY(QFileInfo(folder + "/link-to-file").isSymLink());
+    QVERIFY(QFileInfo(folder + "/x/link-to-folder").isSymLink());
     QCOMPARE(ReadFile(outsideFile), Pattern(5000, 5));
     QCOMPARE(ReadFile(outsideFolder + "/kept.txt"), Pattern(5000, 6));
     const QByteArray wiped = ReadFile(secondName);
     QCOMPARE(wiped.size(), 70000);
     QVERIFY(wiped != Pattern(70000, 7));
     QVERIFY(!wiped.contains('\xFF'));  // the last pass never writes 255
-    QVERIFY(command.messages.calls.empty());
+    const QString log = command.log.join('\n');
+    QVERIFY2(command.Logged("  " + Native(folder + "/link-to-file") +
+                            ": is a symbolic link; skipped"),
+             qPrintable(log));
+    QVERIFY2(command.Logged("  " + Native(folder + "/x") + ": folder not removed, it still holds link-to-folder."),
+             qPrintable(log));
+    QCOMPARE(command.messages.shown, QStringList{"Check message log for errors."});
+
+    // Without the links the folder goes whole.
+    QVERIFY(QFile::remove(folder + "/link-to-file"));
+    QVERIFY(QFile::remove(folder + "/x/link-to-folder"));
+    Command again;
+    ShredSelection(Paths({folder}), again.Hooks());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(again.messages.calls.empty());
+    QVERIFY(again.log.isEmpty());
 #endif
   }
 
   // Cancel while the second of five files is wiped: the first is gone, the
   // one at work stays partly overwritten under its name, the others are
-  // untouched. The command's thread does not wait for the window, so on a
+  // untouched; the log and the closing summary name the one at work. The command's thread does not wait for the window, so on a
   // busy machine it may have passed to the next file when Cancel lands; the
   // checks follow the walk to wherever it stopped.
   void cancelInTheMiddle() {
@@ -233,12 +265,21 @@ class ShredWindowTest : public QObject {
     QCOMPARE(atWork.size(), size);
     if (walked == 3) QVERIFY(atWork != Pattern(size, 13));
     for (int i = 0; i < walked; ++i) QCOMPARE(ReadFile(files[i]), Pattern(size, char(10 + i)));
-    QVERIFY(command.messages.calls.empty());
+    QCOMPARE(command.messages.calls.size(), std::size_t(1));
+    const QString summary = command.messages.calls[0].text;
+    QVERIFY2(summary.startsWith(QStringLiteral("Shredding cancelled: %1 of 5 files shredded.").arg(4 - walked)),
+             qPrintable(summary));
+    // A Cancel that landed between two files leaves none partly overwritten.
+    if (atWork != Pattern(size, char(10 + walked))) {
+      const QString partly = Native(files[walked]) + ": partly overwritten, not deleted.";
+      QVERIFY2(command.Logged("  " + partly), qPrintable(command.log.join('\n')));
+      QVERIFY2(summary.contains("\n" + partly), qPrintable(summary));
+    }
     QCOMPARE(command.refreshes, 1);
   }
 
-  // With folders among the selection, a selected file's position counts the
-  // selected files only and never passes their total.
+  // With folders among the selection, the position counts every file the
+  // walk found, in the order it works on them, and never passes the total.
   void positionNeverPassesTheTotal() {
     QTemporaryDir dir;
     const QStringList selection{dir.filePath("f1"), dir.filePath("d1"), dir.filePath("f2"), dir.filePath("d2"),
@@ -253,8 +294,8 @@ class ShredWindowTest : public QObject {
     });
     Command command;
     ShredSelection(Paths(selection), command.Hooks());
-    QCOMPARE(positions, QStringList({"File: f3 = 1  of  3", "File: c = 1  of  1", "File: f2 = 2  of  3",
-                                     "File: a = 1  of  2", "File: b = 2  of  2", "File: f1 = 3  of  3"}));
+    QCOMPARE(positions, QStringList({"File: f3 = 1  of  6", "File: c = 2  of  6", "File: f2 = 3  of  6",
+                                     "File: a = 4  of  6", "File: b = 5  of  6", "File: f1 = 6  of  6"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
   }
 
@@ -281,7 +322,7 @@ class ShredWindowTest : public QObject {
           modal->close();
         },
         nullptr, [](QWidget* modal) { return modal->objectName() == "errorReport"; });
-    ShredSelection(Paths({file}), {messages, [] { throw std::runtime_error("The pane could not be read again."); }});
+    ShredSelection(Paths({file}), {messages, [] { throw std::runtime_error("The pane could not be read again."); }, {}});
     QCOMPARE(reported, QStringLiteral("The pane could not be read again."));
     QVERIFY(!window->isVisible());
     QVERIFY(!window->isRunning());

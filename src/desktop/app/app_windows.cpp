@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "desktop/common/error_report.h"
@@ -15,6 +16,12 @@
 #include "platform/qt/registry_store.h"
 
 namespace quillock {
+
+int toolkitArgumentCount(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--") == 0) return i;
+  return argc;
+}
 
 QStringList commandLinePaths(int argc, const char* const* argv) {
   QStringList paths;

@@ -15,9 +15,13 @@ class ProgramPasswordDialog;
 class SettingsDialog;
 class ShredWindow;
 
-// The paths given on the command line (what "Open with" passes), made
-// absolute against the working folder. Every argument after the program's
-// name is a path, whatever it looks like: no options are read.
+// Where the toolkit's part of the command line ends: at "--", after which
+// every argument is a path whatever it looks like, or at its end.
+int toolkitArgumentCount(int argc, const char* const* argv);
+
+// The paths among the arguments after the first (what "Open with" passes,
+// once the toolkit has taken its own options out), made absolute against
+// the working folder.
 QStringList commandLinePaths(int argc, const char* const* argv);
 
 class AppWindows {

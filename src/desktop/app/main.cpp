@@ -1,6 +1,6 @@
 // The program entry: the application object, the long-lived windows, and the
-// event loop until the main window closes. The arguments are paths to select
-// in the pane (what "Open with" passes); nothing else is read from them.
+// event loop until the main window closes. The arguments are the toolkit's
+// options and paths to select in the pane (what "Open with" passes).
 
 #include <QStyleFactory>
 
@@ -14,17 +14,20 @@ int main(int argc, char** argv) {
   // A file size limit makes a write fail with "File too large" for that
   // file instead of ending the program with its output half written.
   quillock::platform::IgnoreFileSizeLimitSignal();
-  // Only the program's own name reaches the application object, so the
-  // toolkit takes no options (-platform, -style, ...) out of the user's paths.
-  int programNameOnly = argc > 0 ? 1 : 0;
-  quillock::Application application(programNameOnly, argv);
+  // The toolkit takes its own options (-style, -stylesheet, -platform, ...)
+  // from the arguments before "--"; what it leaves, and everything after
+  // "--", are paths to select.
+  const int separator = quillock::toolkitArgumentCount(argc, argv);
+  int toolkitArgc = separator;
+  quillock::Application application(toolkitArgc, argv);
   QApplication::setApplicationName("Quillock");
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   quillock::icons::setUp();
 
   quillock::AppWindows windows;
   windows.mainWindow().show();
-  const QStringList paths = quillock::commandLinePaths(argc, argv);
+  QStringList paths = quillock::commandLinePaths(toolkitArgc, argv);
+  if (separator < argc) paths += quillock::commandLinePaths(argc - separator, argv + separator);
   if (!paths.isEmpty()) windows.mainWindow().selectItems(paths);
   return application.exec();
 }

@@ -20,6 +20,22 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
     layout->addWidget(button);
   }
   layout->addStretch(1);
+  connect(m_buttons, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+    if (!checked) return;
+    moveTabStop();
+    emit itemChosen(index);
+  });
+  moveTabStop();
+}
+
+// Tab enters the group on its checked item (the first when none is), never
+// on another choice that Space would then pick; the arrow keys move between
+// the items.
+void RadioGroup::moveTabStop() {
+  QAbstractButton* stop = m_buttons->checkedButton();
+  if (!stop && !m_buttons->buttons().isEmpty()) stop = m_buttons->buttons().first();
+  for (QAbstractButton* button : m_buttons->buttons())
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void RadioGroup::setItemToolTip(int index, const QString& text) {
@@ -40,6 +56,7 @@ void RadioGroup::setItemIndex(int index) {
   m_buttons->setExclusive(false);
   for (QAbstractButton* button : m_buttons->buttons()) button->setChecked(false);
   m_buttons->setExclusive(true);
+  moveTabStop();
 }
 
 }  // namespace quillock

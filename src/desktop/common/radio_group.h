@@ -25,7 +25,13 @@ class RadioGroup : public QGroupBox {
   // The item's own tooltip, which a screen reader also reads as its description.
   void setItemToolTip(int index, const QString& text);
 
+ signals:
+  // An item was chosen, by the person or by setItemIndex.
+  void itemChosen(int index);
+
  private:
+  void moveTabStop();
+
   QStringList m_items;
   QButtonGroup* m_buttons;
 };

@@ -195,8 +195,8 @@ void PasswordDialog::describeControls(QGroupBox* passwords) {
   m_passwordHint->setAccessibleDescription("What the password as typed will do");
 }
 
-void PasswordDialog::setJob(const QStringList& files, JobMode mode, const JobChoices& choices) {
-  m_files = files;
+void PasswordDialog::setJob(Selection selection, JobMode mode, const JobChoices& choices) {
+  m_selection = std::move(selection);
   m_mode = mode;
   m_choices = choices;
 }
@@ -255,7 +255,7 @@ void PasswordDialog::prepareToShow() {
   m_totalBar->setValue(0);
   m_fileBar->setValue(0);
   m_progressDetail->clear();
-  m_processed->setText(QString("Processed 0 of %1 files").arg(m_files.size()));
+  m_processed->setText(QString("Processed 0 of %1 files").arg(m_selection.files.size()));
   m_password->setFocus();
 }
 
@@ -306,9 +306,7 @@ void PasswordDialog::startJob() {
 
 JobRequest PasswordDialog::buildRequest() const {
   JobRequest request;
-  std::vector<std::filesystem::path> files;
-  for (const QString& path : m_files) files.emplace_back(path.toStdU16String());
-  request.FileList = Selection(files);
+  request.FileList = m_selection;
   request.PasswordText = m_password->text().toStdString();
   request.AlgorithmIndex = m_choices.algorithmIndex;
   request.SourceAction = m_choices.sourceAction;

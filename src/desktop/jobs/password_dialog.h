@@ -45,9 +45,10 @@ class PasswordDialog : public QDialog {
   explicit PasswordDialog(MessageBoxes& messages, QWidget* parent = nullptr);
   ~PasswordDialog() override;
 
-  // What the next showing works on, set before each showing.
-  void setJob(const QStringList& files, JobMode mode, const JobChoices& choices);
-  const QStringList& files() const { return m_files; }
+  // What the next showing works on, set before each showing: the files the
+  // walk of the selection found, each in its folder.
+  void setJob(Selection selection, JobMode mode, const JobChoices& choices);
+  const Selection& selection() const { return m_selection; }
   JobMode mode() const { return m_mode; }
 
   // The report of the last job: written by the job's thread, so read only
@@ -95,7 +96,7 @@ class PasswordDialog : public QDialog {
   void showFinished();
 
   MessageBoxes& m_messages;
-  QStringList m_files;
+  Selection m_selection;
   JobMode m_mode = JobMode::Encrypt;
   JobChoices m_choices;
   QString m_savedPassword;

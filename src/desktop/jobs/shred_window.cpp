@@ -101,7 +101,7 @@ void ShredWindow::describeControls() {
   describe(m_folder, {}, QStringLiteral("The folder being worked on"));
   describe(m_file, {}, QStringLiteral("The file being overwritten"));
   describe(m_position, {}, QStringLiteral("Position of the file among those to shred"));
-  describe(m_itemsBar, QStringLiteral("Selected items"), QStringLiteral("How many of the selected items are done"));
+  describe(m_itemsBar, QStringLiteral("Files"), QStringLiteral("Which of the files to shred is at work"));
   describe(m_passBar, QStringLiteral("Current pass"),
            QStringLiteral("How much of the current pass over the file is done"));
   describe(m_method, {}, QStringLiteral("The overwriting method and its pass"));
@@ -110,15 +110,18 @@ void ShredWindow::describeControls() {
            QStringLiteral("Stop shredding: the file at work stops after its current piece and keeps its name"));
 }
 
-void ShredWindow::beginRun(int itemCount) {
+void ShredWindow::beginRun() {
   m_cancelRequested = false;
   m_running = true;
   m_progressDetail->clear();
   m_meter.start();
-  m_itemsBar->setRange(0, std::max(itemCount, 1));
-  m_itemsBar->setValue(itemCount == 0 ? 0 : 1);
+  m_itemsBar->setRange(0, 1);
+  m_itemsBar->setValue(0);
   m_passBar->setValue(0);
   m_folder->setText(QStringLiteral("Folder: "));
+  m_file->setText(QStringLiteral("File: "));
+  m_position->clear();
+  m_method->clear();
   show();
 }
 
@@ -129,6 +132,7 @@ void ShredWindow::endRun() {
 
 void ShredWindow::follow(ShredRelay& relay) {
   constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+  connect(&relay, &ShredRelay::overallRangeSet, this, &ShredWindow::setOverallRange, queued);
   connect(&relay, &ShredRelay::overallMoved, this, &ShredWindow::showOverall, queued);
   connect(&relay, &ShredRelay::folderChanged, this, &ShredWindow::showFolder, queued);
   connect(&relay, &ShredRelay::fileChanged, this, &ShredWindow::showFile, queued);
@@ -158,6 +162,8 @@ void ShredWindow::closeEvent(QCloseEvent* event) {
   }
   QDialog::closeEvent(event);
 }
+
+void ShredWindow::setOverallRange(int fileCount) { m_itemsBar->setRange(0, std::max(fileCount, 1)); }
 
 void ShredWindow::showOverall(int position) { m_itemsBar->setValue(position); }
 

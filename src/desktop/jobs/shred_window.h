@@ -31,9 +31,10 @@ class ShredWindow : public QDialog {
   // Cancel was pressed during this run; asked from the loop's thread.
   bool cancelRequested() const { return m_cancelRequested.load(); }
 
-  // A Shred command begins over this many selected items: the window shows
-  // itself, modeless, with its bars at the start.
-  void beginRun(int itemCount);
+  // A Shred command begins: the window shows itself, modeless, with its
+  // bars at the start; the job sets the count of files once it has walked
+  // the selection.
+  void beginRun();
   // Shows, on the window's thread, what the command's loop reports.
   void follow(ShredRelay& relay);
   // The command has ended, however it ended: the window closes.
@@ -51,6 +52,7 @@ class ShredWindow : public QDialog {
   void describeControls();
   void requestCancel();
 
+  void setOverallRange(int fileCount);
   void showOverall(int position);
   void showFolder(const QString& text);
   void showFile(const QString& title, const QString& position);
@@ -63,7 +65,7 @@ class ShredWindow : public QDialog {
   QLabel* m_folder;
   QLabel* m_file;
   QLabel* m_position;
-  QProgressBar* m_itemsBar;  // over the selected items
+  QProgressBar* m_itemsBar;  // over the files of the selection
   QProgressBar* m_passBar;   // over the current pass of the current file
   QLabel* m_method;
   QLabel* m_progressDetail;  // percent of file and of all, speed, time left

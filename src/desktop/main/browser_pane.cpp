@@ -41,7 +41,10 @@ BrowserPane::BrowserPane(QWidget* parent) : QTreeView(parent), m_model(new Drive
   setModel(m_model);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  // A name is edited only when asked for (F2, or Rename on the context
+  // menu): a click on a selected item must not open an editor that the
+  // next thing typed, a password perhaps, would land in.
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
   setDragEnabled(true);
   setAcceptDrops(true);
   setDropIndicatorShown(true);
@@ -409,6 +412,18 @@ void BrowserPane::refresh() {
   m_placeTimer->start();
   holdPlace();
   emit drivesChanged();
+}
+
+void BrowserPane::abandonRename() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    return;
+  }
+  // The editor sits on another cell of the row.
+  for (int column = 0; column < m_model->columnCount(currentIndex().parent()); ++column)
+    if (QWidget* editor = indexWidget(currentIndex().siblingAtColumn(column)))
+      closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 }  // namespace quillock

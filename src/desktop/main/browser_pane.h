@@ -56,6 +56,9 @@ class BrowserPane : public QTreeView {
   // The open rule of a double-click: only a single selected file that
   // exists is opened with its application; a folder is only opened or shut.
   bool mayOpen(const QModelIndex& item) const;
+  // Closes a name's editor, if one is open, leaving the name as it was: a
+  // command started meanwhile works on the items as they are.
+  void abandonRename();
 
   // Shows a folder or file: expands the folders above it, selects it and
   // scrolls to it.

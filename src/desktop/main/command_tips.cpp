@@ -29,6 +29,7 @@ constexpr CommandTip kCommandTips[] = {
     {"gToolsItems2", "Open the selected file with the application it belongs to"},
     {"gToolsItems3", "Show the properties of the selected item"},
     {"pSettingsItems0", "Change the options and the program password"},
+    {"pHelpContents", "Show the help that comes with the program"},
     {"pHelpItems0", "Open the online help in the web browser"},
     {"pHelpItems1", "Open the web site's update page to see whether a newer version is out"},
     {"pHelpItems3", "Read about encryption on the web site"},

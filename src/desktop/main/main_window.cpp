@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -40,6 +39,7 @@
 #include "desktop/main/delete_selection.h"
 #include "desktop/main/drive_toolbar.h"
 #include "desktop/main/help_links.h"
+#include "desktop/main/help_viewer.h"
 #include "desktop/settings/program_password_dialog.h"
 #include "desktop/settings/settings_dialog.h"
 
@@ -61,11 +61,20 @@ std::vector<std::filesystem::path> toPaths(const QStringList& paths) {
   return result;
 }
 
+// The caption of the setting that lets Encrypt and Decrypt take a folder's files.
+QString wholeFoldersSetting() { return QStringLiteral("Enable encrypting entire directories"); }
+
 QString legacyFormatWarning() {
   return QStringLiteral(
       "A legacy format: the file carries the password's MD5 digest, from which the password "
       "can be recovered, and nothing detects a changed file. Use the recommended AES-256 GCM "
       "format for new files.");
+}
+
+QString recommendedFormatReason() {
+  return QStringLiteral(
+      "Recommended: the key is made from the password with Argon2id, which makes guessing slow, and every "
+      "piece of the file carries a tag, so a changed or damaged file is refused instead of decrypted.");
 }
 
 // The year the program was built, for the status bar's notice.
@@ -155,7 +164,10 @@ QAction* MainWindow::makeCommand(const char* name, const QString& caption, const
                                  std::function<void()> handler) {
   auto* command = new QAction(icon, caption, this);
   command->setObjectName(name);
-  connect(command, &QAction::triggered, this, reported(std::move(handler)));
+  connect(command, &QAction::triggered, this, reported([this, handler = std::move(handler)] {
+            m_pane->abandonRename();
+            handler();
+          }));
   return command;
 }
 
@@ -273,6 +285,7 @@ QWidget* MainWindow::buildGroupBar() {
                              [this] { showSelectedItemProperties(); });
   m_showSettings = makeCommand("pSettingsItems0", "Encryption Settings", icons::forCommand("settings"),
                                [this] { showSettings(); });
+  m_showHelp = makeCommand("pHelpContents", "Help Contents", icons::forCommand("help"), [this] { showHelp(); });
   m_onlineHelp =
       makeCommand("pHelpItems0", "Online Help", icons::forCommand("help"), [this] { openOnlineHelp(m_messages); });
   m_checkForUpdates = makeCommand("pHelpItems1", "Check for updates", icons::forCommand("update"),
@@ -285,7 +298,7 @@ QWidget* MainWindow::buildGroupBar() {
   addGroup("pEncrypt", "Encryption", {m_encrypt, m_decrypt});
   addGroup("gTools", "Tools", {m_delete, m_shred, m_launch, m_properties});
   addGroup("pSettings", "Settings", {m_showSettings});
-  addGroup("pHelp", "Help", {m_onlineHelp, m_checkForUpdates, m_learnMore, m_showAbout});
+  addGroup("pHelp", "Help", {m_showHelp, m_onlineHelp, m_checkForUpdates, m_learnMore, m_showAbout});
   groups->setCurrentIndex(0);
   // As wide as the longest item needs with the desktop's font.
   int widest = kGroupBarWidth;
@@ -356,14 +369,26 @@ QScrollArea* MainWindow::buildRightPanel() {
   m_algorithms = new RadioGroup("cmbAlgorithm", " Algorithm ", captions, m_choices);
   for (int index = 0; index < m_algorithms->count(); ++index)
     if (IsLegacyIndex(index)) m_algorithms->setItemToolTip(index, legacyFormatWarning());
+  m_algorithms->setItemToolTip(kAuthenticatedIndex, recommendedFormatReason());
+  // While a legacy row is chosen its warning stays in sight under the list.
+  m_legacyWarning = new QLabel(legacyFormatWarning(), m_choices);
+  m_legacyWarning->setObjectName("labLegacyWarning");
+  m_legacyWarning->setWordWrap(true);
+  m_legacyWarning->setTextFormat(Qt::PlainText);
+  m_legacyWarning->setStyleSheet("QLabel { color: palette(highlighted-text); background: #a33; padding: 3px; }");
+  m_legacyWarning->setAccessibleName("Legacy format warning");
+  connect(m_algorithms, &RadioGroup::itemChosen, m_legacyWarning,
+          [this](int index) { m_legacyWarning->setVisible(IsLegacyIndex(index)); });
   // Without a stored choice new files get the authenticated format.
   m_algorithms->setItemIndex(kAuthenticatedIndex);
+  m_legacyWarning->setVisible(false);
   m_sourceActions = new RadioGroup("rdSource", " Source File Action ", {"Leave", "Delete", "Shred"}, m_choices);
   m_sourceActions->setItemIndex(int(SourceFileAction::Delete));
   m_sourceActions->setItemToolTip(0, "Keep the source file beside the result");
   m_sourceActions->setItemToolTip(1, "Delete the source file once the result is written");
   m_sourceActions->setItemToolTip(2, shredLimitsText());
   layout->addWidget(m_algorithms);
+  layout->addWidget(m_legacyWarning);
   layout->addWidget(m_sourceActions);
   layout->addStretch(1);
   scroller->setWidget(m_choices);
@@ -419,7 +444,8 @@ void MainWindow::buildMenu() {
   QMenu* settings = addMenu("Settings1", "&Settings");
   share(settings, m_showSettings, "Encryption &Settings");
   QMenu* help = addMenu("Help1", "&Help");
-  share(help, m_onlineHelp, "Online &Help", QKeySequence(Qt::Key_F1));
+  share(help, m_showHelp, "Help &Contents", QKeySequence(Qt::Key_F1));
+  share(help, m_onlineHelp, "Online &Help");
   share(help, m_checkForUpdates, "Check for &updates");
   share(help, m_learnMore, "&Learn more...");
   share(help, m_showAbout, "&About");
@@ -453,6 +479,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Esc anywhere in the window closes it, even while a control has the focus;
 // a click anywhere on the status bar opens the web site.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && isCommandShortcut(watched, static_cast<QKeyEvent*>(event)))
+    return true;  // left unaccepted, so the command's shortcut takes the key
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -467,6 +495,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       runReported([this] { openWebSite(m_messages); });
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// A name's editor in the pane would take keys such as Ctrl+E and Ctrl+D
+// for itself; the commands' shortcuts reach their commands all the same.
+bool MainWindow::isCommandShortcut(QObject* watched, const QKeyEvent* key) const {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !m_pane->isAncestorOf(widget)) return false;
+  // Plain keys (Delete among them) belong to the editor.
+  const bool functionKey = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+  if (!(key->modifiers() & Qt::ControlModifier) && !functionKey) return false;
+  const QKeySequence pressed(key->keyCombination());
+  for (const QAction* command : findChildren<QAction*>())
+    if (command->isEnabled() && command->shortcut() == pressed) return true;
+  return false;
 }
 
 // Files dropped anywhere on the window outside the pane's folders become the
@@ -492,6 +534,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::selectItems(const QStringList& paths) {
+  QStringList missing;
+  for (const QString& path : paths)
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) missing << QDir::toNativeSeparators(path);
+  if (!missing.isEmpty()) m_statusBar->showMessage("Not found: " + missing.join(", "));
   if (m_pane->selectPaths(paths)) m_pane->setFocus();
 }
 
@@ -517,20 +563,16 @@ void MainWindow::updateHistoryCommands() {
 
 // --- Encrypt and Decrypt -----------------------------------------------------
 
-QStringList MainWindow::collectJobFiles() const {
-  QStringList files;
+// The files the Encrypt and Decrypt commands work on: the selection walked
+// from its last item to its first, a folder's files taken only when whole
+// folders are on in the settings.
+Selection MainWindow::walkSelection() const {
   const QStringList selection = m_pane->selectedPaths();
-  const bool wholeFolders = m_settings.options().encDirs;
-  for (auto path = selection.crbegin(); path != selection.crend(); ++path) {
-    if (!isDirectoryPath(*path)) {
-      files.append(*path);
-      continue;
-    }
-    if (!wholeFolders) continue;
-    QDirIterator search(*path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (search.hasNext()) files.append(search.next());
-  }
-  return files;
+  const std::vector<std::filesystem::path> lastToFirst = toPaths(QStringList(selection.crbegin(), selection.crend()));
+  return ExpandSelection(lastToFirst, {.walkFolders = m_settings.options().encDirs,
+                                      .purpose = WalkFor::Job,
+                                      .folderHint = " (turn on \"" + wholeFoldersSetting().toStdString() +
+                                                    "\" in Encryption Settings to include the files inside it)"});
 }
 
 // What the dialog works with besides the files: the two choices here, read
@@ -542,15 +584,29 @@ JobChoices MainWindow::jobChoices() const {
 }
 
 void MainWindow::runJobCommand(JobMode mode) {
-  const QStringList files = collectJobFiles();
-  if (files.isEmpty()) {
-    m_messages.showMessage(
-        mode == JobMode::Decrypt ? "No files selected to decrypt." : "No files selected to encrypt.",
-        MessageKind::Information, MessageButtons::OK);
+  Selection selection = walkSelection();
+  if (selection.files.empty()) {
+    // What the walk could not take is named all the same.
+    for (const FileProblem& problem : selection.problems)
+      addLogLine("  " + QString::fromStdString(problem.Text), LogPicture::Warning);
+    m_messages.showMessage(nothingToDoText(mode), MessageKind::Information, MessageButtons::OK);
     return;
   }
-  m_passwordDialog.setJob(files, mode, jobChoices());
+  m_passwordDialog.setJob(std::move(selection), mode, jobChoices());
   m_passwordDialog.exec();
+}
+
+// "No files selected to ...", and with a folder among the selection while
+// whole folders are off, what to do about it.
+QString MainWindow::nothingToDoText(JobMode mode) const {
+  const bool decrypt = mode == JobMode::Decrypt;
+  QString text = decrypt ? "No files selected to decrypt." : "No files selected to encrypt.";
+  const QStringList chosen = m_pane->selectedPaths();
+  const bool folderChosen = std::any_of(chosen.begin(), chosen.end(), isDirectoryPath);
+  if (folderChosen && !m_settings.options().encDirs)
+    text += QString("\nTo %1 the files inside a folder, turn on \"%2\" in Encryption Settings.")
+                .arg(decrypt ? "decrypt" : "encrypt", wholeFoldersSetting());
+  return text;
 }
 
 void MainWindow::encryptSelection() { runJobCommand(JobMode::Encrypt); }
@@ -558,13 +614,17 @@ void MainWindow::decryptSelection() { runJobCommand(JobMode::Decrypt); }
 
 // --- Tools -------------------------------------------------------------------
 
+RemovalHooks MainWindow::removalHooks() {
+  return {m_messages, [this] { refreshPane(); },
+          [this](const QString& text, int picture) { addLogLine(text, LogPicture(picture)); }};
+}
+
 void MainWindow::deleteSelectedItems() {
-  confirmAndDeleteSelection(this, toPaths(m_pane->selectedPaths()), m_messages);
+  confirmAndDeleteSelection(this, toPaths(m_pane->selectedPaths()), removalHooks());
 }
 
 void MainWindow::shredSelectedItems() {
-  confirmAndShredSelection(m_shredWindow, toPaths(m_pane->selectedPaths()),
-                           {m_messages, [this] { refreshPane(); }});
+  confirmAndShredSelection(m_shredWindow, toPaths(m_pane->selectedPaths()), removalHooks());
 }
 
 void MainWindow::launchSelectedFile() { shellOpen(withoutTrailingSeparator(m_pane->firstSelectedPath())); }
@@ -575,6 +635,14 @@ void MainWindow::showSelectedItemProperties() {
 }
 
 void MainWindow::showSettings() { m_settings.exec(); }
+
+// The shipped help, in a window of its own beside the main window.
+void MainWindow::showHelp() {
+  if (!m_helpViewer) m_helpViewer = new HelpViewer(m_messages, this);
+  m_helpViewer->show();
+  m_helpViewer->raise();
+  m_helpViewer->activateWindow();
+}
 
 // --- Browsing ------------------------------------------------------------------
 

@@ -12,9 +12,11 @@
 #include <functional>
 
 #include "desktop/jobs/password_dialog.h"
+#include "desktop/jobs/shred_selection.h"
 #include "desktop/settings/form_store.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QStatusBar;
@@ -23,6 +25,7 @@ class QTreeWidget;
 namespace quillock {
 
 class BrowserPane;
+class HelpViewer;
 class MessageBoxes;
 class ProgramPasswordDialog;
 class RadioGroup;
@@ -47,13 +50,15 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   // Makes the items the selection to act on (files dropped on the window,
-  // paths given on the command line).
+  // paths given on the command line); the status bar names a path that
+  // does not exist.
   void selectItems(const QStringList& paths);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool isCommandShortcut(QObject* watched, const QKeyEvent* key) const;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -75,14 +80,16 @@ class MainWindow : public QMainWindow {
   void encryptSelection();
   void decryptSelection();
   void runJobCommand(JobMode mode);
-  // The paths the Encrypt and Decrypt commands hand to the password dialog.
-  QStringList collectJobFiles() const;
+  Selection walkSelection() const;
+  QString nothingToDoText(JobMode mode) const;
   JobChoices jobChoices() const;
+  RemovalHooks removalHooks();
   void deleteSelectedItems();
   void shredSelectedItems();
   void launchSelectedFile();
   void showSelectedItemProperties();
   void showSettings();
+  void showHelp();
   void goBack();
   void goForward();
   void refreshPane();
@@ -112,16 +119,19 @@ class MainWindow : public QMainWindow {
   QAction* m_launch;
   QAction* m_properties;
   QAction* m_showSettings;
+  QAction* m_showHelp;
   QAction* m_onlineHelp;
   QAction* m_checkForUpdates;
   QAction* m_learnMore;
   QAction* m_showAbout;
 
+  HelpViewer* m_helpViewer = nullptr;  // made on first use
   BrowserPane* m_pane;
   QTreeWidget* m_log;
   QList<QIcon> m_logPictures;  // 0 information, 1 warning
   QWidget* m_choices;  // the two lists, in a scroll area of their own
   RadioGroup* m_algorithms;
+  QLabel* m_legacyWarning;  // shown while a legacy row is chosen
   RadioGroup* m_sourceActions;
   QStatusBar* m_statusBar;
   QList<QLabel*> m_statusPanels;
