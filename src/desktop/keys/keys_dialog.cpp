@@ -120,6 +120,7 @@ QWidget* KeysDialog::buildAddressBook() {
   m_book->setAccessibleName(QStringLiteral("Address book"));
   m_book->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Recipient")});
   m_book->setRootIsDecorated(false);
+  m_book->header()->setAccessibleName(QStringLiteral("Address book columns"));
   m_book->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
   m_book->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   connect(m_book, &QTreeWidget::itemChanged, this,
