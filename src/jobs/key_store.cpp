@@ -63,7 +63,8 @@ bool ReadWhole(const fs::path& path, std::string& text) {
   auto file = platform::File::Open(path, platform::Access::Read, platform::Share::Read,
                                    platform::Disposition::OpenExisting, error);
   if (!file) {
-    if (error == std::errc::no_such_file_or_directory) return false;
+    std::error_code ignored;
+    if (error == std::errc::no_such_file_or_directory || !fs::exists(path, ignored)) return false;
     throw KeyStoreError("cannot read " + path.filename().string() + ": " + SystemReason(error));
   }
   SecretSink sink(text);
