@@ -13,6 +13,11 @@
 #include "desktop/common/link_label.h"
 #include "desktop/common/message_dialog.h"
 #include "desktop/common/properties_dialog.h"
+#ifdef QUILLOCK_KEYS
+#include "desktop/keys/keys_dialog.h"
+#include "desktop/keys/passphrase_prompt.h"
+#include "keys_test_support.h"
+#endif
 #include "desktop/main/about_dialog.h"
 #include "desktop/settings/program_password_dialog.h"
 #include "desktop/settings/settings_dialog.h"
@@ -65,6 +70,12 @@ class AccessibilityTest : public QObject {
         << std::function<QDialog*()>([this] { return new quillock::ProgramPasswordDialog(*settings_); });
     QTest::newRow("message box") << std::function<QDialog*()>([] { return new quillock::MessageDialog; });
     QTest::newRow("about box") << std::function<QDialog*()>([this] { return new quillock::AboutDialog(*messages_); });
+#ifdef QUILLOCK_KEYS
+    QTest::newRow("keys") << std::function<QDialog*()>([this] {
+      return new quillock::KeysDialog(keys_test::KeptKeyAndBook(files_.filePath("keys")), *messages_);
+    });
+    QTest::newRow("passphrase") << std::function<QDialog*()>([] { return new quillock::PassphrasePrompt; });
+#endif
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("report.txt");
       windows_test::WriteFile(file, "r");

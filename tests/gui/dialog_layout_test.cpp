@@ -16,6 +16,11 @@
 #include "desktop/app/app_windows.h"
 #include "desktop/common/message_dialog.h"
 #include "desktop/common/properties_dialog.h"
+#ifdef QUILLOCK_KEYS
+#include "desktop/keys/keys_dialog.h"
+#include "desktop/keys/passphrase_prompt.h"
+#include "keys_test_support.h"
+#endif
 #include "desktop/main/about_dialog.h"
 #include "desktop/main/main_window.h"
 #include "desktop/settings/program_password_dialog.h"
@@ -92,6 +97,12 @@ class DialogLayoutTest : public QObject {
     QTest::newRow("program password")
         << std::function<QDialog*()>([this] { return new quillock::ProgramPasswordDialog(*settings_); });
     QTest::newRow("about box") << std::function<QDialog*()>([this] { return new quillock::AboutDialog(*messages_); });
+#ifdef QUILLOCK_KEYS
+    QTest::newRow("keys") << std::function<QDialog*()>([this] {
+      return new quillock::KeysDialog(keys_test::KeptKeyAndBook(files_.filePath("keys")), *messages_);
+    });
+    QTest::newRow("passphrase") << std::function<QDialog*()>([] { return new quillock::PassphrasePrompt; });
+#endif
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("a report with a long name.txt");
       windows_test::WriteFile(file, "r");

@@ -9,6 +9,9 @@
 #include "desktop/common/error_report.h"
 #include "desktop/common/message_dialog.h"
 #include "desktop/jobs/password_dialog.h"
+#ifdef QUILLOCK_KEYS
+#include "desktop/keys/keys_dialog.h"
+#endif
 #include "desktop/jobs/shred_window.h"
 #include "desktop/main/main_window.h"
 #include "desktop/settings/program_password_dialog.h"
@@ -56,6 +59,22 @@ AppWindows::AppWindows() {
   m_programPassword = adopt(std::move(programPassword));
   m_shred = adopt(std::move(shred));
   m_password = adopt(std::move(password));
+  openKeysOnRequest();
+}
+
+// The keys live beside the settings. A build without the age layer has no
+// Keys dialog and says so.
+void AppWindows::openKeysOnRequest() {
+#ifdef QUILLOCK_KEYS
+  const QString folder = QFileInfo(platform::RegistryFilePath()).absolutePath();
+  m_keys = adopt(std::make_unique<KeysDialog>(QFile::encodeName(folder).toStdString(), *m_messageBox));
+  QObject::connect(m_main.get(), &MainWindow::keysRequested, m_keys, [this] { runReported([this] { m_keys->exec(); }); });
+#else
+  QObject::connect(m_main.get(), &MainWindow::keysRequested, m_main.get(), [this] {
+    m_messageBox->showMessage(QStringLiteral("This build has no age files, and so no keys."), MessageKind::Information,
+                              MessageButtons::OK);
+  });
+#endif
 }
 
 // The dialogs go with the main window.

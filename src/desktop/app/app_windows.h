@@ -8,6 +8,7 @@
 
 namespace quillock {
 
+class KeysDialog;
 class MainWindow;
 class MessageDialog;
 class PasswordDialog;
@@ -41,12 +42,16 @@ class AppWindows {
   SettingsDialog& settingsDialog() { return *m_settings; }
   ProgramPasswordDialog& programPasswordDialog() { return *m_programPassword; }
   MessageDialog& messageBox() { return *m_messageBox; }
+#ifdef QUILLOCK_KEYS
+  KeysDialog& keysDialog() { return *m_keys; }
+#endif
 
  private:
   // The dialog becomes a child window of the main window: placed over it,
   // kept above it, and deleted with it.
   template <class Dialog>
   Dialog* adopt(std::unique_ptr<Dialog> dialog);
+  void openKeysOnRequest();
 
   std::unique_ptr<MainWindow> m_main;
   MessageDialog* m_messageBox = nullptr;
@@ -54,6 +59,9 @@ class AppWindows {
   ProgramPasswordDialog* m_programPassword = nullptr;
   ShredWindow* m_shred = nullptr;
   PasswordDialog* m_password = nullptr;
+#ifdef QUILLOCK_KEYS
+  KeysDialog* m_keys = nullptr;
+#endif
 };
 
 }  // namespace quillock

@@ -441,6 +441,9 @@ void MainWindow::buildMenu() {
   share(tools, m_shred, "&Shred File");
   share(tools, m_launch, "&Launch File");
   share(tools, m_properties, "Object &Properties");
+  tools->addSeparator();
+  QAction* keys = tools->addAction(icons::forCommand("encrypt"), QStringLiteral("&Keys..."), this, &MainWindow::keysRequested);
+  keys->setObjectName("Keys1");
   QMenu* settings = addMenu("Settings1", "&Settings");
   share(settings, m_showSettings, "Encryption &Settings");
   QMenu* help = addMenu("Help1", "&Help");

@@ -54,6 +54,10 @@ class MainWindow : public QMainWindow {
   // does not exist.
   void selectItems(const QStringList& paths);
 
+ signals:
+  // Tools, "Keys...": the application object, which owns the Keys dialog, opens it.
+  void keysRequested();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
