@@ -57,7 +57,7 @@ int Open(const QStringList& files, bool decrypt) {
 struct RunResult {
   QString title, gbTitle, labAlg, processedAtShow;
   bool confirmShown = false;
-  QString processed, current;
+  QString processed, current, detail;
   int totalValue = -1, totalMax = -1, currentValue = -1, currentMax = -1;
   bool okShown = false, encryptShown = true, cancelShown = true;
   QStringList messages;  // texts of message boxes met during the run
@@ -93,6 +93,7 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
     QTest::mouseClick(Button("btnEncrypt"), Qt::LeftButton);
     result.processed = Label("labProcessed")->text();
     result.current = Label("labCurrent")->text();
+    result.detail = Label("labProgressDetail")->text();
     result.totalValue = Bar("pgTotal")->value();
     result.totalMax = Bar("pgTotal")->maximum();
     result.currentValue = Bar("pgCurrent")->value();
@@ -482,6 +483,48 @@ class PassDialogTest : public QObject {
     QStringList names;
     for (const QString& file : files) names << QFileInfo(file).fileName();
     QCOMPARE(EntriesOf(folder.path()), names);
+  }
+
+  // Cancel in the middle of a one-file job: the bars stay where it stopped,
+  // the text says that nothing was done, and no speed is claimed.
+  void aCancelledJobShowsWhereItStopped() {
+    const QString file = Path("cancelled.bin");
+    WriteFile(file, Pattern(16 << 20, 7));
+    choices.sourceAction = SourceFileAction::Leave;
+    ChooseAlgorithm(12);
+    bool pressed = false;
+    JobProbe probe([&] {
+      if (pressed || !Label("labCurrent")->text().startsWith("Encrypting: ") || Bar("pgCurrent")->value() <= 0)
+        return;
+      pressed = true;
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+    });
+    const RunResult run = RunDialog({file}, false, "stop", "stop");
+    QFile::remove(file);
+    QVERIFY(pressed);
+    QVERIFY(PassDialog().lastReport().Cancelled);
+    QCOMPARE(run.processed, QString("Cancelled: 0 of 1 files done"));
+    QVERIFY2(run.totalValue < run.totalMax, qPrintable(QString::number(run.totalValue)));
+    QVERIFY2(run.currentValue < run.currentMax, qPrintable(QString::number(run.currentValue)));
+    QVERIFY2(run.detail.contains("stopped after") && !run.detail.contains("MB/s") &&
+                 !run.detail.contains("100% of all"),
+             qPrintable(run.detail));
+  }
+
+  // A wrong password for every file: the job goes through them all and
+  // decrypts none, and the end says so instead of "Processed 5 of 5".
+  void aJobThatDidNothingSaysSo() {
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+      files << Path(QString("wrong%1.txt").arg(i));
+      WriteFile(files.last(), Pattern(40000, i));
+    }
+    RunDialog(files, false, "right", "right");
+    const RunResult run = RunDialog(files, true, "wrong", {}, 1);
+    QCOMPARE(run.messages, QStringList{"Check message log for errors."});
+    QCOMPARE(run.processed, QString("0 of 5 files decrypted"));
+    QVERIFY2(!run.detail.contains("100%") && !run.detail.contains("MB/s"), qPrintable(run.detail));
+    for (const QString& file : files) QVERIFY(ReadFile(file).startsWith("##$"));
   }
 
   // A large file: the window's events run while it is encrypted and both

@@ -298,7 +298,7 @@ void PasswordDialog::startJob() {
   // A job that failed before it started (an unknown algorithm) never said
   // it finished; the dialog still ends in the finished state.
   if (!m_okButton->isVisibleTo(this)) showFinished();
-  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, m_report.Cancelled));
+  showOutcome();
   emit jobRunningChanged(false);
   if (!request.PasswordText.empty()) SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (failure) std::rethrow_exception(failure);
@@ -421,6 +421,23 @@ void PasswordDialog::showFinished() {
   m_startButton->setDefault(false);
   m_okButton->setDefault(true);
   m_okButton->setFocus();
+}
+
+// What stays shown once the job has ended says what was really done: the
+// job's own "Processed k of m files" only when every file was.
+void PasswordDialog::showOutcome() {
+  const qsizetype count = m_files.size();
+  const auto done = qsizetype(m_report.FilesDone);
+  ProgressMeter::End end = ProgressMeter::End::Complete;
+  if (m_report.Cancelled) {
+    end = ProgressMeter::End::Stopped;
+    m_processed->setText(QString("Cancelled: %1 of %2 files done").arg(done).arg(count));
+  } else if (done < count) {
+    end = ProgressMeter::End::Incomplete;
+    const char* verb = m_mode == JobMode::Encrypt ? "encrypted" : "decrypted";
+    m_processed->setText(QString("%1 of %2 files %3").arg(done).arg(count).arg(verb));
+  }
+  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, end));
 }
 
 // A bar holds int positions; past 2 GiB both the range and the positions

@@ -93,6 +93,7 @@ class PasswordDialog : public QDialog {
   void showStarted();
   void showProgress(const ProgressAmounts& amounts);
   void showFinished();
+  void showOutcome();
 
   MessageBoxes& m_messages;
   QStringList m_files;
