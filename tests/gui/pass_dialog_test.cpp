@@ -527,6 +527,59 @@ class PassDialogTest : public QObject {
     for (const QString& file : files) QVERIFY(ReadFile(file).startsWith("##$"));
   }
 
+  // The settings' limit on key derivation reaches the decryption: a
+  // container asking for more is named with the limit and left alone; under
+  // the usual limit it opens.
+  void theDerivationLimitReachesTheJob() {
+    const QString file = Path("limited.txt");
+    const QByteArray plain = Pattern(5000, 4);
+    WriteFile(file, plain);
+    ChooseAlgorithm(kAuthenticatedIndex);
+    choices.options.keyStrength = KeyStrength::Interactive;  // 64 MiB, 2 passes
+    RunDialog({file}, false, "limit", "limit");
+    const QByteArray container = ReadFile(file);
+
+    choices.options.kdfLimitMemoryMiB = 32;
+    const int logBefore = LogLines().size();
+    const RunResult refused = RunDialog({file}, true, "limit", {}, 1);
+    QCOMPARE(refused.messages, QStringList{"Check message log for errors."});
+    const QStringList lines = LogLines().mid(logBefore);
+    QVERIFY2(lines.join('\n').contains("limited.txt: not decrypted, its key derivation asks for 64 MiB and 2 "
+                                       "passes, more than the limit of 32 MiB and 8 passes"),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(ReadFile(file), container);
+
+    choices.options.kdfLimitMemoryMiB = ProgramOptions{}.kdfLimitMemoryMiB;
+    RunDialog({file}, true, "limit", {});
+    QCOMPARE(ReadFile(file), plain);
+  }
+
+  // Cancel while a file's key is derived ends the job there: nothing of
+  // the file was read, it is untouched, and the file bar never moved.
+  void cancelEndsAKeyDerivation() {
+    const QString file = Path("deriving.txt");
+    WriteFile(file, Pattern(300000, 6));
+    ChooseAlgorithm(kAuthenticatedIndex);
+    choices.options.keyStrength = KeyStrength::Moderate;
+    RunDialog({file}, false, "derive", "derive");
+    const QByteArray container = ReadFile(file);
+
+    bool pressed = false;
+    int fileBarAtEnd = -1;
+    JobProbe probe([&] {
+      if (pressed || !Label("labCurrent")->text().startsWith("Decrypting: ")) return;
+      pressed = true;
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+    });
+    const RunResult run = RunDialog({file}, true, "derive", {});
+    fileBarAtEnd = run.currentValue;
+    QVERIFY(pressed);
+    QVERIFY(PassDialog().lastReport().Cancelled);
+    QCOMPARE(PassDialog().lastReport().FilesDone, std::size_t(0));
+    QCOMPARE(fileBarAtEnd, 0);
+    QCOMPARE(ReadFile(file), container);
+  }
+
   // A large file: the window's events run while it is encrypted and both
   // bars move, the "Total files" bar by bytes too.
   void theWindowStaysAliveDuringALargeFile() {

@@ -3,8 +3,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -163,6 +165,41 @@ class SettingsDialogTest : public QObject {
                                                     QStringLiteral("KeyStrength"), QStringLiteral("7"));
     f.Recreate();
     QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 1);
+  }
+
+  // The decryption limit on key derivation sits beside the options: twice
+  // the sensitive strength until changed, within its range, explained where
+  // it is set, kept under "KdfLimitMemoryMiB" and "KdfLimitPasses", put back
+  // by Cancel, and a stored figure out of range keeps the one in force.
+  void kdfLimitIsKeptBesideTheOptions() {
+    Fixture f;
+    auto* memory = PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitMemory");
+    auto* passes = PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitPasses");
+    QCOMPARE(f.dialog->options().kdfLimit(), quillock::aead::DefaultKdfLimit());
+    QCOMPARE((QList<int>{memory->value(), memory->minimum(), memory->maximum()}), (QList<int>{2048, 8, 4096}));
+    QCOMPARE((QList<int>{passes->value(), passes->minimum(), passes->maximum()}), (QList<int>{8, 1, 64}));
+    const QString help = PartOf<QLabel>(f.dialog.get(), "labKdfLimitHelp")->text();
+    QVERIFY2(help.contains("8 to 4096 MiB") && help.contains("2 GiB and 8 passes") && help.contains("trust"),
+             qPrintable(help));
+
+    f.Show();
+    memory->setValue(4096);
+    passes->setValue(16);
+    Button(*f.dialog, "btnOK")->click();
+    QCOMPARE(f.dialog->options().kdfLimit(), *quillock::aead::KdfLimitFrom(4096, 16));
+    QCOMPARE(StoredOptions({"KdfLimitMemoryMiB", "KdfLimitPasses"}), (QStringList{"4096", "16"}));
+    f.Recreate();
+    QCOMPARE(f.dialog->options().kdfLimit(), *quillock::aead::KdfLimitFrom(4096, 16));
+
+    f.Show();
+    PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitPasses")->setValue(2);
+    Button(*f.dialog, "btnCancel")->click();
+    QCOMPARE(f.dialog->options().kdfLimitPasses, 16u);
+
+    quillock::platform::RegistryStore().WriteString(QStringLiteral("Software\\settings_dialog_test\\Settings"),
+                                                    QStringLiteral("KdfLimitPasses"), QStringLiteral("65"));
+    f.Recreate();
+    QCOMPARE(f.dialog->options().kdfLimitPasses, 8u);
   }
 
   void showStartsOnMainWithEditsFollowingTheOption() {

@@ -315,6 +315,7 @@ JobRequest PasswordDialog::buildRequest() const {
   request.KeepDate = m_choices.options.keepDate;
   request.MarkHidden = m_choices.options.markHidden;
   request.Strength = m_choices.options.keyStrength;
+  request.MaxKdfCost = m_choices.options.kdfLimit();
   return request;
 }
 

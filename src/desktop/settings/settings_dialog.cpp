@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,6 +59,14 @@ QComboBox* newKeyStrengthList() {
   return list;
 }
 
+QSpinBox* newFigureBox(const char* name, std::uint32_t minimum, std::uint32_t maximum, const QString& suffix) {
+  auto* box = new QSpinBox;
+  box->setObjectName(QLatin1String(name));
+  box->setRange(int(minimum), int(maximum));
+  box->setSuffix(suffix);
+  return box;
+}
+
 }  // namespace
 
 SettingsDialog::SettingsDialog(MessageBoxes& messages, QWidget* parent)
@@ -103,6 +112,7 @@ void SettingsDialog::buildControls() {
   strengthRow->addWidget(keyStrengthLabel);
   strengthRow->addWidget(m_keyStrength, 1);
   mainPage->addLayout(strengthRow);
+  mainPage->addLayout(buildKdfLimitRows());
   mainPage->addStretch(1);
 
   auto* passwordsPage = new QWidget;
@@ -151,6 +161,48 @@ void SettingsDialog::buildControls() {
   connect(m_pages, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
+// The limit on what a container's header may ask of a decryption, with what
+// it is for: the header is not secret, so anyone can make it ask for more.
+QLayout* SettingsDialog::buildKdfLimitRows() {
+  m_kdfLimitMemory = newFigureBox("spnKdfLimitMemory", aead::kMinLimitMemoryMiB, aead::kMaxLimitMemoryMiB,
+                                  QStringLiteral(" MiB"));
+  m_kdfLimitPasses = newFigureBox("spnKdfLimitPasses", aead::kMinLimitPasses, aead::kMaxLimitPasses,
+                                  QStringLiteral(" passes"));
+  m_kdfLimitMemory->setSingleStep(64);
+  const ProgramOptions defaults;
+  m_kdfLimitMemory->setValue(int(defaults.kdfLimitMemoryMiB));
+  m_kdfLimitPasses->setValue(int(defaults.kdfLimitPasses));
+  auto* label = new QLabel(QStringLiteral("&Decryption limit"));
+  label->setObjectName(QStringLiteral("labKdfLimit"));
+  label->setBuddy(m_kdfLimitMemory);
+  const aead::KdfLimit standard = aead::DefaultKdfLimit();
+  auto* explanation = new QLabel(
+      QStringLiteral("The most memory and passes a file's key derivation may ask for when it is decrypted "
+                     "(%1 to %2 MiB, %3 to %4 passes; normally %5). Anyone can edit a file to ask for more, "
+                     "so that every wrong password costs minutes: such a file is skipped and named. Raise "
+                     "the limit only for a file you trust.")
+          .arg(aead::kMinLimitMemoryMiB)
+          .arg(aead::kMaxLimitMemoryMiB)
+          .arg(aead::kMinLimitPasses)
+          .arg(aead::kMaxLimitPasses)
+          .arg(QString::fromStdString(aead::CostText(standard.memoryKiB, standard.passes))));
+  explanation->setObjectName(QStringLiteral("labKdfLimitHelp"));
+  explanation->setWordWrap(true);
+  m_kdfLimitMemory->setAccessibleName(QStringLiteral("Decryption limit, memory"));
+  m_kdfLimitPasses->setAccessibleName(QStringLiteral("Decryption limit, passes"));
+  m_kdfLimitMemory->setAccessibleDescription(explanation->text());
+  m_kdfLimitPasses->setAccessibleDescription(explanation->text());
+
+  auto* rows = new QGridLayout;
+  rows->addWidget(label, 0, 0);
+  rows->addWidget(m_kdfLimitMemory, 0, 1);
+  rows->addWidget(m_kdfLimitPasses, 0, 2);
+  rows->addWidget(explanation, 1, 0, 1, 3);
+  rows->setColumnStretch(1, 1);
+  rows->setColumnStretch(2, 1);
+  return rows;
+}
+
 ProgramOptions SettingsDialog::options() const {
   ProgramOptions options;
   options.keepDate = m_keepDate->isChecked();
@@ -160,6 +212,8 @@ ProgramOptions SettingsDialog::options() const {
   options.clearPasswords = m_clearPasswords->isChecked();
   options.askForPassword = m_askForPassword->isChecked();
   options.keyStrength = keyStrengthAt(m_keyStrength->currentIndex());
+  options.kdfLimitMemoryMiB = std::uint32_t(m_kdfLimitMemory->value());
+  options.kdfLimitPasses = std::uint32_t(m_kdfLimitPasses->value());
   return options;
 }
 
@@ -171,6 +225,8 @@ void SettingsDialog::showOptions(const ProgramOptions& options) {
   m_clearPasswords->setChecked(options.clearPasswords);
   m_askForPassword->setChecked(options.askForPassword);
   m_keyStrength->setCurrentIndex(int(options.keyStrength));
+  m_kdfLimitMemory->setValue(int(options.kdfLimitMemoryMiB));
+  m_kdfLimitPasses->setValue(int(options.kdfLimitPasses));
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
