@@ -299,6 +299,51 @@ class PassDialogTest : public QObject {
     }
   }
 
+  // The dialog says before the job what it will do: a legacy algorithm's
+  // warning as a visible line, wrapped within the dialog, and what becomes
+  // of the files the job starts from.
+  void theDialogSaysWhatTheJobWillDo_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("Blowfish, delete") << false << 0 << int(SourceFileAction::Delete) << true
+                                      << "The original files will be deleted after encryption.";
+    QTest::newRow("3DES, shred") << false << 12 << int(SourceFileAction::Shred) << true
+                                 << "The original files will be shredded after encryption.";
+    QTest::newRow("recommended, leave") << false << kAuthenticatedIndex << int(SourceFileAction::Leave) << false
+                                        << "The original files will be kept.";
+    QTest::newRow("decrypt, delete") << true << 0 << int(SourceFileAction::Delete) << false
+                                     << "The encrypted files will be deleted after decryption.";
+  }
+
+  void theDialogSaysWhatTheJobWillDo() {
+    QFETCH(bool, decrypt);
+    QFETCH(int, algorithm);
+    QFETCH(int, action);
+    QFETCH(bool, warned);
+    QFETCH(QString, note);
+    ChooseAlgorithm(algorithm);
+    choices.sourceAction = SourceFileAction(action);
+    bool warningShown = !warned, warningFits = false;
+    QString warning, shownNote;
+    WhenModal([&](QWidget*) {
+      QLabel* line = Label("labLegacyWarning");
+      warningShown = line->isVisible();
+      warning = line->text();
+      warningFits = line->wordWrap() && line->geometry().right() < line->parentWidget()->width();
+      shownNote = Label("labSourceAction")->isVisible() ? Label("labSourceAction")->text() : QString();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, decrypt);
+    QCOMPARE(warningShown, warned);
+    if (warned) {
+      QVERIFY2(warning.contains("MD5") && warningFits, qPrintable(warning));
+    }
+    QCOMPARE(shownNote, note);
+  }
+
   void passwordsAreMaskedUnlessShown() {
     for (bool shown : {false, true}) {
       choices.options.showPasswords = shown;

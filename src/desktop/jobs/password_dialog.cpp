@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,8 +31,10 @@ namespace {
 // it moves on a single large file too.
 constexpr int kTotalBarSteps = 1000;
 // The bars' width in average characters of the dialog's font, so that the
-// dialog grows with the font and the scale instead of clipping.
-constexpr int kBarWidthInCharacters = 48;
+// dialog grows with the font and the scale instead of clipping: room for the
+// longest progress text, "100% of file, 100% of all, 1138.9 MB/s, done in
+// 59 min 59 s", on one line.
+constexpr int kBarWidthInCharacters = 64;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -53,6 +56,33 @@ QLabel* makeStatusLabel(const char* name, const QString& text = QString()) {
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   label->setMinimumHeight(label->fontMetrics().height());
   return label;
+}
+
+// A label that says something about the job in a sentence or two: wrapped
+// to the dialog's width rather than widening it or being cut.
+QLabel* makeNoteLabel(const char* name) {
+  QLabel* label = makeLabel(name);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString legacyFormatWarning() {
+  return QStringLiteral(
+      "A legacy format: the file carries the password's MD5 digest, and nothing detects a changed file.");
+}
+
+// What the job does with the files it starts from, in the mode's words.
+QString sourceActionNote(SourceFileAction action, JobMode mode) {
+  const QString files = mode == JobMode::Encrypt ? QStringLiteral("The original files")
+                                                 : QStringLiteral("The encrypted files");
+  const QString after = mode == JobMode::Encrypt ? QStringLiteral("encryption") : QStringLiteral("decryption");
+  switch (action) {
+    case SourceFileAction::Leave: return QStringLiteral("%1 will be kept.").arg(files);
+    case SourceFileAction::Delete: return QStringLiteral("%1 will be deleted after %2.").arg(files, after);
+    case SourceFileAction::Shred: return QStringLiteral("%1 will be shredded after %2.").arg(files, after);
+  }
+  return QString();
 }
 
 QLineEdit* makeEdit(const char* name) {
@@ -103,7 +133,11 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
 
   m_progressGroup = new QGroupBox(" Encryption ");
   m_progressGroup->setObjectName("gb");
-  m_algorithm = makeStatusLabel("labAlg");
+  // The algorithm's caption does not change during a job: it may take the
+  // width it needs, and wraps rather than being cut.
+  m_algorithm = makeNoteLabel("labAlg");
+  m_legacyWarning = makeNoteLabel("labLegacyWarning");
+  m_sourceActionNote = makeNoteLabel("labSourceAction");
   m_processed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
   m_totalBar = makeBar("pgTotal");
   m_current = makeStatusLabel("labCurrent", "Current file");
@@ -146,14 +180,19 @@ void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   passwordLabel->setBuddy(m_password);
   m_confirmationLabel->setBuddy(m_confirmation);
 
+  // "Total files" stands beside its bar, so that the dialog fits a screen of
+  // 384 points (1366x768 at twice the scale) with its notes shown.
   QLabel* totalLabel = makeLabel("Label4", "Total files");
   auto* job = new QGridLayout(progress);
   job->addWidget(makeLabel("Label3", "Selected algorithm:"), 0, 0);
   job->addWidget(m_algorithm, 0, 1);
   job->setColumnStretch(1, 1);
   int row = 1;
-  for (QWidget* line : std::initializer_list<QWidget*>{m_processed, totalLabel, m_totalBar, m_current, m_fileBar,
-                                                       m_progressDetail})
+  for (QWidget* line : std::initializer_list<QWidget*>{m_legacyWarning, m_sourceActionNote, m_processed})
+    job->addWidget(line, row++, 0, 1, 2);
+  job->addWidget(totalLabel, row, 0);
+  job->addWidget(m_totalBar, row++, 1);
+  for (QWidget* line : std::initializer_list<QWidget*>{m_current, m_fileBar, m_progressDetail})
     job->addWidget(line, row++, 0, 1, 2);
   totalLabel->setBuddy(m_totalBar);
   m_current->setBuddy(m_fileBar);
@@ -193,6 +232,8 @@ void PasswordDialog::describeControls(QGroupBox* passwords) {
   m_current->setAccessibleDescription("The file being worked on");
   m_progressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
   m_passwordHint->setAccessibleDescription("What the password as typed will do");
+  m_legacyWarning->setAccessibleDescription("What the chosen legacy format does not protect");
+  m_sourceActionNote->setAccessibleDescription("What happens to the files the job starts from");
 }
 
 void PasswordDialog::setJob(const QStringList& files, JobMode mode, const JobChoices& choices) {
@@ -209,9 +250,24 @@ void PasswordDialog::showPasswordHint() {
   m_passwordHint->setVisible(empty);
 }
 
+// Centred on its parent, a tall dialog on a short screen would put its
+// title bar above the screen, out of reach: it is moved into the free area,
+// title bar first.
+void PasswordDialog::keepOnScreen() {
+  const QScreen* shown = screen();
+  if (shown == nullptr) return;
+  const QRect free = shown->availableGeometry();
+  const QRect frame = frameGeometry();
+  QPoint corner = frame.topLeft();
+  corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - frame.width() + 1)));
+  corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - frame.height() + 1)));
+  if (corner != frame.topLeft()) move(pos() + (corner - frame.topLeft()));
+}
+
 void PasswordDialog::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) prepareToShow();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) keepOnScreen();
 }
 
 void PasswordDialog::prepareToShow() {
@@ -232,6 +288,8 @@ void PasswordDialog::prepareToShow() {
     m_startButton->setText("Encrypt");
     m_startButton->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
     m_algorithm->setText(m_choices.algorithmCaption);
+    m_legacyWarning->setText(legacyFormatWarning());
+    m_legacyWarning->setVisible(IsLegacyIndex(m_choices.algorithmIndex));
     m_confirmation->show();
     m_confirmationLabel->show();
   } else {
@@ -240,10 +298,12 @@ void PasswordDialog::prepareToShow() {
     m_startButton->setText("Decrypt");
     m_startButton->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
     m_algorithm->setText("Auto");
+    m_legacyWarning->hide();
     m_confirmation->hide();
     m_confirmationLabel->hide();
   }
   m_startButton->setAccessibleName(m_startButton->text());
+  m_sourceActionNote->setText(sourceActionNote(m_choices.sourceAction, m_mode));
   showPasswordHint();
   m_cancelButton->show();
 

@@ -76,6 +76,7 @@ class PasswordDialog : public QDialog {
   void buildLayout(QGroupBox* passwords, QGroupBox* progress);
   void describeControls(QGroupBox* passwords);
   void prepareToShow();
+  void keepOnScreen();
   void showPasswordHint();
   void notify(const QString& text);
 
@@ -109,6 +110,8 @@ class PasswordDialog : public QDialog {
   QLabel* m_passwordHint;  // says what an empty password does when decrypting
   QGroupBox* m_progressGroup;
   QLabel* m_algorithm;
+  QLabel* m_legacyWarning;     // shown while a legacy algorithm is chosen
+  QLabel* m_sourceActionNote;  // what happens to the files the job starts from
   QLabel* m_processed;
   QProgressBar* m_totalBar;
   QLabel* m_current;

@@ -177,10 +177,9 @@ QLayout* SettingsDialog::buildKdfLimitRows() {
   label->setBuddy(m_kdfLimitMemory);
   const aead::KdfLimit standard = aead::DefaultKdfLimit();
   auto* explanation = new QLabel(
-      QStringLiteral("The most memory and passes a file's key derivation may ask for when it is decrypted "
-                     "(%1 to %2 MiB, %3 to %4 passes; normally %5). Anyone can edit a file to ask for more, "
-                     "so that every wrong password costs minutes: such a file is skipped and named. Raise "
-                     "the limit only for a file you trust.")
+      QStringLiteral("The most a file's key derivation may ask of a decryption (%1 to %2 MiB, %3 to %4 "
+                     "passes; normally %5). Anyone can edit a file to make each wrong password cost minutes: "
+                     "a file asking for more is skipped and named. Raise it only for a file you trust.")
           .arg(aead::kMinLimitMemoryMiB)
           .arg(aead::kMaxLimitMemoryMiB)
           .arg(aead::kMinLimitPasses)
@@ -188,18 +187,27 @@ QLayout* SettingsDialog::buildKdfLimitRows() {
           .arg(QString::fromStdString(aead::CostText(standard.memoryKiB, standard.passes))));
   explanation->setObjectName(QStringLiteral("labKdfLimitHelp"));
   explanation->setWordWrap(true);
+  // The page's other rows set its width; the explanation wraps within it
+  // and asks for the lines it takes at the narrowest of them.
+  explanation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  explanation->setMinimumHeight(explanation->heightForWidth(m_markHidden->sizeHint().width()));
   m_kdfLimitMemory->setAccessibleName(QStringLiteral("Decryption limit, memory"));
   m_kdfLimitPasses->setAccessibleName(QStringLiteral("Decryption limit, passes"));
   m_kdfLimitMemory->setAccessibleDescription(explanation->text());
   m_kdfLimitPasses->setAccessibleDescription(explanation->text());
 
+  auto* passesLabel = new QLabel(QStringLiteral("a&nd"));
+  passesLabel->setObjectName(QStringLiteral("labKdfLimitPasses"));
+  passesLabel->setBuddy(m_kdfLimitPasses);
+
   auto* rows = new QGridLayout;
   rows->addWidget(label, 0, 0);
   rows->addWidget(m_kdfLimitMemory, 0, 1);
-  rows->addWidget(m_kdfLimitPasses, 0, 2);
-  rows->addWidget(explanation, 1, 0, 1, 3);
+  rows->addWidget(passesLabel, 0, 2);
+  rows->addWidget(m_kdfLimitPasses, 0, 3);
+  rows->addWidget(explanation, 1, 0, 1, 4);
   rows->setColumnStretch(1, 1);
-  rows->setColumnStretch(2, 1);
+  rows->setColumnStretch(3, 1);
   return rows;
 }
 
