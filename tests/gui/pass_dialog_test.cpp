@@ -21,6 +21,7 @@
 #include "desktop/jobs/job_relay.h"
 #include "desktop/jobs/overwrite_prompt.h"
 #include "jobs/container.h"
+#include "jobs/password_strength.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "system_skips.h"
@@ -342,6 +343,49 @@ class PassDialogTest : public QObject {
       QVERIFY2(warning.contains("MD5") && warningFits, qPrintable(warning));
     }
     QCOMPARE(shownNote, note);
+  }
+
+  // Under the encryption password a meter says how hard it is to guess: a
+  // weak one is named as such, and still encrypts; decryption has no meter.
+  void aMeterSaysHowStrongThePasswordIs() {
+    if (!PasswordMeterInThisBuild()) QSKIP("this build has no password meter");
+    struct Seen {
+      bool shown = false;
+      int level = -1;
+      QString phrase;
+    };
+    auto look = [] {
+      return Seen{PartOf<QWidget>(&PassDialog(), "strengthMeter")->isVisible(), Bar("pgStrength")->value(),
+                  Label("labStrength")->text()};
+    };
+    Seen weak, strong, decrypting;
+    WhenModal([&](QWidget*) {
+      Edit("edPass1")->clear();
+      QTest::keyClicks(Edit("edPass1"), "password1");
+      weak = look();
+      Edit("edPass1")->clear();
+      QTest::keyClicks(Edit("edPass1"), "quiet-Lantern-ferry-47-obsidian");
+      strong = look();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, false);
+    WhenModal([&](QWidget*) {
+      decrypting = look();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, true);
+
+    QVERIFY(weak.shown);
+    QVERIFY2(weak.level <= 2 && weak.phrase.contains("weak") && weak.phrase.contains("easy to guess"),
+             qPrintable(weak.phrase));
+    QVERIFY2(strong.level >= 4 && strong.phrase.contains("strong") && !strong.phrase.contains("easy to guess"),
+             qPrintable(strong.phrase));
+    QVERIFY(!decrypting.shown);
+
+    // A warning, not a refusal.
+    WriteFile(Path("weak.txt"), "weakly kept");
+    RunDialog({Path("weak.txt")}, false, "password1", "password1");
+    QVERIFY(ReadFile(Path("weak.txt")).startsWith("##$00"));
   }
 
   void passwordsAreMaskedUnlessShown() {

@@ -13,6 +13,7 @@
 #include "crypto/md5.h"
 #include "desktop/settings/password_digest.h"
 #include "desktop/settings/settings_dialog.h"
+#include "jobs/password_strength.h"
 #include "platform/qt/registry_store.h"
 #include "system_skips.h"
 #include "window_parts.h"
@@ -200,6 +201,22 @@ class SettingsDialogTest : public QObject {
                                                     QStringLiteral("KdfLimitPasses"), QStringLiteral("65"));
     f.Recreate();
     QCOMPARE(f.dialog->options().kdfLimitPasses, 8u);
+  }
+
+  // The program password gets the same meter as the encryption password;
+  // the placeholder of a stored password is not measured.
+  void theProgramPasswordHasAStrengthMeter() {
+    if (!quillock::PasswordMeterInThisBuild()) QSKIP("this build has no password meter");
+    Fixture f;
+    f.Show();
+    Box(*f.dialog, "AskForPassword")->setChecked(true);
+    auto* edit = PartOf<QLineEdit>(f.dialog.get(), "edPass");
+    auto* phrase = PartOf<QLabel>(f.dialog.get(), "labStrength");
+    QTest::keyClicks(edit, "letmein");
+    QVERIFY2(phrase->text().contains("easy to guess"), qPrintable(phrase->text()));
+    edit->setText(quillock::kEnteredPlaceholder);
+    QVERIFY(phrase->text().isEmpty());
+    Button(*f.dialog, "btnCancel")->click();
   }
 
   void showStartsOnMainWithEditsFollowingTheOption() {

@@ -21,6 +21,7 @@
 #include "desktop/jobs/job_relay.h"
 #include "desktop/jobs/overwrite_prompt.h"
 #include "desktop/jobs/worker_thread.h"
+#include "desktop/settings/password_meter.h"
 #include "jobs/jobs.h"
 
 namespace quillock {
@@ -69,7 +70,7 @@ QLabel* makeNoteLabel(const char* name) {
 
 QString legacyFormatWarning() {
   return QStringLiteral(
-      "A legacy format: the file carries the password's MD5 digest, and nothing detects a changed file.");
+      "A legacy format: the file holds the password's MD5, and changes go undetected.");
 }
 
 // What the job does with the files it starts from, in the mode's words.
@@ -128,6 +129,7 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
   m_password = makeEdit("edPass1");
   m_confirmationLabel = makeLabel("Label2", "Confirm password");
   m_confirmation = makeEdit("edPass2");
+  m_strength = new PasswordMeter;
   m_passwordHint = makeLabel("labPasswordHint");
   m_passwordHint->setWordWrap(true);
 
@@ -154,6 +156,7 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
   describeControls(passwords);
 
   connect(m_password, &QLineEdit::textChanged, this, &PasswordDialog::showPasswordHint);
+  connect(m_password, &QLineEdit::textChanged, m_strength, &PasswordMeter::showStrengthOf);
   connect(m_startButton, &QPushButton::clicked, this, reported([this] { startJob(); }));
   connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_cancelButton, &QPushButton::clicked, this, &PasswordDialog::cancelOrClose);
@@ -175,7 +178,8 @@ void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   passwordRows->addWidget(m_password, 0, 1);
   passwordRows->addWidget(m_confirmationLabel, 1, 0);
   passwordRows->addWidget(m_confirmation, 1, 1);
-  passwordRows->addWidget(m_passwordHint, 2, 0, 1, 2);
+  passwordRows->addWidget(m_strength, 2, 0, 1, 2);
+  passwordRows->addWidget(m_passwordHint, 3, 0, 1, 2);
   passwordRows->setColumnStretch(1, 1);
   passwordLabel->setBuddy(m_password);
   m_confirmationLabel->setBuddy(m_confirmation);
@@ -187,6 +191,8 @@ void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   job->addWidget(makeLabel("Label3", "Selected algorithm:"), 0, 0);
   job->addWidget(m_algorithm, 0, 1);
   job->setColumnStretch(1, 1);
+  // Lines of one report: closer together than separate controls.
+  job->setVerticalSpacing(std::max(2, job->verticalSpacing() / 2));
   int row = 1;
   for (QWidget* line : std::initializer_list<QWidget*>{m_legacyWarning, m_sourceActionNote, m_processed})
     job->addWidget(line, row++, 0, 1, 2);
@@ -292,6 +298,7 @@ void PasswordDialog::prepareToShow() {
     m_legacyWarning->setVisible(IsLegacyIndex(m_choices.algorithmIndex));
     m_confirmation->show();
     m_confirmationLabel->show();
+    m_strength->show();
   } else {
     setWindowTitle("    Decrypt Files");
     m_progressGroup->setTitle(" Decryption ");
@@ -301,9 +308,11 @@ void PasswordDialog::prepareToShow() {
     m_legacyWarning->hide();
     m_confirmation->hide();
     m_confirmationLabel->hide();
+    m_strength->hide();
   }
   m_startButton->setAccessibleName(m_startButton->text());
   m_sourceActionNote->setText(sourceActionNote(m_choices.sourceAction, m_mode));
+  m_strength->showStrengthOf(m_password->text());
   showPasswordHint();
   m_cancelButton->show();
 

@@ -21,6 +21,7 @@ class QPushButton;
 namespace quillock {
 
 class JobRelay;
+class PasswordMeter;
 
 enum class JobMode { Encrypt, Decrypt };
 
@@ -107,6 +108,7 @@ class PasswordDialog : public QDialog {
   QLineEdit* m_password;
   QLabel* m_confirmationLabel;
   QLineEdit* m_confirmation;
+  PasswordMeter* m_strength;  // encryption only: how hard the password is to guess
   QLabel* m_passwordHint;  // says what an empty password does when decrypting
   QGroupBox* m_progressGroup;
   QLabel* m_algorithm;

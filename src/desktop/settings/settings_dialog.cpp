@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/settings/password_digest.h"
+#include "desktop/settings/password_meter.h"
 #include "platform/qt/registry_store.h"
 
 namespace quillock {
@@ -130,6 +131,12 @@ void SettingsDialog::buildControls() {
   passwordRows->addWidget(m_password, 0, 1);
   passwordRows->addWidget(confirmationLabel, 1, 0);
   passwordRows->addWidget(m_confirmation, 1, 1);
+  // The placeholder for a stored password is no password to measure.
+  auto* strength = new PasswordMeter;
+  connect(m_password, &QLineEdit::textChanged, strength, [strength](const QString& text) {
+    strength->showStrengthOf(text == kEnteredPlaceholder ? QString() : text);
+  });
+  passwordRows->addWidget(strength, 2, 0, 1, 2);
   passwordRows->setContentsMargins(20, 4, 0, 0);
   passwords->addLayout(passwordRows);
   passwords->addStretch(1);
