@@ -219,6 +219,20 @@ class SettingsDialogTest : public QObject {
     Button(*f.dialog, "btnCancel")->click();
   }
 
+  // Beside the program password the dialog says what it is: a lock against
+  // casual use, kept as an unsalted MD5 digest in an editable file.
+  void theProgramPasswordSaysWhatItProtects() {
+    Fixture f;
+    f.Show();
+    Pages(*f.dialog)->setCurrentIndex(1);
+    auto* note = PartOf<QLabel>(f.dialog.get(), "labProgramPasswordNote");
+    QVERIFY(note->isVisible());
+    QVERIFY(note->wordWrap());
+    for (const char* said : {"casually", "protects no file", "unsalted MD5", "read or edit"})
+      QVERIFY2(note->text().contains(said), said);
+    Button(*f.dialog, "btnCancel")->click();
+  }
+
   void showStartsOnMainWithEditsFollowingTheOption() {
     Fixture f;
     Pages(*f.dialog)->setCurrentIndex(1);

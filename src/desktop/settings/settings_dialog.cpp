@@ -60,6 +60,18 @@ QComboBox* newKeyStrengthList() {
   return list;
 }
 
+// A sentence or two about a setting, wrapped within the page: the page's
+// other rows set its width, and it asks for the lines it takes at the width
+// of widthGuide.
+QLabel* newExplanation(const char* name, const QString& text, const QWidget* widthGuide) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setMinimumHeight(label->heightForWidth(widthGuide->sizeHint().width()));
+  return label;
+}
+
 QSpinBox* newFigureBox(const char* name, std::uint32_t minimum, std::uint32_t maximum, const QString& suffix) {
   auto* box = new QSpinBox;
   box->setObjectName(QLatin1String(name));
@@ -139,6 +151,12 @@ void SettingsDialog::buildControls() {
   passwordRows->addWidget(strength, 2, 0, 1, 2);
   passwordRows->setContentsMargins(20, 4, 0, 0);
   passwords->addLayout(passwordRows);
+  passwords->addWidget(newExplanation(
+      "labProgramPasswordNote",
+      QStringLiteral("The program password only keeps others from casually starting Quillock. It protects "
+                     "no file: it is stored as an unsalted MD5 digest in your settings, which anyone using "
+                     "your account can read or edit. Do not use it as a file password."),
+      m_markHidden));
   passwords->addStretch(1);
 
   m_pages = new QTabWidget;
@@ -183,7 +201,8 @@ QLayout* SettingsDialog::buildKdfLimitRows() {
   label->setObjectName(QStringLiteral("labKdfLimit"));
   label->setBuddy(m_kdfLimitMemory);
   const aead::KdfLimit standard = aead::DefaultKdfLimit();
-  auto* explanation = new QLabel(
+  auto* explanation = newExplanation(
+      "labKdfLimitHelp",
       QStringLiteral("The most a file's key derivation may ask of a decryption (%1 to %2 MiB, %3 to %4 "
                      "passes; normally %5). Anyone can edit a file to make each wrong password cost minutes: "
                      "a file asking for more is skipped and named. Raise it only for a file you trust.")
@@ -191,13 +210,8 @@ QLayout* SettingsDialog::buildKdfLimitRows() {
           .arg(aead::kMaxLimitMemoryMiB)
           .arg(aead::kMinLimitPasses)
           .arg(aead::kMaxLimitPasses)
-          .arg(QString::fromStdString(aead::CostText(standard.memoryKiB, standard.passes))));
-  explanation->setObjectName(QStringLiteral("labKdfLimitHelp"));
-  explanation->setWordWrap(true);
-  // The page's other rows set its width; the explanation wraps within it
-  // and asks for the lines it takes at the narrowest of them.
-  explanation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  explanation->setMinimumHeight(explanation->heightForWidth(m_markHidden->sizeHint().width()));
+          .arg(QString::fromStdString(aead::CostText(standard.memoryKiB, standard.passes))),
+      m_markHidden);
   m_kdfLimitMemory->setAccessibleName(QStringLiteral("Decryption limit, memory"));
   m_kdfLimitPasses->setAccessibleName(QStringLiteral("Decryption limit, passes"));
   m_kdfLimitMemory->setAccessibleDescription(explanation->text());
