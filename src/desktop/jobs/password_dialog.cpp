@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -258,22 +259,32 @@ void PasswordDialog::showPasswordHint() {
 
 // Centred on its parent, a tall dialog on a short screen would put its
 // title bar above the screen, out of reach: it is moved into the free area,
-// title bar first.
+// title bar first. Before the window manager has framed the dialog its frame
+// is not known: a title bar's height is assumed, and the place is checked
+// again once the frame is there.
 void PasswordDialog::keepOnScreen() {
   const QScreen* shown = screen();
   if (shown == nullptr) return;
+  QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                 frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (frame.isNull()) frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
   const QRect free = shown->availableGeometry();
-  const QRect frame = frameGeometry();
-  QPoint corner = frame.topLeft();
-  corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - frame.width() + 1)));
-  corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - frame.height() + 1)));
-  if (corner != frame.topLeft()) move(pos() + (corner - frame.topLeft()));
+  const QRect outer = geometry().marginsAdded(frame);
+  QPoint corner = outer.topLeft();
+  corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - outer.width() + 1)));
+  corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - outer.height() + 1)));
+  if (corner != outer.topLeft()) move(pos() + (corner - outer.topLeft()));
 }
 
 void PasswordDialog::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) prepareToShow();
   QDialog::showEvent(event);
-  if (!event->spontaneous()) keepOnScreen();
+  if (event->spontaneous()) return;
+  keepOnScreen();
+  constexpr int kFramingMilliseconds = 300;
+  QTimer::singleShot(kFramingMilliseconds, this, [this] {
+    if (isVisible()) keepOnScreen();
+  });
 }
 
 void PasswordDialog::prepareToShow() {
