@@ -116,25 +116,25 @@ void Measure(std::vector<Contender>& contenders, const Options& options) {
 // Our side of a row: a component of the algorithm table keyed as the jobs
 // key it, or MD5 absorbing chunk after chunk.
 struct Ours {
-  std::unique_ptr<TCipher> cipher;
-  std::unique_ptr<TMD5> md5;
+  std::unique_ptr<Cipher> cipher;
+  std::unique_ptr<Md5> md5;
   BufferStep step;
 };
 
 Ours MakeOurs(const Row& row, Direction direction) {
   Ours ours;
   if (row.algorithmIndex < 0) {
-    ours.md5 = std::make_unique<TMD5>();
+    ours.md5 = std::make_unique<Md5>();
     ours.md5->BeginDigest();
-    TMD5* md5 = ours.md5.get();
+    Md5* md5 = ours.md5.get();
     ours.step = [md5](std::uint8_t* data, std::size_t count) { md5->AddBytes(data, count); };
     return ours;
   }
   const AlgorithmEntry* entry = FindAlgorithm(row.algorithmIndex);
   if (!entry) return ours;
   ours.cipher = entry->cipherClass->Create();
-  ours.cipher->SetupKeyFromText("correct horse battery staple", TMD5::Class_());
-  TCipher* cipher = ours.cipher.get();
+  ours.cipher->SetupKeyFromText("correct horse battery staple", Md5::Class_());
+  Cipher* cipher = ours.cipher.get();
   if (direction == Direction::Encrypt)
     ours.step = [cipher](std::uint8_t* data, std::size_t count) { cipher->EncipherBuffer(data, data, count); };
   else

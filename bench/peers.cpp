@@ -58,8 +58,8 @@ BufferStep MakeCryptoppStep(std::string_view name, Direction direction, const st
                             const std::uint8_t* iv) {
   using namespace CryptoPP;
   if (name == "AES") return CryptoppCbc<AES>(direction, key, iv);
-  if (name == "Blowfish") return CryptoppCbc<Blowfish>(direction, key, iv);
-  if (name == "Twofish") return CryptoppCbc<Twofish>(direction, key, iv);
+  if (name == "Blowfish") return CryptoppCbc<CryptoPP::Blowfish>(direction, key, iv);
+  if (name == "Twofish") return CryptoppCbc<CryptoPP::Twofish>(direction, key, iv);
   if (name == "CAST256") return CryptoppCbc<CAST256>(direction, key, iv);
   if (name == "MARS") return CryptoppCbc<MARS>(direction, key, iv);
   if (name == "RC2") {
@@ -67,7 +67,7 @@ BufferStep MakeCryptoppStep(std::string_view name, Direction direction, const st
     return CryptoppCbc<RC2>(direction, key, iv, MakeParameters(Name::EffectiveKeyLength(), 1024));
   }
   if (name == "RC6") return CryptoppCbc<RC6>(direction, key, iv);
-  if (name == "Serpent") return CryptoppCbc<Serpent>(direction, key, iv);
+  if (name == "Serpent") return CryptoppCbc<CryptoPP::Serpent>(direction, key, iv);
   if (name == "DES_EDE2") return CryptoppCbc<DES_EDE2>(direction, key, iv);
   if (name == "TEA") return CryptoppCbc<TEA>(direction, key, iv);
   if (name == "ARC4") {

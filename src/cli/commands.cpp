@@ -349,7 +349,7 @@ int RunSelfTest() {
     std::printf("%-10s %s\n", std::string(name).c_str(), passed ? "passed" : "FAILED");
     allPassed = allPassed && passed;
   };
-  report(TMD5::kAlgorithm, TMD5::RunSelfCheck());
+  report(Md5::kAlgorithm, Md5::RunSelfCheck());
   for (const auto& entry : AlgorithmTable())
     if (entry.cipherClass) report(entry.cipherClass->Algorithm, entry.cipherClass->RunSelfCheck());
   return allPassed ? kExitDone : kExitFailed;

@@ -8,33 +8,33 @@
 
 namespace quillock {
 
-// ---- TBlockCipher -----------------------------------------------------------
+// ---- BlockCipher -----------------------------------------------------------
 
-void TBlockCipher::CheckKeyed() const {
-  if (!initialized_) throw EBlockCipherError(kCipherNotInitialized);
+void BlockCipher::CheckKeyed() const {
+  if (!initialized_) throw BlockCipherError(kCipherNotInitialized);
 }
 
-void TBlockCipher::EncipherBuffer(const void* in, void* out, std::size_t count) {
+void BlockCipher::EncipherBuffer(const void* in, void* out, std::size_t count) {
   switch (CipherMode) {
-    case cmCBC: EncipherCBC(in, out, count); break;
-    case cmCFB8bit: EncipherCFB8(in, out, count); break;
-    case cmCFBblock: EncipherCFBBlock(in, out, count); break;
-    case cmOFB: EncipherOFB(in, out, count); break;
-    case cmCTR: EncipherCTR(in, out, count); break;
+    case Chaining::Cbc: EncipherCBC(in, out, count); break;
+    case Chaining::Cfb8: EncipherCFB8(in, out, count); break;
+    case Chaining::CfbBlock: EncipherCFBBlock(in, out, count); break;
+    case Chaining::Ofb: EncipherOFB(in, out, count); break;
+    case Chaining::Ctr: EncipherCTR(in, out, count); break;
   }
 }
 
-void TBlockCipher::DecipherBuffer(const void* in, void* out, std::size_t count) {
+void BlockCipher::DecipherBuffer(const void* in, void* out, std::size_t count) {
   switch (CipherMode) {
-    case cmCBC: DecipherCBC(in, out, count); break;
-    case cmCFB8bit: DecipherCFB8(in, out, count); break;
-    case cmCFBblock: DecipherCFBBlock(in, out, count); break;
-    case cmOFB: DecipherOFB(in, out, count); break;
-    case cmCTR: DecipherCTR(in, out, count); break;
+    case Chaining::Cbc: DecipherCBC(in, out, count); break;
+    case Chaining::Cfb8: DecipherCFB8(in, out, count); break;
+    case Chaining::CfbBlock: DecipherCFBBlock(in, out, count); break;
+    case Chaining::Ofb: DecipherOFB(in, out, count); break;
+    case Chaining::Ctr: DecipherCTR(in, out, count); break;
   }
 }
 
-std::string TBlockCipher::EncipherText(std::string_view text) {
+std::string BlockCipher::EncipherText(std::string_view text) {
   std::string buffer(text);
   EncipherCFB8(buffer.data(), buffer.data(), buffer.size());
   std::string encoded = Base64Encode(buffer);
@@ -42,13 +42,13 @@ std::string TBlockCipher::EncipherText(std::string_view text) {
   return encoded;
 }
 
-std::string TBlockCipher::DecipherText(std::string_view base64) {
+std::string BlockCipher::DecipherText(std::string_view base64) {
   std::string buffer = Base64Decode(base64);
   DecipherCFB8(buffer.data(), buffer.data(), buffer.size());
   return buffer;
 }
 
-// ---- TBlockCipherSized ------------------------------------------------------
+// ---- SizedBlockCipher ------------------------------------------------------
 
 namespace {
 
@@ -58,21 +58,21 @@ std::uint8_t* Bytes(void* p) { return static_cast<std::uint8_t*>(p); }
 }  // namespace
 
 template <std::size_t B>
-TBlockCipherSized<B>::TBlockCipherSized() {
+SizedBlockCipher<B>::SizedBlockCipher() {
   initialVector_.fill(0xFF);
   chainValue_.fill(0xFF);
 }
 
 template <std::size_t B>
-TBlockCipherSized<B>::~TBlockCipherSized() {
+SizedBlockCipher<B>::~SizedBlockCipher() {
   SecureFill(initialVector_, 0xFF);
   SecureFill(chainValue_, 0xFF);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::SetupKey(const void* key, std::uint32_t sizeInBits,
+void SizedBlockCipher<B>::SetupKey(const void* key, std::uint32_t sizeInBits,
                                     const void* initialVector) {
-  TCipher::SetupKey(key, sizeInBits, initialVector);
+  Cipher::SetupKey(key, sizeInBits, initialVector);
   try {
     ExpandKey(Bytes(key), sizeInBits);
     if (initialVector) {
@@ -89,33 +89,33 @@ void TBlockCipherSized<B>::SetupKey(const void* key, std::uint32_t sizeInBits,
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::Wipe() {
+void SizedBlockCipher<B>::Wipe() {
   SecureFill(initialVector_, 0xFF);
   SecureFill(chainValue_, 0xFF);
-  TBlockCipher::Wipe();
+  BlockCipher::Wipe();
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::RestartChain() {
+void SizedBlockCipher<B>::RestartChain() {
   CheckKeyed();
   chainValue_ = initialVector_;
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::SetChainValue(const void* block) {
+void SizedBlockCipher<B>::SetChainValue(const void* block) {
   CheckKeyed();
   std::memcpy(initialVector_.data(), block, B);
   RestartChain();
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::GetChainValue(void* block) {
+void SizedBlockCipher<B>::GetChainValue(void* block) {
   CheckKeyed();
   std::memcpy(block, chainValue_.data(), B);
 }
 
 template <std::size_t B>
-bool TBlockCipherSized<B>::PassesKnownAnswer(const void* key, std::uint32_t sizeInBits,
+bool SizedBlockCipher<B>::PassesKnownAnswer(const void* key, std::uint32_t sizeInBits,
                                              const std::uint8_t* plain, const std::uint8_t* expected) {
   Block work;
   SetupKey(key, sizeInBits, nullptr);
@@ -128,66 +128,66 @@ bool TBlockCipherSized<B>::PassesKnownAnswer(const void* key, std::uint32_t size
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::EncipherCBC(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::EncipherCBC(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cbc_.Encipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::DecipherCBC(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::DecipherCBC(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cbc_.Decipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::EncipherCFB8(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::EncipherCFB8(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cfbByte_.Encipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::DecipherCFB8(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::DecipherCFB8(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cfbByte_.Decipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::EncipherCFBBlock(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::EncipherCFBBlock(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cfbBlock_.Encipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::DecipherCFBBlock(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::DecipherCFBBlock(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   cfbBlock_.Decipher(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::EncipherOFB(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::EncipherOFB(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   ofb_.Apply(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::DecipherOFB(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::DecipherOFB(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   ofb_.Apply(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::EncipherCTR(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::EncipherCTR(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   ctr_.Apply(Bytes(in), Bytes(out), count);
 }
 
 template <std::size_t B>
-void TBlockCipherSized<B>::DecipherCTR(const void* in, void* out, std::size_t count) {
+void SizedBlockCipher<B>::DecipherCTR(const void* in, void* out, std::size_t count) {
   CheckKeyed();
   ctr_.Apply(Bytes(in), Bytes(out), count);
 }
 
-template class TBlockCipherSized<8>;
-template class TBlockCipherSized<16>;
+template class SizedBlockCipher<8>;
+template class SizedBlockCipher<16>;
 
 }  // namespace quillock

@@ -2,8 +2,8 @@
 // Block ciphers: the initial vector and running chaining value, key set-up
 // around each cipher's own schedule, and the five chaining modes.
 //
-// A concrete cipher derives from ConcreteCipher<itself, TBlockCipher64 or
-// TBlockCipher128> and supplies the block primitive (ExpandKey, EncipherBlock,
+// A concrete cipher derives from ConcreteCipher<itself, BlockCipher64 or
+// BlockCipher128> and supplies the block primitive (ExpandKey, EncipherBlock,
 // DecipherBlock, EncipherBlocks, DecipherBlocks, optionally the fused CBC
 // runs), its class values and RunSelfCheck, and keeps its schedules in
 // KeyArrays bound to keyMaterial_. The vectors and the modes are the base's;
@@ -21,13 +21,13 @@
 
 namespace quillock {
 
-enum TCipherMode { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB = 3, cmCTR = 4 };
+enum class Chaining { Cbc, Cfb8, CfbBlock, Ofb, Ctr };
 
 // The primitive comes first so that the modes' per-block calls reach the
 // cipher without a this-adjusting step.
-class TBlockCipher : public BlockPrimitive, public TCipher {
+class BlockCipher : public BlockPrimitive, public Cipher {
  public:
-  TCipherMode CipherMode = cmCBC;
+  Chaining CipherMode = Chaining::Cbc;
 
   virtual void SetChainValue(const void* block) = 0;
   virtual void GetChainValue(void* block) = 0;
@@ -56,16 +56,16 @@ class TBlockCipher : public BlockPrimitive, public TCipher {
   void CheckKeyed() const;
 };
 
-// The two block lengths: 8 bytes (TBlockCipher64) and 16 bytes (TBlockCipher128).
+// The two block lengths: 8 bytes (BlockCipher64) and 16 bytes (BlockCipher128).
 template <std::size_t B>
-class TBlockCipherSized : public TBlockCipher {
+class SizedBlockCipher : public BlockCipher {
  public:
   static constexpr int kBlockSize = int(B * 8);
   static constexpr std::size_t kBlockBytes = B;
   using Block = std::array<std::uint8_t, B>;
 
-  TBlockCipherSized();
-  ~TBlockCipherSized() override;
+  SizedBlockCipher();
+  ~SizedBlockCipher() override;
 
   void SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) override;
   void Wipe() override;
@@ -101,10 +101,10 @@ class TBlockCipherSized : public TBlockCipher {
   CtrMode<B> ctr_{*this, chainValue_};
 };
 
-extern template class TBlockCipherSized<8>;
-extern template class TBlockCipherSized<16>;
+extern template class SizedBlockCipher<8>;
+extern template class SizedBlockCipher<16>;
 
-using TBlockCipher64 = TBlockCipherSized<8>;
-using TBlockCipher128 = TBlockCipherSized<16>;
+using BlockCipher64 = SizedBlockCipher<8>;
+using BlockCipher128 = SizedBlockCipher<16>;
 
 }  // namespace quillock

@@ -11,16 +11,16 @@
 
 namespace quillock {
 
-BlowfishEngine TBlowfish::FastestEngine() {
+BlowfishEngine Blowfish::FastestEngine() {
   return ProcessorFeatures().bmi1 ? BlowfishEngine::Bmi1 : BlowfishEngine::Portable;
 }
 
-TBlowfish::TBlowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {}
+Blowfish::Blowfish(BlowfishEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // One dependent lookup after another makes the round's latency the speed of
 // CBC encryption, so each index takes a single instruction where it can.
 template <bool ExtractByte2>
-[[gnu::always_inline]] inline std::uint32_t TBlowfish::F(std::uint32_t x) const {
+[[gnu::always_inline]] inline std::uint32_t Blowfish::F(std::uint32_t x) const {
   const std::size_t b = ExtractByte2 ? Byte2Extract(x) : Byte2(x);
   return ((SBoxes[0][Byte3(x)] + SBoxes[1][b]) ^ SBoxes[2][Byte1(x)]) + SBoxes[3][Byte0(x)];
 }
@@ -29,7 +29,7 @@ template <bool ExtractByte2>
 // instead of being exchanged. The subkey is combined with the half before
 // F's result arrives, which keeps it off the chain from round to round.
 template <bool X>
-[[gnu::always_inline]] inline void TBlowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
+[[gnu::always_inline]] inline void Blowfish::Encrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   const std::uint32_t* p = PArray.Get();
   l ^= p[0];
@@ -46,7 +46,7 @@ template <bool X>
   right = l;
 }
 
-[[gnu::always_inline]] inline void TBlowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
+[[gnu::always_inline]] inline void Blowfish::Decrypt(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
   const std::uint32_t* p = PArray.Get();
   l ^= p[17];
@@ -65,7 +65,7 @@ template <bool X>
 
 // Four blocks side by side: their table lookups are independent, so the
 // processor overlaps them instead of waiting out each load in turn.
-[[gnu::always_inline]] inline void TBlowfish::DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4],
+[[gnu::always_inline]] inline void Blowfish::DecryptFour(const std::uint8_t* in, std::uint32_t (&l)[4],
                                    std::uint32_t (&r)[4]) const {
   const std::uint32_t* p = PArray.Get();
   for (int k = 0; k < 4; ++k) {
@@ -79,7 +79,7 @@ template <bool X>
   for (int k = 0; k < 4; ++k) r[k] ^= p[0];
 }
 
-void TBlowfish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Blowfish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
   Encrypt(l, r);
@@ -87,7 +87,7 @@ void TBlowfish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   StoreBE32(out + 4, r);
 }
 
-void TBlowfish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Blowfish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   std::uint32_t l = LoadBE32(in), r = LoadBE32(in + 4);
   Decrypt(l, r);
@@ -96,7 +96,7 @@ void TBlowfish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 }
 
 // Two blocks per pass, so the table lookups of one hide the latency of the other.
-void TBlowfish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Blowfish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= 2; blocks -= 2, in += 16, out += 16) {
     std::uint32_t l0 = LoadBE32(in), r0 = LoadBE32(in + 4);
@@ -111,7 +111,7 @@ void TBlowfish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   if (blocks) EncipherBlock(in, out);
 }
 
-void TBlowfish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Blowfish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
     std::uint32_t l[4], r[4];
@@ -125,7 +125,7 @@ void TBlowfish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
 }
 
 template <bool X>
-void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+void Blowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                              std::uint32_t& l, std::uint32_t& r) const {
   for (; blocks > 0; --blocks, in += 8, out += 8) {
     l ^= LoadBE32(in);
@@ -138,7 +138,7 @@ void TBlowfish::EncryptChain(const std::uint8_t* in, std::uint8_t* out, std::siz
 
 // CBC encryption is one chain from block to block; keeping the chaining
 // value in two registers spares each block a trip through memory.
-bool TBlowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+bool Blowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) {
   std::uint32_t l = LoadBE32(chain), r = LoadBE32(chain + 4);
   if (engine_ == BlowfishEngine::Bmi1) EncryptChain<true>(in, out, blocks, l, r);
@@ -151,7 +151,7 @@ bool TBlowfish::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
 // CBC decryption: four blocks at a time, each combined with the ciphertext
 // before it as it leaves the rounds; in-place output is safe because a
 // group's ciphertext is read before its plaintext is stored.
-bool TBlowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+bool Blowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t n) {
   std::uint32_t cl = LoadBE32(chain), cr = LoadBE32(chain + 4);
   for (; n >= 4; n -= 4, in += 32, out += 32) {
@@ -182,7 +182,7 @@ bool TBlowfish::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
   return true;
 }
 
-void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Blowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   std::memcpy(PArray.data(), kBlowfishInitialP, PArray.kBytes);
   std::memcpy(SBoxes.data(), kBlowfishInitialS, SBoxes.kBytes);
   const std::size_t n = sizeInBits / 8;
@@ -211,7 +211,7 @@ void TBlowfish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   }
 }
 
-bool TBlowfish::RunSelfCheck() {
+bool Blowfish::RunSelfCheck() {
   struct Vector { std::uint8_t key[8], plain[8], cipher[8]; };
   static constexpr Vector kVectors[] = {
       {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
@@ -219,7 +219,7 @@ bool TBlowfish::RunSelfCheck() {
       {{0x7C, 0xA1, 0x10, 0x45, 0x4A, 0x1A, 0x6E, 0x57}, {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
        {0x59, 0xC6, 0x82, 0x45, 0xEB, 0x05, 0x28, 0x2B}},
   };
-  TBlowfish cipher;
+  Blowfish cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, 64, v.plain, v.cipher);
   return ok;

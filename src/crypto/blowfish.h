@@ -15,7 +15,7 @@ enum class BlowfishEngine {
   Bmi1,      // the third byte index by BMI1's bit-field extract, one instruction
 };
 
-class TBlowfish final : public ConcreteCipher<TBlowfish, TBlockCipher64> {
+class Blowfish final : public ConcreteCipher<Blowfish, BlockCipher64> {
  public:
   static constexpr int kLibraryId = 5;
   static constexpr std::string_view kAlgorithm = "Blowfish";
@@ -27,7 +27,7 @@ class TBlowfish final : public ConcreteCipher<TBlowfish, TBlockCipher64> {
 
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
-  explicit TBlowfish(BlowfishEngine engine = FastestEngine());
+  explicit Blowfish(BlowfishEngine engine = FastestEngine());
 
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;

@@ -145,7 +145,7 @@ constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
-void TCast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Cast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // Keys shorter than 256 bits are padded with zero bytes; every size gives
   // the full twelve quad-rounds.
   std::uint8_t padded[32] = {};
@@ -199,14 +199,14 @@ void TCast256::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(padded, 0xFF);
 }
 
-void TCast256::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Cast256::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Encrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
 // CBC encryption is one chain from block to block; the chaining value stays
 // in registers from one block to the next instead of going through memory.
-bool TCast256::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+bool Cast256::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks) {
   Lanes<1> v;
   Load(v, chain);
@@ -222,26 +222,26 @@ bool TCast256::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::
   return true;
 }
 
-void TCast256::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Cast256::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Decrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
-void TCast256::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Cast256::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
     Encrypt<kLanes>(Km.Get(), Kr.Get(), in, out);
   for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
-void TCast256::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Cast256::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
     Decrypt<kLanes>(Km.Get(), Kr.Get(), in, out);
   for (; blocks > 0; --blocks, in += 16, out += 16) Decrypt<1>(Km.Get(), Kr.Get(), in, out);
 }
 
-bool TCast256::RunSelfCheck() {
+bool Cast256::RunSelfCheck() {
   struct Vector { std::uint32_t bits; std::uint8_t key[32], plain[16], cipher[16]; };
   static constexpr Vector kVectors[] = {
       {128,
@@ -259,7 +259,7 @@ bool TCast256::RunSelfCheck() {
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC5, 0xFC, 0xEB, 0x19},
        {0x1E, 0x2E, 0xBC, 0x6C, 0x9F, 0x2E, 0x43, 0x8E, 0x1D, 0x90, 0xD9, 0xB9, 0xC6, 0x85, 0x32, 0x86}},
   };
-  TCast256 cipher;
+  Cast256 cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, v.bits, v.plain, v.cipher);
   return ok;

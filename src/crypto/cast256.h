@@ -10,7 +10,7 @@
 
 namespace quillock {
 
-class TCast256 final : public ConcreteCipher<TCast256, TBlockCipher128> {
+class Cast256 final : public ConcreteCipher<Cast256, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 15;
   static constexpr std::string_view kAlgorithm = "Cast256";

@@ -11,14 +11,14 @@
 namespace quillock {
 
 // The key and the vector are the derived ciphers' business.
-void TCipher::SetupKey(const void* /*key*/, std::uint32_t sizeInBits, const void* /*initialVector*/) {
+void Cipher::SetupKey(const void* /*key*/, std::uint32_t sizeInBits, const void* /*initialVector*/) {
   if (initialized_) Wipe();
   if (sizeInBits == 0 || sizeInBits % 4 != 0 || sizeInBits > std::uint32_t(MaxKeySize()))
-    throw ECipherError(kInvalidKeySize);
+    throw CipherError(kInvalidKeySize);
   initialized_ = true;
 }
 
-void TCipher::Wipe() {
+void Cipher::Wipe() {
   keyMaterial_.Wipe();
   initialized_ = false;
 }
@@ -43,7 +43,7 @@ class DigestBuffer {
 // A failure keeps its own message: a key size the cipher refuses is
 // "Invalid key size", a hash used out of order "Hash not initialized", and
 // only memory that cannot be had is the digest's allocation failure.
-void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {
+void Cipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass) {
   if (initialized_) Wipe();
   try {
     DigestBuffer digest(std::size_t(hashClass.HashSize / 8));
@@ -54,12 +54,12 @@ void TCipher::SetupKeyFromText(std::string_view text, const HashClass& hashClass
     const int keySize = MaxKeySize() < hashClass.HashSize ? MaxKeySize() : hashClass.HashSize;
     SetupKey(digest.data(), std::uint32_t(keySize), nullptr);
   } catch (const std::bad_alloc&) {
-    throw ECipherError(kDigestAllocationFailed);
+    throw CipherError(kDigestAllocationFailed);
   }
 }
 
 template <class Transform>
-std::uint64_t TCipher::RunStream(ByteSource& source, ByteSink& destination, std::uint64_t count,
+std::uint64_t Cipher::RunStream(ByteSource& source, ByteSink& destination, std::uint64_t count,
                                  Transform transform) {
   std::array<std::uint8_t, kStreamChunkSize> chunk;
   std::uint64_t total = 0;
@@ -83,19 +83,19 @@ std::uint64_t TCipher::RunStream(ByteSource& source, ByteSink& destination, std:
   return total;
 }
 
-std::uint64_t TCipher::EncipherStream(ByteSource& source, ByteSink& destination,
+std::uint64_t Cipher::EncipherStream(ByteSource& source, ByteSink& destination,
                                       std::uint64_t count) {
   return RunStream(source, destination, count,
                    [this](std::uint8_t* p, std::size_t n) { EncipherBuffer(p, p, n); });
 }
 
-std::uint64_t TCipher::DecipherStream(ByteSource& source, ByteSink& destination,
+std::uint64_t Cipher::DecipherStream(ByteSource& source, ByteSink& destination,
                                       std::uint64_t count) {
   return RunStream(source, destination, count,
                    [this](std::uint8_t* p, std::size_t n) { DecipherBuffer(p, p, n); });
 }
 
-std::string TCipher::EncipherText(std::string_view text) {
+std::string Cipher::EncipherText(std::string_view text) {
   std::string buffer(text);
   EncipherBuffer(buffer.data(), buffer.data(), buffer.size());
   std::string encoded = Base64Encode(buffer);
@@ -103,7 +103,7 @@ std::string TCipher::EncipherText(std::string_view text) {
   return encoded;
 }
 
-std::string TCipher::DecipherText(std::string_view base64) {
+std::string Cipher::DecipherText(std::string_view base64) {
   std::string buffer = Base64Decode(base64);
   DecipherBuffer(buffer.data(), buffer.data(), buffer.size());
   return buffer;

@@ -1,5 +1,5 @@
 #pragma once
-// The cipher family: TCipher, the class-level description every cipher class
+// The cipher family: Cipher, the class-level description every cipher class
 // has, key set-up from a passphrase, and stream encryption in fixed chunks.
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace quillock {
 
-class TCipher;
+class Cipher;
 
 // What a cipher class answers without an instance: a class reference.
 struct CipherClass {
@@ -27,34 +27,34 @@ struct CipherClass {
   int MaxKeySize;  // bits
   int BlockSize;   // bits; -1 for a stream cipher
   bool (*RunSelfCheck)();
-  std::unique_ptr<TCipher> (*Create)();
+  std::unique_ptr<Cipher> (*Create)();
 };
 
 template <class T>
 const CipherClass& CipherClassOf() {
   static const CipherClass info{T::kLibraryId, T::kAlgorithm, T::kMaxKeySize, T::kBlockSize,
                                 &T::RunSelfCheck,
-                                []() -> std::unique_ptr<TCipher> { return std::make_unique<T>(); }};
+                                []() -> std::unique_ptr<Cipher> { return std::make_unique<T>(); }};
   return info;
 }
 
 // Progress of a stream operation: bytes done so far and the count asked for.
-using TOnProgessEvent = std::function<void(void* Sender, std::int64_t mSize, std::int64_t totalSize)>;
+using ProgressHandler = std::function<void(void* Sender, std::int64_t mSize, std::int64_t totalSize)>;
 
 // Size of the chunks the stream operations hand to the buffer operations.
 // Containers depend on it (RC4's per-call restart, the CBC partial block).
 inline constexpr std::size_t kStreamChunkSize = 8192;
 
-class TCipher {
+class Cipher {
  public:
   static constexpr int kBlockSize = -1;
 
-  TCipher() = default;
-  TCipher(const TCipher&) = delete;
-  TCipher& operator=(const TCipher&) = delete;
+  Cipher() = default;
+  Cipher(const Cipher&) = delete;
+  Cipher& operator=(const Cipher&) = delete;
   // Key arrays wipe themselves as they are destroyed, and the block bases
   // their vectors, so no cipher needs a destructor of its own.
-  virtual ~TCipher() = default;
+  virtual ~Cipher() = default;
 
   virtual const CipherClass& Class() const = 0;
   int Id() const { return Class().Id; }
@@ -66,8 +66,8 @@ class TCipher {
   // the cipher keyed; derived ciphers build their schedules on top of it.
   virtual void SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector);
   // Keys the cipher with the digest of text under the given hash class. A
-  // failure raises its own error: ECipherError "Invalid key size" for a key
-  // the cipher refuses, the hash's own error, and ECipherError "Unable to
+  // failure raises its own error: CipherError "Invalid key size" for a key
+  // the cipher refuses, the hash's own error, and CipherError "Unable to
   // allocate sufficient memory for hash digest" only when memory runs out.
   void SetupKeyFromText(std::string_view text, const HashClass& hashClass);
 
@@ -91,7 +91,7 @@ class TCipher {
 
   bool Initialized() const { return initialized_; }
 
-  TOnProgessEvent OnProgress;
+  ProgressHandler OnProgress;
 
  protected:
   bool initialized_ = false;
@@ -107,10 +107,10 @@ class TCipher {
 // What every concrete cipher shares: its class reference, built from the
 // class values it declares (kLibraryId, kAlgorithm, kMaxKeySize and the
 // static RunSelfCheck). A cipher derives from ConcreteCipher<itself, its base>.
-template <class Cipher, class Base>
+template <class Derived, class Base>
 class ConcreteCipher : public Base {
  public:
-  const CipherClass& Class() const final { return CipherClassOf<Cipher>(); }
+  const CipherClass& Class() const final { return CipherClassOf<Derived>(); }
 };
 
 }  // namespace quillock

@@ -156,9 +156,9 @@ constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
-// ---- TCustomDES ---------------------------------------------------------------
+// ---- DesBase ---------------------------------------------------------------
 
-void TCustomDES::BuildDesSchedule(const std::uint8_t key[8],
+void DesBase::BuildDesSchedule(const std::uint8_t key[8],
                                   std::uint32_t schedule[kScheduleWords]) {
   const std::uint64_t k = (std::uint64_t(LoadBE32(key)) << 32) | LoadBE32(key + 4);
   auto keyBit = [k](int position) { return std::uint32_t(k >> (64 - position)) & 1; };
@@ -183,7 +183,7 @@ void TCustomDES::BuildDesSchedule(const std::uint8_t key[8],
   }
 }
 
-void TCustomDES::DesEncipher(const std::uint32_t schedule[kScheduleWords], const std::uint8_t in[8],
+void DesBase::DesEncipher(const std::uint32_t schedule[kScheduleWords], const std::uint8_t in[8],
                              std::uint8_t out[8]) {
   std::uint32_t l[1], r[1];
   LoadBlocks(in, l, r);
@@ -191,7 +191,7 @@ void TCustomDES::DesEncipher(const std::uint32_t schedule[kScheduleWords], const
   StoreBlocks(out, r, l);
 }
 
-void TCustomDES::DesDecipher(const std::uint32_t schedule[kScheduleWords], const std::uint8_t in[8],
+void DesBase::DesDecipher(const std::uint32_t schedule[kScheduleWords], const std::uint8_t in[8],
                              std::uint8_t out[8]) {
   std::uint32_t l[1], r[1];
   LoadBlocks(in, l, r);
@@ -199,14 +199,14 @@ void TCustomDES::DesDecipher(const std::uint32_t schedule[kScheduleWords], const
   StoreBlocks(out, r, l);
 }
 
-// ---- T3DES ------------------------------------------------------------------
+// ---- TripleDes ------------------------------------------------------------------
 
 // The key bytes fill three DES keys in turn, zero where they run out, and a
 // trailing half byte is dropped. Up to 128 bits the third key repeats the
 // first (two-key Triple DES, the program's case); above, it is taken from
 // byte 16 on even when no whole byte is left there. Keys up to 64 bits thus
 // pair with an all-zero second key.
-void T3DES::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void TripleDes::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   std::uint8_t work[24] = {};
   std::memcpy(work, key, sizeInBits / 8);
   BuildDesSchedule(work, Schedule1.Get());
@@ -218,19 +218,19 @@ void T3DES::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(work, 0);
 }
 
-void T3DES::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void TripleDes::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, 1>(Schedule1.Get(), Schedule2.Get(),
                                                                       Schedule3.Get(), in, out);
 }
 
-void T3DES::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void TripleDes::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, 1>(Schedule3.Get(), Schedule2.Get(),
                                                                        Schedule1.Get(), in, out);
 }
 
-void T3DES::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void TripleDes::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
     TripleBlocks<Order::kForward, Order::kBackward, Order::kForward, kLanes>(Schedule1.Get(), Schedule2.Get(),
@@ -238,7 +238,7 @@ void T3DES::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   for (; blocks > 0; --blocks, in += 8, out += 8) EncipherBlock(in, out);
 }
 
-void T3DES::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void TripleDes::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
     TripleBlocks<Order::kBackward, Order::kForward, Order::kBackward, kLanes>(Schedule3.Get(), Schedule2.Get(),
@@ -246,13 +246,13 @@ void T3DES::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherBlock(in, out);
 }
 
-bool T3DES::RunSelfCheck() {
+bool TripleDes::RunSelfCheck() {
   static constexpr std::uint8_t kKey[24] = {
       0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98,
       0x76, 0x54, 0x32, 0x10, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67};
   static constexpr std::uint8_t kPlain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xE7};
   static constexpr std::uint8_t kCipher[8] = {0xDE, 0x0B, 0x7C, 0x06, 0xAE, 0x5E, 0x0E, 0xD5};
-  T3DES cipher;
+  TripleDes cipher;
   return cipher.PassesKnownAnswer(kKey, 192, kPlain, kCipher);
 }
 

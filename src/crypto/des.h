@@ -11,7 +11,7 @@
 namespace quillock {
 
 // The single-DES primitives shared by the DES-based ciphers.
-class TCustomDES : public TBlockCipher64 {
+class DesBase : public BlockCipher64 {
  protected:
   // 16 round subkeys of 48 bits, two words per round in the order the round
   // function consumes them.
@@ -27,7 +27,7 @@ class TCustomDES : public TBlockCipher64 {
 
 // Triple DES: E(key 3, D(key 2, E(key 1, block))). A 128-bit key gives the
 // two-key form, the third key being the first.
-class T3DES final : public ConcreteCipher<T3DES, TCustomDES> {
+class TripleDes final : public ConcreteCipher<TripleDes, DesBase> {
  public:
   static constexpr int kLibraryId = 24;
   static constexpr std::string_view kAlgorithm = "3DES";

@@ -13,19 +13,19 @@ inline constexpr const char* kDigestAllocationFailed =
 inline constexpr const char* kCipherNotInitialized = "Cipher not initialized";
 inline constexpr const char* kHashNotInitialized = "Hash not initialized";
 
-class EHashError : public std::runtime_error {
+class HashError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class ECipherError : public std::runtime_error {
+class CipherError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class EBlockCipherError : public ECipherError {
+class BlockCipherError : public CipherError {
  public:
-  using ECipherError::ECipherError;
+  using CipherError::CipherError;
 };
 
 }  // namespace quillock

@@ -7,7 +7,7 @@
 
 namespace quillock {
 
-void THash::AddText(std::string_view text) {
+void Hash::AddText(std::string_view text) {
   std::string bytes = TextTo8Bit(text);
   if (!bytes.empty()) AddBytes(bytes.data(), bytes.size());
   SecureFill(bytes.data(), bytes.size(), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// The hash family: THash and the class-level description every hash class has.
+// The hash family: Hash and the class-level description every hash class has.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace quillock {
 
-class THash;
+class Hash;
 
 // What a hash class answers without an instance: a class reference.
 struct HashClass {
@@ -16,23 +16,23 @@ struct HashClass {
   std::string_view Algorithm;
   int HashSize;  // bits
   bool (*RunSelfCheck)();
-  std::unique_ptr<THash> (*Create)();
+  std::unique_ptr<Hash> (*Create)();
 };
 
 template <class T>
 const HashClass& HashClassOf() {
   static const HashClass info{T::kLibraryId, T::kAlgorithm, T::kHashSize, &T::RunSelfCheck,
-                              []() -> std::unique_ptr<THash> { return std::make_unique<T>(); }};
+                              []() -> std::unique_ptr<Hash> { return std::make_unique<T>(); }};
   return info;
 }
 
-class THash {
+class Hash {
  public:
-  THash() = default;
-  THash(const THash&) = delete;
-  THash& operator=(const THash&) = delete;
+  Hash() = default;
+  Hash(const Hash&) = delete;
+  Hash& operator=(const Hash&) = delete;
   // A derived hash wipes itself in its own destructor, while its state still exists.
-  virtual ~THash() = default;
+  virtual ~Hash() = default;
 
   // The base answers -1 / "" / -1 / false, as a hash class that describes nothing.
   virtual const HashClass* Class() const { return nullptr; }

@@ -90,16 +90,16 @@ const std::uint32_t (&IceSBoxes())[4][1024] {
   return gSBoxes;
 }
 
-TCustomIce::TCustomIce() { IceSBoxes(); }
+IceBase::IceBase() { IceSBoxes(); }
 
-void TCustomIce::SplitSubkeys() {
+void IceBase::SplitSubkeys() {
   for (int i = 0; i < RoundCount; ++i) {
     const std::uint32_t* v = KeySchedule[i].val;
     roundKeys_[i] = {v[2] >> 10, v[2] & 0x3FF, v[0] >> 10, v[0] & 0x3FF, v[1] >> 10, v[1] & 0x3FF};
   }
 }
 
-void TCustomIce::BuildSubkeys(std::uint16_t kb[4], int first, const int rotation[8]) {
+void IceBase::BuildSubkeys(std::uint16_t kb[4], int first, const int rotation[8]) {
   for (int i = 0; i < 8; ++i) {
     Subkey& subkey = KeySchedule[first + i];
     subkey.val[0] = subkey.val[1] = subkey.val[2] = 0;
@@ -121,7 +121,7 @@ void TCustomIce::BuildSubkeys(std::uint16_t kb[4], int first, const int rotation
 // the salt selects, XORs in val0 and val1 and looks up the four 10-bit pieces. Here each piece is formed straight from a shifted copy of p
 // with the subkey split into 10-bit pieces, which keeps the path to the
 // lookups short. The S-box outputs occupy disjoint bits, so OR combines them.
-inline std::uint32_t TCustomIce::F(std::uint32_t p, const RoundKey& k) {
+inline std::uint32_t IceBase::F(std::uint32_t p, const RoundKey& k) {
   const std::uint32_t a = std::rotl(p, 8);  // tl, upper piece (bits 24..31, 0, 1)
   const std::uint32_t b = p >> 8;           // tr, upper piece
   const std::uint32_t c = p >> 16;          // tl, lower piece
@@ -137,7 +137,7 @@ inline std::uint32_t TCustomIce::F(std::uint32_t p, const RoundKey& k) {
 // N independent blocks, round by round, so that the lookups of one block
 // overlap the dependent chain of another. The halves are exchanged on output.
 template <std::size_t N>
-inline void TCustomIce::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+inline void IceBase::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t l[N], r[N];
   for (std::size_t b = 0; b < N; ++b) {
     l[b] = LoadBE32(in + 8 * b);
@@ -155,7 +155,7 @@ inline void TCustomIce::EncipherRun(const std::uint8_t* in, std::uint8_t* out) c
 }
 
 template <std::size_t N>
-inline void TCustomIce::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+inline void IceBase::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t l[N], r[N];
   for (std::size_t b = 0; b < N; ++b) {
     l[b] = LoadBE32(in + 8 * b);
@@ -171,31 +171,31 @@ inline void TCustomIce::DecipherRun(const std::uint8_t* in, std::uint8_t* out) c
   }
 }
 
-void TCustomIce::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void IceBase::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   EncipherRun<1>(in, out);
 }
 
-void TCustomIce::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void IceBase::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   DecipherRun<1>(in, out);
 }
 
-void TCustomIce::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void IceBase::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
     EncipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) EncipherRun<1>(in, out);
 }
 
-void TCustomIce::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void IceBase::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
     DecipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherRun<1>(in, out);
 }
 
-void TIce::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Ice::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A key shorter than 64 bits is padded with zero bytes at its end.
   std::uint8_t buffer[8] = {};
   std::memcpy(buffer, key, sizeInBits / 8 < 8 ? sizeInBits / 8 : 8);
@@ -209,11 +209,11 @@ void TIce::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(kb, 0);
 }
 
-bool TIce::RunSelfCheck() {
+bool Ice::RunSelfCheck() {
   static constexpr std::uint8_t kKey[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67};
   static constexpr std::uint8_t kPlain[8] = {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
   static constexpr std::uint8_t kCipher[8] = {0x7D, 0x6E, 0xF1, 0xEF, 0x30, 0xD4, 0x7A, 0x96};
-  TIce cipher;
+  Ice cipher;
   return cipher.PassesKnownAnswer(kKey, 64, kPlain, kCipher);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // ICE, the Information Concealment Engine (64-bit block): a Feistel network
 // whose round function mixes a key-dependent bit permutation (the salt) with
-// four 10-bit-input S-boxes. TCustomIce holds the machinery shared by every
-// level of the cipher; TIce is level 1: 16 rounds and a 64-bit key.
+// four 10-bit-input S-boxes. IceBase holds the machinery shared by every
+// level of the cipher; Ice is level 1: 16 rounds and a 64-bit key.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace quillock {
 
-class TCustomIce : public TBlockCipher64 {
+class IceBase : public BlockCipher64 {
  public:
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) override;
@@ -28,7 +28,7 @@ class TCustomIce : public TBlockCipher64 {
   static constexpr int kMaxSubkeys = 32;
 
   // Makes sure the process-wide S-boxes exist (built on first use, once).
-  TCustomIce();
+  IceBase();
 
   // Builds eight subkeys from position first, consuming bits of the four
   // 16-bit key words kb in the order the rotation list gives.
@@ -56,14 +56,14 @@ class TCustomIce : public TBlockCipher64 {
   KeyArray<RoundKey[kMaxSubkeys]> roundKeys_{keyMaterial_};
 };
 
-class TIce final : public ConcreteCipher<TIce, TCustomIce> {
+class Ice final : public ConcreteCipher<Ice, IceBase> {
  public:
   static constexpr int kLibraryId = 20;
   static constexpr std::string_view kAlgorithm = "Ice";
   static constexpr int kMaxKeySize = 64;
   static bool RunSelfCheck();
 
-  TIce() = default;
+  Ice() = default;
 
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
 };

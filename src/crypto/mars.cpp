@@ -270,7 +270,7 @@ void MarsExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits,
                    std::uint32_t (&expanded)[40]) {
   // Only whole words of key take part; with none the schedule has nothing to cycle through.
   const std::size_t n = sizeInBits / 8 / 4;
-  if (n == 0 || n > kMaxKeyWords) throw ECipherError(kInvalidKeySize);
+  if (n == 0 || n > kMaxKeyWords) throw CipherError(kInvalidKeySize);
 
   std::uint32_t k[kMaxKeyWords];
   for (std::size_t i = 0; i < n; ++i) k[i] = LoadLE32(key + 4 * i);
@@ -301,20 +301,20 @@ void MarsExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits,
   SecureFill(work, 0);
 }
 
-// ---- TMars --------------------------------------------------------------------
+// ---- Mars --------------------------------------------------------------------
 
-void TMars::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Mars::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   MarsExpandKey(key, sizeInBits, ExpandedKey.Get());
 }
 
-void TMars::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Mars::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Words x = Load(in);
   Encrypt(ExpandedKey.Get(), x);
   Store(out, x);
 }
 
-void TMars::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Mars::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Words x = Load(in);
   Decrypt(ExpandedKey.Get(), x);
@@ -322,7 +322,7 @@ void TMars::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 }
 
 // Two blocks per pass: one block's rounds are one long dependency chain.
-void TMars::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Mars::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
     Words x = Load(in), y = Load(in + 16);
@@ -333,7 +333,7 @@ void TMars::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   if (blocks) EncipherBlock(in, out);
 }
 
-void TMars::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Mars::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
     Words x = Load(in), y = Load(in + 16);
@@ -344,7 +344,7 @@ void TMars::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
   if (blocks) DecipherBlock(in, out);
 }
 
-bool TMars::RunSelfCheck() {
+bool Mars::RunSelfCheck() {
   struct Vector {
     std::uint32_t keyBits;
     std::uint8_t key[32], plain[16], cipher[16];
@@ -365,7 +365,7 @@ bool TMars::RunSelfCheck() {
        {0x13, 0x44, 0xAB, 0xA4, 0xD3, 0xC4, 0x47, 0x08, 0xA8, 0xA7, 0x21, 0x16, 0xD4, 0xF4, 0x93, 0x84},
        {0xDD, 0xAC, 0xA1, 0x67, 0xE3, 0x63, 0x31, 0xBE, 0x2C, 0x1C, 0x9F, 0x5F, 0xE3, 0x8F, 0xA4, 0xB8}},
   };
-  TMars cipher;
+  Mars cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, v.keyBits, v.plain, v.cipher);
   return ok;

@@ -12,7 +12,7 @@
 
 namespace quillock {
 
-class TMars final : public ConcreteCipher<TMars, TBlockCipher128> {
+class Mars final : public ConcreteCipher<Mars, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 13;
   static constexpr std::string_view kAlgorithm = "Mars";
@@ -36,7 +36,7 @@ class TMars final : public ConcreteCipher<TMars, TBlockCipher128> {
 // against other implementations of the block transform.
 //
 // Fills expanded from the whole 32-bit words among the first sizeInBits / 8
-// key bytes; raises ECipherError "Invalid key size" when there is no whole
+// key bytes; raises CipherError "Invalid key size" when there is no whole
 // word or more than 39.
 void MarsExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits, std::uint32_t (&expanded)[40]);
 

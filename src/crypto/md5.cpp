@@ -134,11 +134,11 @@ void CompressBlocks(std::uint32_t state[4], const std::uint8_t* p, std::size_t b
 
 }  // namespace
 
-TMD5::~TMD5() {
+Md5::~Md5() {
   if (initialized_) Wipe();
 }
 
-bool TMD5::RunSelfCheck() {
+bool Md5::RunSelfCheck() {
   struct Vector { std::string_view text; std::uint8_t digest[16]; };
   static constexpr Vector kVectors[] = {
       {"abc", {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72}},
@@ -146,7 +146,7 @@ bool TMD5::RunSelfCheck() {
        {0xc3, 0xfc, 0xd3, 0xd7, 0x61, 0x92, 0xe4, 0x00, 0x7d, 0xfb, 0x49, 0x6c, 0xca, 0x67, 0xe1, 0x3b}},
   };
   bool ok = true;
-  TMD5 hash;
+  Md5 hash;
   for (const auto& v : kVectors) {
     std::uint8_t digest[16];
     hash.BeginDigest();
@@ -157,14 +157,14 @@ bool TMD5::RunSelfCheck() {
   return ok;
 }
 
-void TMD5::BeginDigest() {
+void Md5::BeginDigest() {
   Wipe();
   state_ = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
   initialized_ = true;
 }
 
-void TMD5::AddBytes(const void* data, std::size_t count) {
-  if (!initialized_) throw EHashError(kHashNotInitialized);
+void Md5::AddBytes(const void* data, std::size_t count) {
+  if (!initialized_) throw HashError(kHashNotInitialized);
   const std::uint64_t bits = std::uint64_t(count) * 8;
   const std::uint32_t low = std::uint32_t(bits);
   lengthLow_ += low;
@@ -192,8 +192,8 @@ void TMD5::AddBytes(const void* data, std::size_t count) {
   index_ = count;
 }
 
-void TMD5::FinishDigest(void* digest) {
-  if (!initialized_) throw EHashError(kHashNotInitialized);
+void Md5::FinishDigest(void* digest) {
+  if (!initialized_) throw HashError(kHashNotInitialized);
   block_[index_] = 0x80;
   std::memset(block_.data() + index_ + 1, 0, block_.size() - index_ - 1);
   if (index_ >= 56) {
@@ -208,7 +208,7 @@ void TMD5::FinishDigest(void* digest) {
   Wipe();
 }
 
-void TMD5::Wipe() {
+void Md5::Wipe() {
   SecureFill(state_, 0);
   SecureFill(block_, 0);
   lengthLow_ = lengthHigh_ = 0;
@@ -216,7 +216,7 @@ void TMD5::Wipe() {
   initialized_ = false;
 }
 
-void TMD5::Compress() {
+void Md5::Compress() {
   CompressBlocks(state_.data(), block_.data(), 1);
   index_ = 0;
 }

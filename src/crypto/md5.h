@@ -10,16 +10,16 @@
 
 namespace quillock {
 
-class TMD5 final : public THash {
+class Md5 final : public Hash {
  public:
   static constexpr int kLibraryId = 17;
   static constexpr std::string_view kAlgorithm = "MD5";
   static constexpr int kHashSize = 128;
   static bool RunSelfCheck();
-  static const HashClass& Class_() { return HashClassOf<TMD5>(); }
+  static const HashClass& Class_() { return HashClassOf<Md5>(); }
 
-  TMD5() = default;
-  ~TMD5() override;
+  Md5() = default;
+  ~Md5() override;
 
   const HashClass* Class() const override { return &Class_(); }
   void BeginDigest() override;

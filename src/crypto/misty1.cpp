@@ -19,7 +19,7 @@ inline std::uint32_t Fi(std::uint32_t x, std::uint32_t key) {
 
 }  // namespace
 
-void TMisty1::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Misty1::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A key shorter than 128 bits is padded with zero bytes at its end.
   std::uint8_t buffer[16] = {};
   std::memcpy(buffer, key, sizeInBits / 8 < 16 ? sizeInBits / 8 : 16);
@@ -106,7 +106,7 @@ inline void Store(std::uint8_t* out, const Halves<N>& first, const Halves<N>& se
 // A plaintext block holds D0 in its first half and D1 in its second; the
 // ciphertext the other way round.
 template <std::size_t N>
-inline void TMisty1::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+inline void Misty1::EncipherRun(const std::uint8_t* in, std::uint8_t* out) const {
   Halves<N> d0, d1;
   Load(in, d0, d1);
   for (int r = 0; r < 8; r += 2) {
@@ -121,7 +121,7 @@ inline void TMisty1::EncipherRun(const std::uint8_t* in, std::uint8_t* out) cons
 }
 
 template <std::size_t N>
-inline void TMisty1::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
+inline void Misty1::DecipherRun(const std::uint8_t* in, std::uint8_t* out) const {
   Halves<N> d0, d1;
   Load(in, d1, d0);
   FlInv(d0, flKeys_[8].andKey, flKeys_[8].orKey);
@@ -135,31 +135,31 @@ inline void TMisty1::DecipherRun(const std::uint8_t* in, std::uint8_t* out) cons
   Store(out, d0, d1);
 }
 
-void TMisty1::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Misty1::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   EncipherRun<1>(in, out);
 }
 
-void TMisty1::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Misty1::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   DecipherRun<1>(in, out);
 }
 
-void TMisty1::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Misty1::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
     EncipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) EncipherRun<1>(in, out);
 }
 
-void TMisty1::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Misty1::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kInterleave; blocks -= kInterleave, in += 8 * kInterleave, out += 8 * kInterleave)
     DecipherRun<kInterleave>(in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) DecipherRun<1>(in, out);
 }
 
-bool TMisty1::RunSelfCheck() {
+bool Misty1::RunSelfCheck() {
   static constexpr std::uint8_t kKey[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                             0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
   struct Vector { std::uint8_t plain[8], cipher[8]; };
@@ -167,7 +167,7 @@ bool TMisty1::RunSelfCheck() {
       {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, {0x8B, 0x1D, 0xA5, 0xF5, 0x6A, 0xB3, 0xD0, 0x7C}},
       {{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}, {0x04, 0xB6, 0x82, 0x40, 0xB1, 0x3B, 0xE9, 0x5D}},
   };
-  TMisty1 cipher;
+  Misty1 cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(kKey, 128, v.plain, v.cipher);
   return ok;

@@ -10,7 +10,7 @@
 
 namespace quillock {
 
-class TMisty1 final : public ConcreteCipher<TMisty1, TBlockCipher64> {
+class Misty1 final : public ConcreteCipher<Misty1, BlockCipher64> {
  public:
   static constexpr int kLibraryId = 11;
   static constexpr std::string_view kAlgorithm = "Misty1";

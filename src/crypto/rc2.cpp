@@ -166,7 +166,7 @@ constexpr std::size_t kLanes = 3;
 // The expansion with an effective key length of 1024 bits: the key bytes are
 // extended to 128 through the permutation, only the first byte is then
 // replaced by its image, and nothing is masked.
-void TRC2::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Rc2::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A key of four bits still supplies its one (partial) byte.
   const std::size_t t = sizeInBits >= 8 ? sizeInBits / 8 : 1;
   std::uint8_t l[128];
@@ -177,31 +177,31 @@ void TRC2::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(l, 0);
 }
 
-void TRC2::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rc2::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Encrypt<1>(ExpandedKey.Get(), in, out);
 }
 
-void TRC2::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rc2::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Decrypt<1>(ExpandedKey.Get(), in, out);
 }
 
-void TRC2::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rc2::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
     Encrypt<kLanes>(ExpandedKey.Get(), in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) Encrypt<1>(ExpandedKey.Get(), in, out);
 }
 
-void TRC2::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rc2::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes)
     Decrypt<kLanes>(ExpandedKey.Get(), in, out);
   for (; blocks > 0; --blocks, in += 8, out += 8) Decrypt<1>(ExpandedKey.Get(), in, out);
 }
 
-bool TRC2::RunSelfCheck() {
+bool Rc2::RunSelfCheck() {
   struct Vector { std::uint8_t key[16], cipher[8]; };
   static constexpr Vector kVectors[] = {
       {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
@@ -211,7 +211,7 @@ bool TRC2::RunSelfCheck() {
        {0x21, 0x82, 0x9C, 0x78, 0xA9, 0xF9, 0xC0, 0x74}},
   };
   static constexpr std::uint8_t kPlain[8] = {};
-  TRC2 cipher;
+  Rc2 cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, 128, kPlain, v.cipher);
   return ok;

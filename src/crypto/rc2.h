@@ -10,7 +10,7 @@
 
 namespace quillock {
 
-class TRC2 final : public ConcreteCipher<TRC2, TBlockCipher64> {
+class Rc2 final : public ConcreteCipher<Rc2, BlockCipher64> {
  public:
   static constexpr int kLibraryId = 1;
   static constexpr std::string_view kAlgorithm = "RC2";

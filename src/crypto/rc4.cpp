@@ -7,13 +7,13 @@
 
 namespace quillock {
 
-void TRC4::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
-  TCipher::SetupKey(key, sizeInBits, initialVector);
+void Rc4::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initialVector) {
+  Cipher::SetupKey(key, sizeInBits, initialVector);
   const std::size_t n = sizeInBits / 8;
   // A 4-bit key passes the size check but holds no whole byte to cycle through.
   if (n == 0) {
     Wipe();
-    throw ECipherError(kInvalidKeySize);
+    throw CipherError(kInvalidKeySize);
   }
   const auto* k = static_cast<const std::uint8_t*>(key);
   for (int i = 0; i < 256; ++i) state_[i] = std::uint8_t(i);
@@ -25,7 +25,7 @@ void TRC4::SetupKey(const void* key, std::uint32_t sizeInBits, const void* initi
   std::memcpy(saved_.data(), state_.data(), saved_.kBytes);
 }
 
-void TRC4::RestartChain() { std::memcpy(state_.data(), saved_.data(), state_.kBytes); }
+void Rc4::RestartChain() { std::memcpy(state_.data(), saved_.data(), state_.kBytes); }
 
 namespace {
 
@@ -112,8 +112,8 @@ std::size_t EncipherGroups(Generator&, const std::uint8_t*, std::uint8_t*, std::
 
 }  // namespace
 
-void TRC4::EncipherBuffer(const void* inp, void* outp, std::size_t count) {
-  if (!initialized_) throw ECipherError(kCipherNotInitialized);
+void Rc4::EncipherBuffer(const void* inp, void* outp, std::size_t count) {
+  if (!initialized_) throw CipherError(kCipherNotInitialized);
   const auto* in = static_cast<const std::uint8_t*>(inp);
   auto* out = static_cast<std::uint8_t*>(outp);
   Generator g(state_.data());
@@ -121,15 +121,15 @@ void TRC4::EncipherBuffer(const void* inp, void* outp, std::size_t count) {
   for (; k < count; ++k) out[k] = in[k] ^ g.Step();
 }
 
-void TRC4::DecipherBuffer(const void* in, void* out, std::size_t count) {
+void Rc4::DecipherBuffer(const void* in, void* out, std::size_t count) {
   EncipherBuffer(in, out, count);
 }
 
-bool TRC4::RunSelfCheck() {
+bool Rc4::RunSelfCheck() {
   static constexpr std::uint8_t kKey[5] = {0x61, 0x8A, 0x63, 0xD2, 0xFB};
   static constexpr std::uint8_t kPlain[5] = {0xDC, 0xEE, 0x4C, 0xF9, 0x2C};
   static constexpr std::uint8_t kCipher[5] = {0xF1, 0x38, 0x29, 0xC9, 0xDE};
-  TRC4 rc4;
+  Rc4 rc4;
   rc4.SetupKey(kKey, 40, nullptr);
   std::uint8_t work[5];
   rc4.EncipherBuffer(kPlain, work, 5);

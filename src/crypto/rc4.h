@@ -11,7 +11,7 @@
 
 namespace quillock {
 
-class TRC4 final : public ConcreteCipher<TRC4, TCipher> {
+class Rc4 final : public ConcreteCipher<Rc4, Cipher> {
  public:
   static constexpr int kLibraryId = 19;
   static constexpr std::string_view kAlgorithm = "RC4";

@@ -139,7 +139,7 @@ void RunBlocks(const std::uint32_t* s, const std::uint32_t* odd, const std::uint
 
 }  // namespace
 
-void TRC6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Rc6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // Whole key bytes only; a key shorter than a byte leaves one zero word.
   const std::size_t n = sizeInBits / 8;
   std::uint8_t keyBytes[kMaxKeyWords * 4] = {};
@@ -166,7 +166,7 @@ void TRC6::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 // Chained modes encipher one block after another, so this path sets the
 // speed of CBC encryption: one block, straight through.
-void TRC6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rc6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Lanes<1> x;
   x.Load(in);
@@ -174,7 +174,7 @@ void TRC6::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   x.Store(out);
 }
 
-void TRC6::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rc6::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Lanes<1> x;
   x.Load(in);
@@ -182,17 +182,17 @@ void TRC6::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   x.Store(out);
 }
 
-void TRC6::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rc6::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   RunBlocks<false>(KeyTable.Get(), KeyTableOdd.Get(), in, out, blocks);
 }
 
-void TRC6::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rc6::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   RunBlocks<true>(KeyTable.Get(), KeyTableOdd.Get(), in, out, blocks);
 }
 
-bool TRC6::RunSelfCheck() {
+bool Rc6::RunSelfCheck() {
   static constexpr std::uint8_t kPlain[16] = {0x02, 0x13, 0x24, 0x35, 0x46, 0x57, 0x68, 0x79,
                                               0x8A, 0x9B, 0xAC, 0xBD, 0xCE, 0xDF, 0xE0, 0xF1};
   static constexpr std::uint8_t kKey[32] = {
@@ -205,7 +205,7 @@ bool TRC6::RunSelfCheck() {
       {256, {0xC8, 0x24, 0x18, 0x16, 0xF0, 0xD7, 0xE4, 0x89,
              0x20, 0xAD, 0x16, 0xA1, 0x67, 0x4E, 0x5D, 0x48}},
   };
-  TRC6 cipher;
+  Rc6 cipher;
   bool ok = true;
   for (const auto& v : kCases) ok &= cipher.PassesKnownAnswer(kKey, v.bits, kPlain, v.cipher);
   return ok;

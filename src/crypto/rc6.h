@@ -9,7 +9,7 @@
 
 namespace quillock {
 
-class TRC6 final : public ConcreteCipher<TRC6, TBlockCipher128> {
+class Rc6 final : public ConcreteCipher<Rc6, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 4;
   static constexpr std::string_view kAlgorithm = "RC6";

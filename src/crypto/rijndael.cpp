@@ -57,19 +57,19 @@ inline std::uint32_t InvMixColumn(std::uint32_t column) {
 
 // The AES code also uses SSE4.1 instructions; the wide engine needs the
 // 512-bit registers besides the AES instructions on them.
-RijndaelEngine TRijndael::FastestEngine() {
+RijndaelEngine Rijndael::FastestEngine() {
   const CpuFeatures& cpu = ProcessorFeatures();
   if (!cpu.aesni || !cpu.sse41) return RijndaelEngine::Tables;
   if (cpu.vaes && cpu.avx512f) return RijndaelEngine::Vaes;
   return RijndaelEngine::AesNi;
 }
 
-TRijndael::TRijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {}
+Rijndael::Rijndael(RijndaelEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
 // Every key size the base lets through is accepted: whole key bytes are
 // taken, the key length is the shortest of 16, 24 and 32 bytes that holds
 // them, and the rest is zero.
-void TRijndael::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Rijndael::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   const std::size_t keyBytes = std::min<std::size_t>(sizeInBits / 8, 32);
   std::uint8_t padded[32] = {};
   std::memcpy(padded, key, keyBytes);
@@ -95,13 +95,13 @@ void TRijndael::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 // The equivalent inverse cipher uses the same round keys in reverse with the
 // inner ones passed through InvMixColumns; the first and last stay as they are.
-void TRijndael::InvertRoundKeys() {
+void Rijndael::InvertRoundKeys() {
   std::memcpy(DecRoundKeys.data(), EncRoundKeys.data(), DecRoundKeys.kBytes);
   for (std::uint32_t r = 1; r < RoundCount; ++r)
     for (int c = 0; c < 4; ++c) DecRoundKeys[r][c] = InvMixColumn(EncRoundKeys[r][c]);
 }
 
-void TRijndael::EncryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
+void Rijndael::EncryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t s0 = LoadLE32(in), s1 = LoadLE32(in + 4), s2 = LoadLE32(in + 8),
                 s3 = LoadLE32(in + 12);
   const std::uint32_t rounds = RoundCount;
@@ -132,7 +132,7 @@ void TRijndael::EncryptWithTables(const std::uint8_t* in, std::uint8_t* out) con
   StoreLE32(out + 12, SubstituteColumn(kTables.SBox, s3, s0, s1, s2) ^ k[3]);
 }
 
-void TRijndael::DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
+void Rijndael::DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t s0 = LoadLE32(in), s1 = LoadLE32(in + 4), s2 = LoadLE32(in + 8),
                 s3 = LoadLE32(in + 12);
   for (std::uint32_t r = RoundCount; r >= 2; --r) {
@@ -162,7 +162,7 @@ void TRijndael::DecryptWithTables(const std::uint8_t* in, std::uint8_t* out) con
   StoreLE32(out + 12, SubstituteColumn(kTables.InvSBox, s3, s2, s1, s0) ^ k[3]);
 }
 
-void TRijndael::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rijndael::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == RijndaelEngine::Tables) {
     EncryptWithTables(in, out);
@@ -171,7 +171,7 @@ void TRijndael::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   }
 }
 
-void TRijndael::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Rijndael::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == RijndaelEngine::Tables) {
     DecryptWithTables(in, out);
@@ -180,7 +180,7 @@ void TRijndael::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   }
 }
 
-void TRijndael::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rijndael::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
@@ -196,7 +196,7 @@ void TRijndael::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
   }
 }
 
-void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Rijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   switch (engine_) {
     case RijndaelEngine::Vaes:
@@ -215,7 +215,7 @@ void TRijndael::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::s
 // With the AES instructions, CBC runs in one call for the whole buffer rather
 // than one virtual call per block; the bytes are those of the mode's own loop.
 // The chaining value travels through an aligned copy.
-bool TRijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+bool Rijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) {
   if (engine_ == RijndaelEngine::Tables) return false;
   alignas(16) std::uint8_t running[kBlockBytes];
@@ -226,7 +226,7 @@ bool TRijndael::EncipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
   return true;
 }
 
-bool TRijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+bool Rijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) {
   if (engine_ == RijndaelEngine::Tables) return false;
   alignas(16) std::uint8_t running[kBlockBytes];
@@ -241,7 +241,7 @@ bool TRijndael::DecipherCbcRun(std::uint8_t* chain, const std::uint8_t* in, std:
   return true;
 }
 
-bool TRijndael::RunSelfCheck() {
+bool Rijndael::RunSelfCheck() {
   struct Vector {
     std::uint32_t keyBits;
     std::uint8_t key[32], plain[16], cipher[16];
@@ -262,7 +262,7 @@ bool TRijndael::RunSelfCheck() {
        {0x5E, 0x25, 0xCA, 0x78, 0xF0, 0xDE, 0x55, 0x80, 0x25, 0x24, 0xD3, 0x8D, 0xA3, 0xFE, 0x44, 0x56},
        {0xE8, 0xB7, 0x2B, 0x4E, 0x8B, 0xE2, 0x43, 0x43, 0x8C, 0x9F, 0xFF, 0x1F, 0x0E, 0x20, 0x58, 0x72}},
   };
-  TRijndael cipher;
+  Rijndael cipher;
   bool ok = true;
   for (const auto& v : kVectors) ok &= cipher.PassesKnownAnswer(v.key, v.keyBits, v.plain, v.cipher);
   return ok;

@@ -21,7 +21,7 @@ enum class RijndaelEngine {
   Vaes,    // AES instructions on 512-bit registers, four blocks each, for runs of blocks
 };
 
-class TRijndael final : public ConcreteCipher<TRijndael, TBlockCipher128> {
+class Rijndael final : public ConcreteCipher<Rijndael, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 9;
   static constexpr std::string_view kAlgorithm = "Rijndael";
@@ -33,7 +33,7 @@ class TRijndael final : public ConcreteCipher<TRijndael, TBlockCipher128> {
 
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
-  explicit TRijndael(RijndaelEngine engine = FastestEngine());
+  explicit Rijndael(RijndaelEngine engine = FastestEngine());
 
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;

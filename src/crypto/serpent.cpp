@@ -17,16 +17,16 @@ constexpr std::uint32_t kPhi = 0x9E3779B9;
 
 }  // namespace
 
-SerpentEngine TSerpent::FastestEngine() {
+SerpentEngine Serpent::FastestEngine() {
   const CpuFeatures& cpu = ProcessorFeatures();
   if (cpu.avx2 && cpu.bmi1 && cpu.bmi2) return SerpentEngine::Avx2;
   if (cpu.sse2) return SerpentEngine::Sse2;
   return SerpentEngine::Scalar;
 }
 
-TSerpent::TSerpent(SerpentEngine engine) : engine_(std::min(engine, FastestEngine())) {}
+Serpent::Serpent(SerpentEngine engine) : engine_(std::min(engine, FastestEngine())) {}
 
-void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Serpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // w[0..7] hold the key, w[8..139] the prekeys.
   std::uint32_t w[140];
   std::uint8_t keyBytes[32] = {};
@@ -57,7 +57,7 @@ void TSerpent::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
 
 // Chained modes encipher one block after another, so this single-block path
 // sets the speed of CBC encryption.
-void TSerpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Serpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == SerpentEngine::Avx2) {
     serpent::EncryptBlockBmi(RoundKeys.Get(), in, out);
@@ -66,7 +66,7 @@ void TSerpent::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   }
 }
 
-void TSerpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Serpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   if (engine_ == SerpentEngine::Avx2) {
     serpent::DecryptBlockBmi(RoundKeys.Get(), in, out);
@@ -76,19 +76,19 @@ void TSerpent::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 }
 
 // The vector engines take whole groups; the blocks left over go one by one.
-void TSerpent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Serpent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   const std::size_t done = serpent::EncryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) EncipherBlock(in + 16 * i, out + 16 * i);
 }
 
-void TSerpent::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Serpent::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   const std::size_t done = serpent::DecryptWide(engine_, RoundKeys.Get(), in, out, blocks);
   for (std::size_t i = done; i < blocks; ++i) DecipherBlock(in + 16 * i, out + 16 * i);
 }
 
-bool TSerpent::RunSelfCheck() {
+bool Serpent::RunSelfCheck() {
   static constexpr std::uint8_t kKey[32] = {
       0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF,
       0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
@@ -104,7 +104,7 @@ bool TSerpent::RunSelfCheck() {
       {256, {0x93, 0xDF, 0x9A, 0x3C, 0xAF, 0xE3, 0x87, 0xBD,
              0x99, 0x9E, 0xEB, 0xE3, 0x93, 0xA1, 0x7F, 0xCA}},
   };
-  TSerpent cipher;
+  Serpent cipher;
   bool ok = true;
   for (const auto& v : kCases) ok &= cipher.PassesKnownAnswer(kKey + 32 - v.bits / 8, v.bits, kPlain, v.cipher);
   return ok;

@@ -17,7 +17,7 @@ enum class SerpentEngine {
            // rotation instructions of BMI1/BMI2, which every AVX2 processor has
 };
 
-class TSerpent final : public ConcreteCipher<TSerpent, TBlockCipher128> {
+class Serpent final : public ConcreteCipher<Serpent, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 26;
   static constexpr std::string_view kAlgorithm = "Serpent";
@@ -29,7 +29,7 @@ class TSerpent final : public ConcreteCipher<TSerpent, TBlockCipher128> {
 
   // An engine the processor lacks is replaced by the fastest one it has; the
   // tests ask for each engine in turn.
-  explicit TSerpent(SerpentEngine engine = FastestEngine());
+  explicit Serpent(SerpentEngine engine = FastestEngine());
 
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) override;

@@ -72,7 +72,7 @@ template <class... H>
 
 }  // namespace
 
-void TTea::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Tea::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   // A shorter key is padded with zero bytes at its end.
   std::uint8_t padded[16] = {};
   std::memcpy(padded, key, sizeInBits / 8);
@@ -80,7 +80,7 @@ void TTea::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(padded, 0);
 }
 
-void TTea::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Tea::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   const Key k{TeaKey[0], TeaKey[1], TeaKey[2], TeaKey[3]};
   Halves h = Load(in);
@@ -88,7 +88,7 @@ void TTea::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   Store(out, h);
 }
 
-void TTea::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Tea::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   const Key k{TeaKey[0], TeaKey[1], TeaKey[2], TeaKey[3]};
   Halves h = Load(in);
@@ -97,7 +97,7 @@ void TTea::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
 }
 
 // Four blocks per pass: a single block leaves most of the ALUs idle.
-void TTea::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Tea::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   const Key k{TeaKey[0], TeaKey[1], TeaKey[2], TeaKey[3]};
   for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
@@ -115,7 +115,7 @@ void TTea::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t
   }
 }
 
-void TTea::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Tea::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   const Key k{TeaKey[0], TeaKey[1], TeaKey[2], TeaKey[3]};
   for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
@@ -133,12 +133,12 @@ void TTea::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t
   }
 }
 
-bool TTea::RunSelfCheck() {
+bool Tea::RunSelfCheck() {
   // No published answer exists for these round terms: the check is that a
   // block changes under the key and comes back when deciphered.
   static constexpr std::uint8_t kTestKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                                                 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
-  TTea cipher;
+  Tea cipher;
   cipher.SetupKey(kTestKey, 128, nullptr);
   std::uint8_t work[8];
   cipher.EncipherBlock(kTestKey, work);

@@ -12,7 +12,7 @@
 
 namespace quillock {
 
-class TTea final : public ConcreteCipher<TTea, TBlockCipher64> {
+class Tea final : public ConcreteCipher<Tea, BlockCipher64> {
  public:
   static constexpr int kLibraryId = 25;
   static constexpr std::string_view kAlgorithm = "Tea";

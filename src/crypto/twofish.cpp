@@ -223,9 +223,9 @@ constexpr std::size_t kLanes = 4;
 
 }  // namespace
 
-TTwofish::TTwofish() { Mds(); }
+Twofish::Twofish() { Mds(); }
 
-void TTwofish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
+void Twofish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   const MdsTables& mds = Mds();
   // Short keys are padded with zero bytes to the next defined length, chosen
   // by bits: 132 bits make a 192-bit key of 16 key bytes and 8 zeros.
@@ -257,24 +257,24 @@ void TTwofish::ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) {
   SecureFill(sbox, 0);
 }
 
-void TTwofish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Twofish::EncipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Encrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
-void TTwofish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
+void Twofish::DecipherBlock(const std::uint8_t* in, std::uint8_t* out) {
   CheckKeyed();
   Decrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
-void TTwofish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Twofish::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
     Encrypt<kLanes>(KeySBoxes.Get(), SubKeys.Get(), in, out);
   for (; blocks > 0; --blocks, in += 16, out += 16) Encrypt<1>(KeySBoxes.Get(), SubKeys.Get(), in, out);
 }
 
-void TTwofish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+void Twofish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   CheckKeyed();
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
     Decrypt<kLanes>(KeySBoxes.Get(), SubKeys.Get(), in, out);
@@ -283,7 +283,7 @@ void TTwofish::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::si
 
 // The iterated known-answer test: each step keys with the previous plaintexts
 // and enciphers the previous ciphertext; the 49th ciphertext is compared.
-bool TTwofish::RunSelfCheck() {
+bool Twofish::RunSelfCheck() {
   struct Expected { std::uint32_t bits; std::uint8_t cipher[16]; };
   static constexpr Expected kExpected[] = {
       {128, {0x5D, 0x9D, 0x4E, 0xEF, 0xFA, 0x91, 0x51, 0x57,
@@ -293,7 +293,7 @@ bool TTwofish::RunSelfCheck() {
       {256, {0x37, 0xFE, 0x26, 0xFF, 0x1C, 0xF6, 0x61, 0x75,
              0xF5, 0xDD, 0xF4, 0xC3, 0x3B, 0x97, 0xA2, 0x05}},
   };
-  TTwofish cipher;
+  Twofish cipher;
   bool ok = true;
   for (const auto& e : kExpected) {
     std::uint8_t key[32] = {}, block[16] = {};

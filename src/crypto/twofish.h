@@ -11,7 +11,7 @@
 
 namespace quillock {
 
-class TTwofish final : public ConcreteCipher<TTwofish, TBlockCipher128> {
+class Twofish final : public ConcreteCipher<Twofish, BlockCipher128> {
  public:
   static constexpr int kLibraryId = 6;
   static constexpr std::string_view kAlgorithm = "Twofish";
@@ -19,7 +19,7 @@ class TTwofish final : public ConcreteCipher<TTwofish, TBlockCipher128> {
   static bool RunSelfCheck();
 
   // Makes sure the process-wide MDS tables exist (built on first use, once).
-  TTwofish();
+  Twofish();
 
 
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeInBits) override;

@@ -22,19 +22,19 @@ namespace quillock {
 
 const std::array<AlgorithmEntry, kAlgorithmCount>& AlgorithmTable() {
   static const std::array<AlgorithmEntry, kAlgorithmCount> table = {{
-      {0, "00", "Blowfish (448)", 128, "blowfish", &CipherClassOf<TBlowfish>()},
-      {1, "01", "Twofish (256)", 128, "twofish", &CipherClassOf<TTwofish>()},
-      {2, "02", "Cast (256)", 128, "cast256", &CipherClassOf<TCast256>()},
-      {3, "03", "Ice (64)", 64, "ice", &CipherClassOf<TIce>()},
-      {4, "04", "Mars (1248)", 128, "mars", &CipherClassOf<TMars>()},
-      {5, "05", "Misty 1 (128)", 128, "misty1", &CipherClassOf<TMisty1>()},
-      {6, "06", "RC2 (1024)", 128, "rc2", &CipherClassOf<TRC2>()},
-      {7, "07", "RC4 (2048)", 128, "rc4", &CipherClassOf<TRC4>()},
-      {8, "08", "RC6 (2048)", 128, "rc6", &CipherClassOf<TRC6>()},
-      {9, "09", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<TRijndael>()},
-      {10, "10", "Tea (128)", 128, "tea", &CipherClassOf<TTea>()},
-      {11, "11", "Serpent (256)", 128, "serpent", &CipherClassOf<TSerpent>()},
-      {12, "12", "Triple Des (192)", 128, "3des", &CipherClassOf<T3DES>()},
+      {0, "00", "Blowfish (448)", 128, "blowfish", &CipherClassOf<Blowfish>()},
+      {1, "01", "Twofish (256)", 128, "twofish", &CipherClassOf<Twofish>()},
+      {2, "02", "Cast (256)", 128, "cast256", &CipherClassOf<Cast256>()},
+      {3, "03", "Ice (64)", 64, "ice", &CipherClassOf<Ice>()},
+      {4, "04", "Mars (1248)", 128, "mars", &CipherClassOf<Mars>()},
+      {5, "05", "Misty 1 (128)", 128, "misty1", &CipherClassOf<Misty1>()},
+      {6, "06", "RC2 (1024)", 128, "rc2", &CipherClassOf<Rc2>()},
+      {7, "07", "RC4 (2048)", 128, "rc4", &CipherClassOf<Rc4>()},
+      {8, "08", "RC6 (2048)", 128, "rc6", &CipherClassOf<Rc6>()},
+      {9, "09", "Rijn Dael (AES 256)", 128, "rijndael", &CipherClassOf<Rijndael>()},
+      {10, "10", "Tea (128)", 128, "tea", &CipherClassOf<Tea>()},
+      {11, "11", "Serpent (256)", 128, "serpent", &CipherClassOf<Serpent>()},
+      {12, "12", "Triple Des (192)", 128, "3des", &CipherClassOf<TripleDes>()},
       {13, "QA", "AES-256 GCM + Argon2id (recommended)", 256, "aead", nullptr},
   }};
   return table;
@@ -65,12 +65,12 @@ CipherBank::CipherBank() {
     if (entry.cipherClass) components_[std::size_t(entry.index)] = entry.cipherClass->Create();
 }
 
-TCipher* CipherBank::Component(int index) const {
+Cipher* CipherBank::Component(int index) const {
   if (!IsLegacyIndex(index)) return nullptr;
   return components_[std::size_t(index)].get();
 }
 
-void CipherBank::SetProgressHandler(const TOnProgessEvent& handler) {
+void CipherBank::SetProgressHandler(const ProgressHandler& handler) {
   for (auto& component : components_)
     if (component) component->OnProgress = handler;
 }

@@ -41,12 +41,12 @@ inline bool IsLegacyIndex(int index) { return index >= 0 && index < kLegacyAlgor
 class CipherBank {
  public:
   CipherBank();
-  TCipher* Component(int index) const;
+  Cipher* Component(int index) const;
   // Installs the same progress handler on every component.
-  void SetProgressHandler(const TOnProgessEvent& handler);
+  void SetProgressHandler(const ProgressHandler& handler);
 
  private:
-  std::array<std::unique_ptr<TCipher>, kLegacyAlgorithmCount> components_;
+  std::array<std::unique_ptr<Cipher>, kLegacyAlgorithmCount> components_;
 };
 
 }  // namespace quillock

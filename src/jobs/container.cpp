@@ -55,7 +55,7 @@ std::uint64_t PasswordDigestCount() { return passwordDigests.load(std::memory_or
 PasswordDigest DigestOfPassword(std::string_view password) {
   passwordDigests.fetch_add(1, std::memory_order_relaxed);
   PasswordDigest digest{};
-  TMD5 md5;
+  Md5 md5;
   md5.BeginDigest();
   md5.AddText(password);
   md5.FinishDigest(digest.data());

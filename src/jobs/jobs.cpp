@@ -55,14 +55,14 @@ class CancellableSource final : public ByteSource {
 // Wipes a keyed component however the file's handling ends.
 class KeyedScope {
  public:
-  explicit KeyedScope(TCipher& cipher) : cipher_(cipher) {}
+  explicit KeyedScope(Cipher& cipher) : cipher_(cipher) {}
   ~KeyedScope() { cipher_.Wipe(); }
 
  private:
-  TCipher& cipher_;
+  Cipher& cipher_;
 };
 
-TCipher& ComponentFor(CipherBank& ciphers, int index) {
+Cipher& ComponentFor(CipherBank& ciphers, int index) {
   if (!FindAlgorithm(index))
     throw std::invalid_argument("There is no algorithm with index " + std::to_string(index) + ".");
   return *ciphers.Component(index);
@@ -223,7 +223,7 @@ class Encryption {
   // Writes the file's container into output; its source is read to the end.
   void Write(File& source, std::uint64_t size, File& output, JobProgress& progress) {
     if (!cipher_) return WriteAuthenticated(source, size, output, progress);
-    cipher_->SetupKeyFromText(request_.PasswordText, TMD5::Class_());
+    cipher_->SetupKeyFromText(request_.PasswordText, Md5::Class_());
     KeyedScope keyed(*cipher_);
     output.Write(header_.data(), header_.size());
     output.Write(digest_.data(), digest_.size());
@@ -255,7 +255,7 @@ class Encryption {
   }
 
   const JobRequest& request_;
-  TCipher* cipher_ = nullptr;
+  Cipher* cipher_ = nullptr;
   PasswordDigest digest_{};
   ContainerHeader header_{};
   aead::Header sealedHeader_;
@@ -440,8 +440,8 @@ void DecryptAuthenticated(File& source, const OpenedHeader& opened, File& output
 
 void DecryptLegacy(File& source, int index, File& output, const JobRequest& request,
                    CipherBank& ciphers, JobProgress& progress, std::uint64_t size) {
-  TCipher& cipher = *ciphers.Component(index);
-  cipher.SetupKeyFromText(request.PasswordText, TMD5::Class_());
+  Cipher& cipher = *ciphers.Component(index);
+  cipher.SetupKeyFromText(request.PasswordText, Md5::Class_());
   KeyedScope keyed(cipher);
   source.Seek(kContainerOverhead);
   const std::uint64_t plainSize = size >= kContainerOverhead ? size - kContainerOverhead : 0;

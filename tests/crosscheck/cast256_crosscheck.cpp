@@ -19,7 +19,7 @@ namespace {
 // bytes, Botan 4 to 32; each gets the key as is where it accepts it and the
 // zero-padded 32 bytes otherwise.
 void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, std::mt19937& rng) {
-  TCast256 ours;
+  Cast256 ours;
   ours.SetupKey(key.data(), bits, nullptr);
   Bytes asIs(key.begin(), key.begin() + bits / 8), padded = asIs;
   padded.resize(32, 0);
@@ -47,7 +47,7 @@ TEST(Cast256Crosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
   for (std::uint32_t bits : {128u, 192u, 256u}) {
     const Bytes key = RandomBytes(rng, bits / 8);
     const Bytes plain = RandomBytes(rng, 5 * 1024);
-    TCast256 ours;
+    Cast256 ours;
     ours.SetupKey(key.data(), bits, nullptr);
     SCOPED_TRACE(bits);
     ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::CAST256>(key, plain));

@@ -37,7 +37,7 @@ inline PeerBlock BotanDecipher(const Botan::BlockCipher& peer) {
 }
 
 // One block both ways through ours and the peer.
-inline testing::AssertionResult BlockAgreesWithPeer(TBlockCipher& ours, const PeerBlock& peerEncipher,
+inline testing::AssertionResult BlockAgreesWithPeer(BlockCipher& ours, const PeerBlock& peerEncipher,
                                                     const PeerBlock& peerDecipher,
                                                     const std::uint8_t* block) {
   const std::size_t size = std::size_t(ours.BlockSize() / 8);
@@ -58,7 +58,7 @@ inline testing::AssertionResult BlockAgreesWithPeer(TBlockCipher& ours, const Pe
 // Eight random blocks both ways through ours (keyed by the caller) and the
 // cipher's Crypto++ and Botan forms, each peer keyed with the key it takes.
 template <class CryptoCipher>
-void ExpectRandomBlocksAgreeWithPeers(TBlockCipher& ours, const Bytes& cryptoKey,
+void ExpectRandomBlocksAgreeWithPeers(BlockCipher& ours, const Bytes& cryptoKey,
                                       const std::string& botanName, const Bytes& botanKey,
                                       std::mt19937& rng) {
   const typename CryptoCipher::Encryption cppEnc(cryptoKey.data(), cryptoKey.size());
@@ -77,8 +77,8 @@ void ExpectRandomBlocksAgreeWithPeers(TBlockCipher& ours, const Bytes& cryptoKey
 // Our CBC, with no vector given, starts from E_k(0); `peerCipher` is the
 // peer's CBC of `plain` from that vector. Ours must give the same bytes and
 // read the peer's back, each run from the start of the chain.
-inline void ExpectCbcMatchesPeer(TBlockCipher& ours, const Bytes& plain, const Bytes& peerCipher) {
-  ours.CipherMode = cmCBC;
+inline void ExpectCbcMatchesPeer(BlockCipher& ours, const Bytes& plain, const Bytes& peerCipher) {
+  ours.CipherMode = Chaining::Cbc;
   ours.RestartChain();
   Bytes ourCipher(plain.size());
   ours.EncipherBuffer(plain.data(), ourCipher.data(), plain.size());

@@ -26,7 +26,7 @@ std::vector<std::uint8_t> ThreeKeyForm(const std::vector<std::uint8_t>& key, std
 
 TEST(TripleDesCrosscheck, SingleBlocksMatchBotanAndCryptopp) {
   std::mt19937 rng(3001);
-  T3DES ours;
+  TripleDes ours;
   for (int trial = 0; trial < 200; ++trial) {
     const std::size_t keyBytes = trial % 2 ? 24 : 16;
     const auto key = RandomBytes(rng, keyBytes);
@@ -57,7 +57,7 @@ TEST(TripleDesCrosscheck, SingleBlocksMatchBotanAndCryptopp) {
 
 TEST(TripleDesCrosscheck, EveryKeySizeMatchesItsThreeKeyForm) {
   std::mt19937 rng(3002);
-  T3DES ours;
+  TripleDes ours;
   for (std::uint32_t bits = 4; bits <= 192; bits += 4) {
     const auto key = RandomBytes(rng, 24);
     const auto plain = RandomBytes(rng, 8);
@@ -78,7 +78,7 @@ TEST(TripleDesCrosscheck, CbcAndCtrRunsMatchCryptopp) {
     const auto key = RandomBytes(rng, bits / 8);
     const auto full = ThreeKeyForm(key, bits);
     const auto plain = RandomBytes(rng, 8 * 613);  // not a multiple of the blocks done in step
-    T3DES ours;
+    TripleDes ours;
     ours.SetupKey(key.data(), bits, nullptr);
     std::uint8_t iv[8] = {};
     CryptoPP::DES_EDE3::Encryption(full.data(), 24).ProcessBlock(iv);  // our default: E(0)
@@ -90,7 +90,7 @@ TEST(TripleDesCrosscheck, CbcAndCtrRunsMatchCryptopp) {
     ExpectCbcMatchesPeer(ours, plain, peerCbc);
 
     std::vector<std::uint8_t> ourCtr(plain.size()), peerCtr(plain.size());
-    ours.CipherMode = cmCTR;
+    ours.CipherMode = Chaining::Ctr;
     ours.RestartChain();
     ours.EncipherBuffer(plain.data(), ourCtr.data(), plain.size());
     CryptoPP::CTR_Mode<CryptoPP::DES_EDE3>::Encryption(full.data(), 24, iv)

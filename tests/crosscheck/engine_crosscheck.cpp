@@ -22,7 +22,7 @@ TEST(EngineCrossCheck, MD5MatchesOpenSSLAndCryptoPP) {
   for (int round = 0; round < 200; ++round) {
     const Bytes data = RandomBytes(random, random() % 3000);
     std::uint8_t ours[16], openssl[16], cryptopp[16];
-    TMD5 md5;
+    Md5 md5;
     md5.BeginDigest();
     // Fed in uneven pieces, as a caller might.
     for (std::size_t pos = 0; pos < data.size();) {
@@ -45,7 +45,7 @@ TEST(EngineCrossCheck, RC4InOneCallIsStandardRC4) {
     const Bytes key = RandomBytes(random, random() % 256 + 1);
     const Bytes data = RandomBytes(random, random() % 20000);
     Bytes ours(data.size()), theirs(data.size());
-    TRC4 rc4;
+    Rc4 rc4;
     rc4.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     rc4.EncipherBuffer(data.data(), ours.data(), data.size());
     CryptoPP::Weak::ARC4 peer(key.data(), key.size());
@@ -58,7 +58,7 @@ TEST(EngineCrossCheck, BlowfishBlocksAndCBCMatchCryptoPP) {
   std::mt19937 random(13);
   for (int round = 0; round < 100; ++round) {
     const Bytes key = RandomBytes(random, random() % 53 + 4);  // the peer takes 4 to 56 bytes
-    TBlowfish ours;
+    Blowfish ours;
     ours.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     CryptoPP::Blowfish::Encryption encryptor(key.data(), key.size());
     CryptoPP::Blowfish::Decryption decryptor(key.data(), key.size());

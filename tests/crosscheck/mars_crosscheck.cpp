@@ -51,7 +51,7 @@ TEST(MarsCrosscheck, SingleBlocksAgreeUnderTheSameExpandedKey) {
       MarsExpandKey(key.data(), bits, expanded);
       PeerEncryption peerEnc(expanded);
       PeerDecryption peerDec(expanded);
-      TMars ours;
+      Mars ours;
       ours.SetupKey(key.data(), bits, nullptr);
 
       const auto block = RandomBytes(rng, 16);
@@ -78,7 +78,7 @@ TEST(MarsCrosscheck, CbcBufferAgrees) {
     CryptoPP::CBC_Mode_ExternalCipher::Encryption cbcEnc(peerEnc, iv);
     cbcEnc.ProcessData(theirs.data(), plain.data(), plain.size());
 
-    TMars ours;
+    Mars ours;
     ours.SetupKey(key.data(), 128, nullptr);
     ExpectCbcMatchesPeer(ours, plain, theirs);
 

@@ -27,7 +27,7 @@ TEST(Misty1Crosscheck, SingleBlocksBothWays) {
     for (int trial = 0; trial < 200; ++trial) {
       const auto key = RandomBytes(rng, keyBytes);
       const auto block = RandomBytes(rng, 8);
-      TMisty1 ours;
+      Misty1 ours;
       ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
       peer->set_key(PeerKey(key));
 
@@ -62,7 +62,7 @@ TEST(Misty1Crosscheck, CbcRunMatchesPeerChaining) {
       for (std::size_t i = 0; pos + i < length; ++i) expected[pos + i] = plain[pos + i] ^ chain[i];
     }
 
-    TMisty1 ours;
+    Misty1 ours;
     ours.SetupKey(key.data(), 128, nullptr);
     SCOPED_TRACE(length);
     ExpectCbcMatchesPeer(ours, plain, expected);

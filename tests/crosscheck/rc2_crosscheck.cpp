@@ -19,7 +19,7 @@ constexpr int kEffectiveBits = 1024;
 
 TEST(Rc2Crosscheck, SingleBlocksMatchCryptoppForEveryKeyLength) {
   std::mt19937 rng(6001);
-  TRC2 ours;
+  Rc2 ours;
   for (int trial = 0; trial < 256; ++trial) {
     // Every length from 1 to 128 bytes, and the program's 16 bytes as often.
     const std::size_t keyBytes = trial % 2 ? 16 : std::size_t(trial / 2 + 1);
@@ -47,7 +47,7 @@ TEST(Rc2Crosscheck, CbcAndCtrRunsMatchCryptopp) {
   for (const std::size_t keyBytes : {16, 5, 128}) {
     const auto key = RandomBytes(rng, keyBytes);
     const auto plain = RandomBytes(rng, 8 * 613);  // not a multiple of the blocks done in step
-    TRC2 ours;
+    Rc2 ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
     CryptoPP::RC2::Encryption peer(key.data(), keyBytes, kEffectiveBits);
     std::uint8_t iv[8] = {};
@@ -60,7 +60,7 @@ TEST(Rc2Crosscheck, CbcAndCtrRunsMatchCryptopp) {
     ExpectCbcMatchesPeer(ours, plain, peerCbc);
 
     std::vector<std::uint8_t> ourCtr(plain.size()), peerCtr(plain.size());
-    ours.CipherMode = cmCTR;
+    ours.CipherMode = Chaining::Ctr;
     ours.RestartChain();
     ours.EncipherBuffer(plain.data(), ourCtr.data(), plain.size());
     CryptoPP::CTR_Mode_ExternalCipher::Encryption(peer, iv)

@@ -23,7 +23,7 @@ TEST(RC6Crosscheck, SingleBlocksAgreeWithCryptoPP) {
   for (int i = 0; i < 20; ++i) lengths.push_back(rng() % 256);
   for (std::size_t keyBytes : lengths) {
     const auto key = RandomBytes(rng, keyBytes ? keyBytes : 1), block = RandomBytes(rng, 16);
-    TRC6 ours;
+    Rc6 ours;
     ours.SetupKey(key.data(), keyBytes ? std::uint32_t(keyBytes * 8) : 4, nullptr);
     CryptoPP::RC6::Encryption peerEnc;
     CryptoPP::RC6::Decryption peerDec;
@@ -39,7 +39,7 @@ TEST(RC6Crosscheck, CbcAgreesWithCryptoPP) {
   std::mt19937 rng(22);
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
     const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
-    TRC6 ours;
+    Rc6 ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
     ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::RC6>(key, plain));
   }

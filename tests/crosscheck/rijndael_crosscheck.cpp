@@ -45,13 +45,13 @@ Bytes OpenSsl(bool cbc, bool encrypt, const Bytes& key, const Bytes& iv, const B
 class RijndaelCrossCheck : public testing::TestWithParam<RijndaelEngine> {
  protected:
   void SetUp() override {
-    if (GetParam() > TRijndael::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
+    if (GetParam() > Rijndael::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
   }
 };
 
 TEST_P(RijndaelCrossCheck, SingleBlocksAgreeWithOpenSslAndCryptoPP) {
   std::mt19937 random(1197);
-  TRijndael cipher(GetParam());
+  Rijndael cipher(GetParam());
   for (const std::size_t keyBytes : {16u, 24u, 32u}) {
     for (int trial = 0; trial < 200; ++trial) {
       const Bytes key = RandomBytes(random, keyBytes), block = RandomBytes(random, 16);
@@ -81,7 +81,7 @@ TEST_P(RijndaelCrossCheck, CbcBufferAgreesWithOpenSslAndCryptoPP) {
     for (const std::size_t length : {std::size_t(4096), std::size_t(5000 + 7)}) {
       SCOPED_TRACE(testing::Message() << keyBytes * 8 << "-bit key, " << length << " bytes");
       const Bytes key = RandomBytes(random, keyBytes), plain = RandomBytes(random, length);
-      TRijndael cipher(GetParam());
+      Rijndael cipher(GetParam());
       cipher.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
       Bytes ours(length);
       cipher.EncipherBuffer(plain.data(), ours.data(), length);

@@ -21,7 +21,7 @@ TEST(SerpentCrosscheck, SingleBlocksAgreeWithCryptoPPForEveryByteLength) {
   for (std::size_t keyBytes = 1; keyBytes <= 32; ++keyBytes) {
     for (int trial = 0; trial < 8; ++trial) {
       const auto key = RandomBytes(rng, keyBytes), block = RandomBytes(rng, 16);
-      TSerpent ours;
+      Serpent ours;
       ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
       CryptoPP::Serpent::Encryption peerEnc;
       CryptoPP::Serpent::Decryption peerDec;
@@ -43,7 +43,7 @@ TEST(SerpentCrosscheck, ManyBlocksAgreeWithBotan) {
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
     for (int trial = 0; trial < 4; ++trial) {
       const auto key = RandomBytes(rng, keyBytes), data = RandomBytes(rng, 16 * 37);
-      TSerpent ours;
+      Serpent ours;
       ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
       peer->set_key(key.data(), key.size());
 
@@ -62,7 +62,7 @@ TEST(SerpentCrosscheck, CbcAgreesWithCryptoPP) {
   std::mt19937 rng(13);
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
     const auto key = RandomBytes(rng, keyBytes), plain = RandomBytes(rng, 4096);
-    TSerpent ours;
+    Serpent ours;
     ours.SetupKey(key.data(), std::uint32_t(keyBytes * 8), nullptr);
     ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::Serpent>(key, plain));
   }

@@ -22,7 +22,7 @@ TEST(TeaCrosscheck, DiffersFromPublishedTea) {
     std::uint8_t key[16], block[8], mine[8], theirs[8];
     for (auto& b : key) b = std::uint8_t(rng());
     for (auto& b : block) b = std::uint8_t(rng());
-    TTea ours;
+    Tea ours;
     ours.SetupKey(key, 128, nullptr);
     CryptoPP::TEA::Encryption published(key, sizeof key);
     ours.EncipherBlock(block, mine);

@@ -18,7 +18,7 @@ namespace {
 // One block both ways through ours and both peers, the peers keyed with
 // peerKey (the key zero-padded to a length they accept).
 void ExpectBlocksAgree(const Bytes& key, std::uint32_t bits, const Bytes& peerKey, std::mt19937& rng) {
-  TTwofish ours;
+  Twofish ours;
   ours.SetupKey(key.data(), bits, nullptr);
   SCOPED_TRACE(testing::Message() << bits << " bits");
   ExpectRandomBlocksAgreeWithPeers<CryptoPP::Twofish>(ours, peerKey, "Twofish", peerKey, rng);
@@ -50,7 +50,7 @@ TEST(TwofishCrosscheck, CbcRunMatchesPeerCbcFromEncryptedZeroVector) {
   for (std::uint32_t bits : {128u, 192u, 256u}) {
     const Bytes key = RandomBytes(rng, bits / 8);
     const Bytes plain = RandomBytes(rng, 5 * 1024);
-    TTwofish ours;
+    Twofish ours;
     ours.SetupKey(key.data(), bits, nullptr);
     SCOPED_TRACE(bits);
     ExpectCbcMatchesPeer(ours, plain, CryptoCbcFromEncryptedZero<CryptoPP::Twofish>(key, plain));

@@ -1,5 +1,5 @@
 #pragma once
-// Checks every block cipher must pass, written once for TBlockCipher so each
+// Checks every block cipher must pass, written once for BlockCipher so each
 // cipher's test file holds only its own vectors and key rules.
 
 #include <gtest/gtest.h>
@@ -16,21 +16,21 @@
 
 namespace quillock {
 
-inline std::size_t BlockBytes(const TBlockCipher& cipher) { return std::size_t(cipher.BlockSize() / 8); }
+inline std::size_t BlockBytes(const BlockCipher& cipher) { return std::size_t(cipher.BlockSize() / 8); }
 
 // One block enciphered by a keyed cipher, as hex.
-inline std::string EncipherHex(TBlockCipher& cipher, const std::uint8_t* plain) {
+inline std::string EncipherHex(BlockCipher& cipher, const std::uint8_t* plain) {
   std::uint8_t out[16];
   cipher.EncipherBlock(plain, out);
   return ToHex(out, BlockBytes(cipher));
 }
 
-inline std::string EncipherHex(TBlockCipher& cipher, const std::vector<std::uint8_t>& plain) {
+inline std::string EncipherHex(BlockCipher& cipher, const std::vector<std::uint8_t>& plain) {
   return EncipherHex(cipher, plain.data());
 }
 
 // Keys the cipher, then enciphers one block.
-inline std::string EncipherHex(TBlockCipher& cipher, const std::vector<std::uint8_t>& key,
+inline std::string EncipherHex(BlockCipher& cipher, const std::vector<std::uint8_t>& key,
                                std::uint32_t bits, const std::vector<std::uint8_t>& plain) {
   cipher.SetupKey(key.data(), bits, nullptr);
   return EncipherHex(cipher, plain);
@@ -38,7 +38,7 @@ inline std::string EncipherHex(TBlockCipher& cipher, const std::vector<std::uint
 
 // A known answer under the cipher's current key, both ways, out of place and
 // in place (the block code must not read a byte it has already written).
-inline void ExpectKnownAnswer(TBlockCipher& cipher, const char* plainHex, const char* cipherHex) {
+inline void ExpectKnownAnswer(BlockCipher& cipher, const char* plainHex, const char* cipherHex) {
   const std::size_t size = BlockBytes(cipher);
   const auto plain = FromHex(plainHex), expected = FromHex(cipherHex);
   ASSERT_EQ(plain.size(), size);
@@ -57,7 +57,7 @@ inline void ExpectKnownAnswer(TBlockCipher& cipher, const char* plainHex, const 
 // The multi-block operations work on several blocks in step; every block,
 // including a remainder that does not fill a group, must come out as the
 // one-block operation gives it, out of place and in place, both ways.
-inline void ExpectBlocksMatchSingleBlocks(TBlockCipher& cipher, const std::vector<std::uint8_t>& plain) {
+inline void ExpectBlocksMatchSingleBlocks(BlockCipher& cipher, const std::vector<std::uint8_t>& plain) {
   const std::size_t size = BlockBytes(cipher), blocks = plain.size() / size;
   std::vector<std::uint8_t> expected(plain.size());
   for (std::size_t b = 0; b < blocks; ++b) cipher.EncipherBlock(&plain[size * b], &expected[size * b]);
@@ -83,14 +83,14 @@ void ExpectRefused(Operation operation, const std::uint8_t* out, std::size_t siz
   try {
     operation();
     ADD_FAILURE() << "no exception";
-  } catch (const EBlockCipherError& e) {
+  } catch (const BlockCipherError& e) {
     EXPECT_STREQ(e.what(), "Cipher not initialized");
   }
   EXPECT_EQ(ToHex(out, size), before) << "output written";
 }
 
 // An unkeyed or wiped cipher refuses every block operation and writes nothing.
-inline void ExpectBlockOperationsRefused(TBlockCipher& cipher) {
+inline void ExpectBlockOperationsRefused(BlockCipher& cipher) {
   const std::size_t blocks = 64 / BlockBytes(cipher);
   std::uint8_t in[64] = {}, out[64];
   std::memset(out, 0x5A, sizeof out);
@@ -104,7 +104,7 @@ inline void ExpectBlockOperationsRefused(TBlockCipher& cipher) {
 }
 
 // The same for a cipher just made and for one keyed and then wiped.
-inline void ExpectFreshAndWipedRefuse(TBlockCipher& cipher, const std::vector<std::uint8_t>& key,
+inline void ExpectFreshAndWipedRefuse(BlockCipher& cipher, const std::vector<std::uint8_t>& key,
                                       std::uint32_t bits) {
   ExpectBlockOperationsRefused(cipher);
   cipher.SetupKey(key.data(), bits, nullptr);
@@ -114,11 +114,11 @@ inline void ExpectFreshAndWipedRefuse(TBlockCipher& cipher, const std::vector<st
 }
 
 // A key size SetupKey must refuse, leaving the cipher unkeyed.
-inline void ExpectKeySizeRefused(TBlockCipher& cipher, const std::uint8_t* key, std::uint32_t bits) {
+inline void ExpectKeySizeRefused(BlockCipher& cipher, const std::uint8_t* key, std::uint32_t bits) {
   try {
     cipher.SetupKey(key, bits, nullptr);
     ADD_FAILURE() << bits << " bits accepted";
-  } catch (const ECipherError& e) {
+  } catch (const CipherError& e) {
     EXPECT_STREQ(e.what(), "Invalid key size") << bits;
   }
   EXPECT_FALSE(cipher.Initialized()) << bits;

@@ -17,19 +17,19 @@ TEST(Blowfish, PublishedVectorsBothWaysInAndOutOfPlace) {
       {"0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
       {"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
   };
-  TBlowfish cipher;
+  Blowfish cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), 64, nullptr);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TBlowfish::RunSelfCheck());
+  EXPECT_TRUE(Blowfish::RunSelfCheck());
 }
 
 TEST(Blowfish, KeySizes) {
   const std::vector<std::uint8_t> key(57, 0x5A);
-  TBlowfish cipher;
+  Blowfish cipher;
   EXPECT_NO_THROW(cipher.SetupKey(key.data(), 448, nullptr));
   ExpectKeySizeRefused(cipher, key.data(), 456);
 }
@@ -38,7 +38,7 @@ TEST(Blowfish, KeyBytesAreUsedCyclically) {
   const auto key16 = FromHex("00112233445566778899AABBCCDDEEFF");
   std::vector<std::uint8_t> key48;
   for (int i = 0; i < 3; ++i) key48.insert(key48.end(), key16.begin(), key16.end());
-  TBlowfish a, b;
+  Blowfish a, b;
   a.SetupKey(key16.data(), 128, nullptr);
   b.SetupKey(key48.data(), 384, nullptr);
   const std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -48,7 +48,7 @@ TEST(Blowfish, KeyBytesAreUsedCyclically) {
 // Encryption runs two blocks per pass and decryption four: every count up to
 // two groups and a remainder must match the one-block operations.
 TEST(Blowfish, MultiBlockOperationsMatchSingleBlocks) {
-  TBlowfish cipher;
+  Blowfish cipher;
   const auto key = FromHex("0123456789ABCDEFF0E1D2C3B4A59687");
   cipher.SetupKey(key.data(), 128, nullptr);
   for (std::size_t blocks = 0; blocks <= 9; ++blocks) {
@@ -65,13 +65,13 @@ TEST(Blowfish, MultiBlockOperationsMatchSingleBlocks) {
 class BlowfishEngineTest : public testing::TestWithParam<BlowfishEngine> {
  protected:
   void SetUp() override {
-    if (GetParam() > TBlowfish::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
+    if (GetParam() > Blowfish::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
   }
 };
 
 TEST_P(BlowfishEngineTest, CbcMatchesPortableCode) {
   const auto key = FromHex("00112233445566778899AABBCCDDEEFF0011223344");
-  TBlowfish reference(BlowfishEngine::Portable), cipher(GetParam());
+  Blowfish reference(BlowfishEngine::Portable), cipher(GetParam());
   ASSERT_EQ(cipher.Engine(), GetParam());
   reference.SetupKey(key.data(), 168, nullptr);
   cipher.SetupKey(key.data(), 168, nullptr);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, BlowfishEngineTest,
                          testing::Values(BlowfishEngine::Portable, BlowfishEngine::Bmi1), EngineName);
 
 TEST(Blowfish, WipedCipherRefusesBlocks) {
-  TBlowfish cipher;
+  Blowfish cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEF"), 64);
 }
 

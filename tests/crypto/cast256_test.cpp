@@ -25,14 +25,14 @@ TEST(Cast256, PublishedVectorsBothWaysInAndOutOfPlace) {
       {192, key192, zero, "1B386C0210DCADCBDD0E41AA08A7A7E8"},
       {256, key256, zero, "4F6A2038286897B9C9870136553317FA"},
   };
-  TCast256 cipher;
+  Cast256 cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), c.bits, nullptr);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TCast256::RunSelfCheck());
+  EXPECT_TRUE(Cast256::RunSelfCheck());
 }
 
 // Every size up to 256 bits is the key padded with zero bytes to 256 bits.
@@ -43,23 +43,23 @@ TEST(Cast256, KeySizesPadWithZerosTo256Bits) {
   for (std::uint32_t bits : {4u, 8u, 36u, 64u, 128u, 160u, 192u, 224u, 252u}) {
     std::vector<std::uint8_t> padded(32, 0);
     std::copy_n(key.begin(), bits / 8, padded.begin());
-    TCast256 shorter, reference;
+    Cast256 shorter, reference;
     shorter.SetupKey(key.data(), bits, nullptr);
     reference.SetupKey(padded.data(), 256, nullptr);
     EXPECT_EQ(EncipherHex(shorter, plain), EncipherHex(reference, plain)) << bits;
   }
-  TCast256 cipher;
+  Cast256 cipher;
   for (std::uint32_t bits : {0u, 2u, 130u, 260u}) ExpectKeySizeRefused(cipher, key.data(), bits);
 }
 
 TEST(Cast256, UnkeyedCipherRefusesBlocksAndWritesNothing) {
-  TCast256 cipher;
+  Cast256 cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("2342BB9EFA38542C0AF75647F29F615D"), 128);
 }
 
 // Every count, including the blocks left over after the interleaved groups.
 TEST(Cast256, BlockRunsMatchSingleBlocks) {
-  TCast256 cipher;
+  Cast256 cipher;
   const auto key = FromHex("2342BB9EFA38542CBED0AC83940AC298BAC77A7717942863");
   cipher.SetupKey(key.data(), 192, nullptr);
   for (std::size_t blocks = 0; blocks <= 7; ++blocks) {

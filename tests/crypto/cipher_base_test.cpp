@@ -17,7 +17,7 @@ TEST(CipherBase, KeySizeRules) {
   const Case cases[] = {{0, false}, {12, true}, {128, true}, {130, false}, {448, true}, {452, false}, {4096, false}};
   const std::vector<std::uint8_t> key(512, 0x11);
   for (const auto& c : cases) {
-    TBlowfish cipher;
+    Blowfish cipher;
     if (c.accepted) {
       EXPECT_NO_THROW(cipher.SetupKey(key.data(), c.bits, nullptr)) << c.bits;
       EXPECT_TRUE(cipher.Initialized());
@@ -25,7 +25,7 @@ TEST(CipherBase, KeySizeRules) {
       try {
         cipher.SetupKey(key.data(), c.bits, nullptr);
         ADD_FAILURE() << c.bits << " bits accepted";
-      } catch (const ECipherError& e) {
+      } catch (const CipherError& e) {
         EXPECT_STREQ(e.what(), "Invalid key size");
       }
       EXPECT_FALSE(cipher.Initialized()) << c.bits;
@@ -34,7 +34,7 @@ TEST(CipherBase, KeySizeRules) {
 }
 
 TEST(CipherBase, ClassValuesWithoutAnInstance) {
-  const CipherClass& blowfish = CipherClassOf<TBlowfish>();
+  const CipherClass& blowfish = CipherClassOf<Blowfish>();
   EXPECT_EQ(blowfish.Id, 5);
   EXPECT_EQ(blowfish.Algorithm, "Blowfish");
   EXPECT_EQ(blowfish.MaxKeySize, 448);
@@ -43,17 +43,17 @@ TEST(CipherBase, ClassValuesWithoutAnInstance) {
   auto instance = blowfish.Create();
   EXPECT_EQ(instance->MaxKeySize(), 448);
   EXPECT_FALSE(instance->Initialized());
-  EXPECT_EQ(CipherClassOf<TRC4>().BlockSize, -1);
+  EXPECT_EQ(CipherClassOf<Rc4>().BlockSize, -1);
 }
 
 TEST(CipherBase, KeyFromTextIsTheWholeDigestUpToMaxKeySize) {
   std::uint8_t digest[16];
-  TMD5 md5;
+  Md5 md5;
   md5.BeginDigest();
   md5.AddText("password");
   md5.FinishDigest(digest);
-  TBlowfish fromText, fromDigest;
-  fromText.SetupKeyFromText("password", TMD5::Class_());
+  Blowfish fromText, fromDigest;
+  fromText.SetupKeyFromText("password", Md5::Class_());
   fromDigest.SetupKey(digest, 128, nullptr);
   std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8}, a[8], b[8];
   fromText.EncipherBlock(block, a);
@@ -63,12 +63,12 @@ TEST(CipherBase, KeyFromTextIsTheWholeDigestUpToMaxKeySize) {
 
 TEST(CipherBase, IceTakesOnlyTheFirstEightDigestBytes) {
   std::uint8_t digest[16];
-  TMD5 md5;
+  Md5 md5;
   md5.BeginDigest();
   md5.AddText("password");
   md5.FinishDigest(digest);
-  TIce fromText, fromHalf;
-  fromText.SetupKeyFromText("password", TMD5::Class_());
+  Ice fromText, fromHalf;
+  fromText.SetupKeyFromText("password", Md5::Class_());
   fromHalf.SetupKey(digest, 64, nullptr);
   std::uint8_t block[8] = {8, 7, 6, 5, 4, 3, 2, 1}, a[8], b[8];
   fromText.EncipherBlock(block, a);
@@ -78,10 +78,10 @@ TEST(CipherBase, IceTakesOnlyTheFirstEightDigestBytes) {
 
 // A hash that digests nothing: its FinishDigest raises the error a hash
 // raises when used out of order.
-class UnbegunHash final : public THash {
+class UnbegunHash final : public Hash {
  public:
   void BeginDigest() override {}
-  void FinishDigest(void*) override { throw EHashError(kHashNotInitialized); }
+  void FinishDigest(void*) override { throw HashError(kHashNotInitialized); }
   void Wipe() override {}
   void AddBytes(const void*, std::size_t) override {}
 };
@@ -94,21 +94,21 @@ TEST(CipherBase, KeyFromTextReportsEachFailureWithItsOwnMessage) {
   };
   const Case cases[] = {
       // A hash class that cannot make an instance, as when memory runs out.
-      {"no memory", {99, "Odd", 128, [] { return true; }, []() -> std::unique_ptr<THash> { throw std::bad_alloc(); }},
+      {"no memory", {99, "Odd", 128, [] { return true; }, []() -> std::unique_ptr<Hash> { throw std::bad_alloc(); }},
        "Unable to allocate sufficient memory for hash digest"},
       // 130 bits is no multiple of 4: the cipher refuses the key size.
-      {"key size refused", {98, "MD5-130", 130, [] { return true; }, []() -> std::unique_ptr<THash> {
-         return std::make_unique<TMD5>();
+      {"key size refused", {98, "MD5-130", 130, [] { return true; }, []() -> std::unique_ptr<Hash> {
+         return std::make_unique<Md5>();
        }},
        "Invalid key size"},
-      {"hash fails", {97, "Unbegun", 128, [] { return true; }, []() -> std::unique_ptr<THash> {
+      {"hash fails", {97, "Unbegun", 128, [] { return true; }, []() -> std::unique_ptr<Hash> {
          return std::make_unique<UnbegunHash>();
        }},
        "Hash not initialized"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TBlowfish cipher;
+    Blowfish cipher;
     try {
       cipher.SetupKeyFromText("x", c.hash);
       ADD_FAILURE() << "no error raised";
@@ -142,7 +142,7 @@ TEST(CipherBase, StreamChunksAndProgress) {
     const std::vector<std::uint8_t> data(c.available, 0x5A);
     MemorySource source(data.data(), data.size());
     CountingSink sink;
-    TRC4 rc4;
+    Rc4 rc4;
     const std::uint8_t key[16] = {};
     rc4.SetupKey(key, 128, nullptr);
     std::vector<std::int64_t> events;
@@ -163,16 +163,16 @@ TEST(CipherBase, TextHelpersUseBase64AndByteFeedback) {
   EXPECT_EQ(Base64Encode("M"), "TQ==");
   EXPECT_EQ(Base64Decode("TWFuTWE="), "ManMa");
   const std::uint8_t key[16] = {9};
-  TBlowfish a, b;
+  Blowfish a, b;
   a.SetupKey(key, 128, nullptr);
   b.SetupKey(key, 128, nullptr);
   const std::string secret = "a text of odd length, 37 characters!";
   const std::string encoded = a.EncipherText(secret);
   EXPECT_EQ(b.DecipherText(encoded), secret);
   // Whatever the mode, the text helpers feed back byte by byte.
-  TBlowfish c;
+  Blowfish c;
   c.SetupKey(key, 128, nullptr);
-  c.CipherMode = cmCTR;
+  c.CipherMode = Chaining::Ctr;
   EXPECT_EQ(c.EncipherText(secret), encoded);
 }
 

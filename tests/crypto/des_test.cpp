@@ -10,11 +10,11 @@ namespace quillock {
 namespace {
 
 // Makes the single-DES primitives of the base reachable from the tests.
-struct DesPrimitives : TCustomDES {
-  using TCustomDES::BuildDesSchedule;
-  using TCustomDES::DesDecipher;
-  using TCustomDES::DesEncipher;
-  using TCustomDES::kScheduleWords;
+struct DesPrimitives : DesBase {
+  using DesBase::BuildDesSchedule;
+  using DesBase::DesDecipher;
+  using DesBase::DesEncipher;
+  using DesBase::kScheduleWords;
 };
 
 struct Vector { const char *key, *plain, *cipher; };
@@ -30,10 +30,10 @@ const Vector kDesVectors[] = {
 
 TEST(TripleDes, PublishedVectorBothWaysInAndOutOfPlace) {
   const auto key = FromHex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
-  T3DES cipher;
+  TripleDes cipher;
   cipher.SetupKey(key.data(), 192, nullptr);
   ExpectKnownAnswer(cipher, "0123456789ABCDE7", "DE0B7C06AE5E0ED5");
-  EXPECT_TRUE(T3DES::RunSelfCheck());
+  EXPECT_TRUE(TripleDes::RunSelfCheck());
 }
 
 TEST(TripleDes, SingleDesPrimitivesMatchPublishedVectors) {
@@ -51,7 +51,7 @@ TEST(TripleDes, SingleDesPrimitivesMatchPublishedVectors) {
 
 // With three equal keys the middle decryption undoes the first encryption.
 TEST(TripleDes, ThreeEqualKeysActAsSingleDes) {
-  T3DES cipher;
+  TripleDes cipher;
   for (const auto& v : kDesVectors) {
     SCOPED_TRACE(v.key);
     const auto key = FromHex(std::string(v.key) + v.key + v.key);
@@ -77,7 +77,7 @@ TEST(TripleDes, ShorterKeysExpandToThreeDesKeys) {
       {"0123456789", 40, "0123456789000000" + zero8 + "0123456789000000"},
   };
   const auto plain = FromHex("0123456789ABCDE7");
-  T3DES cipher, reference;
+  TripleDes cipher, reference;
   for (const auto& c : cases) {
     auto key = FromHex(c.key.size() % 2 ? c.key + "0" : c.key);
     const auto full = FromHex(c.equivalent);
@@ -89,7 +89,7 @@ TEST(TripleDes, ShorterKeysExpandToThreeDesKeys) {
 TEST(TripleDes, ParityBitsAreIgnored) {
   auto key = FromHex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
   const auto plain = FromHex("4E6F772069732074");
-  T3DES cipher;
+  TripleDes cipher;
   const std::string expected = EncipherHex(cipher, key, 192, plain);
   for (auto& byte : key) byte ^= 1;
   EXPECT_EQ(EncipherHex(cipher, key, 192, plain), expected);
@@ -100,12 +100,12 @@ TEST(TripleDes, KeySizeLimits) {
   const Case cases[] = {{0, false}, {4, true}, {6, false}, {128, true},
                         {192, true}, {196, false}, {200, false}};
   const std::vector<std::uint8_t> key(32, 0x3C);
-  for (const auto& c : cases) ExpectKeySizeAccepted<T3DES>(key.data(), c.bits, c.accepted);
+  for (const auto& c : cases) ExpectKeySizeAccepted<TripleDes>(key.data(), c.bits, c.accepted);
 }
 
 TEST(TripleDes, ManyBlocksAtOnceMatchOneAtATime) {
   const auto key = FromHex("0123456789ABCDEFFEDCBA9876543210");
-  T3DES cipher;
+  TripleDes cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> plain(8 * 11);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 29 + 7);
@@ -113,7 +113,7 @@ TEST(TripleDes, ManyBlocksAtOnceMatchOneAtATime) {
 }
 
 TEST(TripleDes, WipedCipherRefusesBlocks) {
-  T3DES cipher;
+  TripleDes cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEFFEDCBA9876543210"), 128);
 }
 

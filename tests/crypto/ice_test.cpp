@@ -25,7 +25,7 @@ TEST(Ice, FirstConstructionFromSeveralThreadsAgrees) {
   std::vector<std::thread> threads;
   for (auto& result : results) {
     threads.emplace_back([&result] {
-      TIce cipher;
+      Ice cipher;
       const auto key = FromHex(kKey), plain = FromHex(kPlain);
       cipher.SetupKey(key.data(), 64, nullptr);
       result = EncipherHex(cipher, plain);
@@ -37,15 +37,15 @@ TEST(Ice, FirstConstructionFromSeveralThreadsAgrees) {
 
 TEST(Ice, PublishedLevelOneVectorBothWaysInAndOutOfPlace) {
   const auto key = FromHex(kKey);
-  TIce cipher;
+  Ice cipher;
   cipher.SetupKey(key.data(), 64, nullptr);
   ExpectKnownAnswer(cipher, kPlain, kCipher);
-  EXPECT_TRUE(TIce::RunSelfCheck());
+  EXPECT_TRUE(Ice::RunSelfCheck());
 }
 
 TEST(Ice, InstancesShareOneSetOfSBoxes) {
   const auto* tables = &IceSBoxes();
-  TIce first, second;
+  Ice first, second;
   EXPECT_EQ(&IceSBoxes(), tables);
 
   const auto key = FromHex(kKey), plain = FromHex(kPlain);
@@ -76,7 +76,7 @@ TEST(Ice, KeySizes) {
   const auto plain = FromHex(kPlain);
   for (const auto& c : cases) {
     EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
-    ExpectKeySizeActsAs<TIce>(key.data(), c.bits, c.sameAsKey, 64, plain);
+    ExpectKeySizeActsAs<Ice>(key.data(), c.bits, c.sameAsKey, 64, plain);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(Ice, KeySizes) {
 TEST(Ice, ManyBlocksMatchSingleBlocks) {
   std::mt19937 rng(20);
   const Bytes key = RandomBytes(rng, 8), data = RandomBytes(rng, 8 * 37);
-  TIce cipher;
+  Ice cipher;
   cipher.SetupKey(key.data(), 64, nullptr);
   for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 37u}) {
     SCOPED_TRACE(blocks);
@@ -94,12 +94,12 @@ TEST(Ice, ManyBlocksMatchSingleBlocks) {
 }
 
 TEST(Ice, WipedCipherRefusesBlocks) {
-  TIce cipher;
+  Ice cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex(kKey), 64);
 }
 
 TEST(Ice, ClassValues) {
-  TIce cipher;
+  Ice cipher;
   EXPECT_EQ(cipher.Id(), 20);
   EXPECT_EQ(cipher.Algorithm(), "Ice");
   EXPECT_EQ(cipher.MaxKeySize(), 64);

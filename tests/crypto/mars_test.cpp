@@ -47,14 +47,14 @@ const Vector kVectors[] = {
 };
 
 TEST(Mars, KnownAnswersBothWaysInAndOutOfPlace) {
-  TMars cipher;
+  Mars cipher;
   for (const auto& v : kVectors) {
     SCOPED_TRACE(v.key);
     const auto key = FromHex(v.key);
     cipher.SetupKey(key.data(), v.bits, nullptr);
     ExpectKnownAnswer(cipher, v.plain, v.cipher);
   }
-  EXPECT_TRUE(TMars::RunSelfCheck());
+  EXPECT_TRUE(Mars::RunSelfCheck());
 }
 
 // The rule exactly as stated, one bit at a time, to hold the word-wide
@@ -104,7 +104,7 @@ TEST(Mars, KeySizes) {
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::uint8_t(0x5A + 7 * i);
   const std::uint8_t block[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-  TMars reference;
+  Mars reference;
   reference.SetupKey(key.data(), 128, nullptr);
   const std::string expected = EncipherHex(reference, block);
 
@@ -117,7 +117,7 @@ TEST(Mars, KeySizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
-    TMars cipher;
+    Mars cipher;
     if (c.outcome == kRefused) {
       ExpectKeySizeRefused(cipher, key.data(), c.bits);
       continue;
@@ -132,7 +132,7 @@ TEST(Mars, KeySizes) {
 
 TEST(Mars, ManyBlocksMatchOneAtATime) {
   const auto key = FromHex("00112233445566778899AABBCCDDEEFF");
-  TMars cipher;
+  Mars cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> data(16 * 7);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13 + 1);
@@ -143,7 +143,7 @@ TEST(Mars, ManyBlocksMatchOneAtATime) {
 }
 
 TEST(Mars, WipedCipherRefusesBlocks) {
-  TMars cipher;
+  Mars cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("00112233445566778899AABBCCDDEEFF"), 128);
 }
 

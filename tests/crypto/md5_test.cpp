@@ -11,7 +11,7 @@ namespace quillock {
 namespace {
 
 std::string DigestHex(std::string_view text) {
-  TMD5 md5;
+  Md5 md5;
   std::uint8_t digest[16];
   md5.BeginDigest();
   md5.AddText(text);
@@ -31,7 +31,7 @@ TEST(MD5, Rfc1321TestSuite) {
        "57EDF4A22BE3C955AC49DA2E2107B67A"},
   };
   for (const auto& c : cases) EXPECT_EQ(DigestHex(c.text), c.digest) << c.text;
-  EXPECT_TRUE(TMD5::RunSelfCheck());
+  EXPECT_TRUE(Md5::RunSelfCheck());
 }
 
 TEST(MD5, PaddingBoundaries) {
@@ -47,7 +47,7 @@ TEST(MD5, PaddingBoundaries) {
 TEST(MD5, PiecewiseInputEqualsWholeInput) {
   std::string text(1000, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 7 + 3);
-  TMD5 md5;
+  Md5 md5;
   std::uint8_t piecewise[16];
   md5.BeginDigest();
   for (std::size_t pos = 0, step = 1; pos < text.size(); pos += step, step = step % 70 + 1)
@@ -61,9 +61,9 @@ TEST(MD5, PiecewiseInputEqualsWholeInput) {
 }
 
 TEST(MD5, IdleHashRefusesInput) {
-  TMD5 md5;
+  Md5 md5;
   std::uint8_t digest[16];
-  EXPECT_THROW(md5.AddBytes("x", 1), EHashError);
+  EXPECT_THROW(md5.AddBytes("x", 1), HashError);
   md5.BeginDigest();
   md5.AddText("");  // an empty text adds nothing and is no error
   md5.FinishDigest(digest);
@@ -72,14 +72,14 @@ TEST(MD5, IdleHashRefusesInput) {
   try {
     md5.FinishDigest(digest);
     FAIL() << "a second FinishDigest must fail";
-  } catch (const EHashError& e) {
+  } catch (const HashError& e) {
     EXPECT_STREQ(e.what(), "Hash not initialized");
   }
-  EXPECT_THROW(md5.AddText("abc"), EHashError);
+  EXPECT_THROW(md5.AddText("abc"), HashError);
 }
 
 TEST(MD5, ClassValuesWithoutInstance) {
-  const HashClass& md5 = TMD5::Class_();
+  const HashClass& md5 = Md5::Class_();
   EXPECT_EQ(md5.HashSize, 128);
   EXPECT_EQ(md5.Algorithm, "MD5");
   EXPECT_EQ(md5.Create()->HashSize(), 128);
@@ -91,7 +91,7 @@ TEST(MD5, WesternPasswordsHashInWindows1252) {
   EXPECT_EQ(DigestHex("\xE2\x82\xAC"), DigestHex(std::string("\x80")));
   // A text outside the code page is hashed as its UTF-8 bytes.
   const std::string cyrillic = "\xD0\xB4";
-  TMD5 md5;
+  Md5 md5;
   std::uint8_t digest[16];
   md5.BeginDigest();
   md5.AddBytes(cyrillic.data(), cyrillic.size());

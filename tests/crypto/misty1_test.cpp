@@ -21,13 +21,13 @@ TEST(Misty1, PublishedVectorsBothWaysInAndOutOfPlace) {
       {"FEDCBA9876543210", "04B68240B13BE95D"},
   };
   const auto key = FromHex(kKey);
-  TMisty1 cipher;
+  Misty1 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plain);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TMisty1::RunSelfCheck());
+  EXPECT_TRUE(Misty1::RunSelfCheck());
 }
 
 // Short keys are padded with zero bytes to 128 bits; sizes are checked in bits.
@@ -51,7 +51,7 @@ TEST(Misty1, KeySizes) {
   const auto plain = FromHex("0123456789ABCDEF");
   for (const auto& c : cases) {
     EXPECT_EQ(c.accepted, c.sameAsKey != nullptr) << c.bits;
-    ExpectKeySizeActsAs<TMisty1>(key.data(), c.bits, c.sameAsKey, 128, plain);
+    ExpectKeySizeActsAs<Misty1>(key.data(), c.bits, c.sameAsKey, 128, plain);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(Misty1, KeySizes) {
 TEST(Misty1, ManyBlocksMatchSingleBlocks) {
   std::mt19937 rng(11);
   const Bytes key = RandomBytes(rng, 16), data = RandomBytes(rng, 8 * 37);
-  TMisty1 cipher;
+  Misty1 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 8u, 37u}) {
     SCOPED_TRACE(blocks);
@@ -69,12 +69,12 @@ TEST(Misty1, ManyBlocksMatchSingleBlocks) {
 }
 
 TEST(Misty1, WipedCipherRefusesBlocks) {
-  TMisty1 cipher;
+  Misty1 cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex(kKey), 128);
 }
 
 TEST(Misty1, ClassValues) {
-  TMisty1 cipher;
+  Misty1 cipher;
   EXPECT_EQ(cipher.Id(), 11);
   EXPECT_EQ(cipher.Algorithm(), "Misty1");
   EXPECT_EQ(cipher.MaxKeySize(), 128);

@@ -25,26 +25,26 @@ Bytes Pattern(std::size_t n, int seed = 1) {
 struct ModeCipher {
   const char* name;
   int blockBytes;
-  std::function<std::unique_ptr<TBlockCipher>()> create;
+  std::function<std::unique_ptr<BlockCipher>()> create;
 };
 
 const ModeCipher kModeCiphers[] = {
-    {"Blowfish64", 8, [] { return std::make_unique<TBlowfish>(); }},
-    {"Rijndael128", 16, [] { return std::make_unique<TRijndael>(); }},
-    {"Cast256", 16, [] { return std::make_unique<TCast256>(); }},
+    {"Blowfish64", 8, [] { return std::make_unique<Blowfish>(); }},
+    {"Rijndael128", 16, [] { return std::make_unique<Rijndael>(); }},
+    {"Cast256", 16, [] { return std::make_unique<Cast256>(); }},
 };
 
 const ModeCipher* current = nullptr;
 
-std::unique_ptr<TBlockCipher> Keyed(int blockBytes, const std::uint8_t* iv = nullptr) {
+std::unique_ptr<BlockCipher> Keyed(int blockBytes, const std::uint8_t* iv = nullptr) {
   static const auto key = FromHex("0F1E2D3C4B5A69788796A5B4C3D2E1F0");
-  std::unique_ptr<TBlockCipher> cipher = current->create();
+  std::unique_ptr<BlockCipher> cipher = current->create();
   EXPECT_EQ(cipher->BlockSize() / 8, blockBytes);
   cipher->SetupKey(key.data(), 128, iv);
   return cipher;
 }
 
-Bytes EncryptBlock(TBlockCipher& cipher, Bytes block) {
+Bytes EncryptBlock(BlockCipher& cipher, Bytes block) {
   cipher.EncipherBlock(block.data(), block.data());
   return block;
 }
@@ -55,7 +55,7 @@ Bytes Xor(const Bytes& a, const Bytes& b) {
   return out;
 }
 
-Bytes ChainValue(TBlockCipher& cipher, int blockBytes) {
+Bytes ChainValue(BlockCipher& cipher, int blockBytes) {
   Bytes cv(static_cast<std::size_t>(blockBytes), 0);
   cipher.GetChainValue(cv.data());
   return cv;
@@ -107,14 +107,14 @@ TEST_P(Modes, CBCKeepsTheLengthAndFinishesWithTheEncryptedChain) {
 
 TEST_P(Modes, EveryModeInPlaceEqualsOutOfPlaceAndInverts) {
   const int b = GetParam()->blockBytes;
-  using Op = void (TBlockCipher::*)(const void*, void*, std::size_t);
+  using Op = void (BlockCipher::*)(const void*, void*, std::size_t);
   struct Mode { const char* name; Op enc, dec; };
   const Mode modes[] = {
-      {"CBC", &TBlockCipher::EncipherCBC, &TBlockCipher::DecipherCBC},
-      {"CFB8", &TBlockCipher::EncipherCFB8, &TBlockCipher::DecipherCFB8},
-      {"CFBBlock", &TBlockCipher::EncipherCFBBlock, &TBlockCipher::DecipherCFBBlock},
-      {"OFB", &TBlockCipher::EncipherOFB, &TBlockCipher::DecipherOFB},
-      {"CTR", &TBlockCipher::EncipherCTR, &TBlockCipher::DecipherCTR},
+      {"CBC", &BlockCipher::EncipherCBC, &BlockCipher::DecipherCBC},
+      {"CFB8", &BlockCipher::EncipherCFB8, &BlockCipher::DecipherCFB8},
+      {"CFBBlock", &BlockCipher::EncipherCFBBlock, &BlockCipher::DecipherCFBBlock},
+      {"OFB", &BlockCipher::EncipherOFB, &BlockCipher::DecipherOFB},
+      {"CTR", &BlockCipher::EncipherCTR, &BlockCipher::DecipherCTR},
   };
   for (const auto& mode : modes) {
     for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(b), std::size_t(3000), std::size_t(8192)}) {
@@ -134,7 +134,7 @@ TEST_P(Modes, EveryModeInPlaceEqualsOutOfPlaceAndInverts) {
 
 TEST_P(Modes, ConsecutiveCallsEqualOneCallOverTheWhole) {
   const int b = GetParam()->blockBytes;
-  for (auto mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
+  for (auto mode : {Chaining::Cbc, Chaining::Cfb8, Chaining::CfbBlock, Chaining::Ofb, Chaining::Ctr}) {
     const Bytes plain = Pattern(std::size_t(b) * 2 + 5);
     auto whole = Keyed(b), parts = Keyed(b);
     whole->CipherMode = parts->CipherMode = mode;
@@ -142,7 +142,7 @@ TEST_P(Modes, ConsecutiveCallsEqualOneCallOverTheWhole) {
     whole->EncipherBuffer(plain.data(), one.data(), one.size());
     parts->EncipherBuffer(plain.data(), two.data(), std::size_t(b));
     parts->EncipherBuffer(plain.data() + b, two.data() + b, plain.size() - std::size_t(b));
-    EXPECT_EQ(one, two) << mode;
+    EXPECT_EQ(one, two) << static_cast<int>(mode);
   }
 }
 
@@ -188,11 +188,11 @@ TEST_P(Modes, WipedCipherRefusesEveryChainOperation) {
       [&] { cipher->DecipherCTR(buffer, buffer, 16); },
       [&] { cipher->EncipherBuffer(buffer, buffer, 16); },
   };
-  for (const auto& operation : operations) EXPECT_THROW(operation(), EBlockCipherError);
-  const auto& iv = b == 8 ? Bytes(static_cast<TBlowfish&>(*cipher).InitialVector().begin(),
-                                  static_cast<TBlowfish&>(*cipher).InitialVector().end())
-                          : Bytes(static_cast<TRijndael&>(*cipher).InitialVector().begin(),
-                                  static_cast<TRijndael&>(*cipher).InitialVector().end());
+  for (const auto& operation : operations) EXPECT_THROW(operation(), BlockCipherError);
+  const auto& iv = b == 8 ? Bytes(static_cast<Blowfish&>(*cipher).InitialVector().begin(),
+                                  static_cast<Blowfish&>(*cipher).InitialVector().end())
+                          : Bytes(static_cast<Rijndael&>(*cipher).InitialVector().begin(),
+                                  static_cast<Rijndael&>(*cipher).InitialVector().end());
   EXPECT_EQ(iv, Bytes(std::size_t(b), 0xFF));
 }
 

@@ -31,14 +31,14 @@ TEST(Rc2, KnownAnswersBothWaysInAndOutOfPlace) {
       {"88BCA90E90875A7F0F79C384627BAFB216F80A6F85920584C42FCEB0BE255DAF1E", "0000000000000000",
        "6C63351723F22763"},
   };
-  TRC2 cipher;
+  Rc2 cipher;
   for (const auto& c : cases) {
     const auto key = FromHex(c.key);
     SCOPED_TRACE(testing::Message() << key.size() << "-byte key");
     cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     ExpectKnownAnswer(cipher, c.plain.c_str(), c.cipher.c_str());
   }
-  EXPECT_TRUE(TRC2::RunSelfCheck());
+  EXPECT_TRUE(Rc2::RunSelfCheck());
 }
 
 TEST(Rc2, KeySizeLimits) {
@@ -48,14 +48,14 @@ TEST(Rc2, KeySizeLimits) {
   const auto key = LongKey();
   std::vector<std::uint8_t> longer = key;
   longer.push_back(0x5A);
-  for (const auto& c : cases) ExpectKeySizeAccepted<TRC2>(longer.data(), c.bits, c.accepted);
+  for (const auto& c : cases) ExpectKeySizeAccepted<Rc2>(longer.data(), c.bits, c.accepted);
 }
 
 // Only whole key bytes count, but there is always at least one.
 TEST(Rc2, PartialKeyBytes) {
   const auto key = FromHex("88BC");
   const auto plain = FromHex("0000000000000000");
-  TRC2 cipher;
+  Rc2 cipher;
   const std::string oneByte = EncipherHex(cipher, key, 8, plain);
   EXPECT_EQ(oneByte, "F66C6DC4822A87BA");
   EXPECT_EQ(EncipherHex(cipher, key, 4, plain), oneByte);
@@ -65,7 +65,7 @@ TEST(Rc2, PartialKeyBytes) {
 
 TEST(Rc2, ManyBlocksAtOnceMatchOneAtATime) {
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
-  TRC2 cipher;
+  Rc2 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> plain(8 * 11);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 29 + 7);
@@ -73,7 +73,7 @@ TEST(Rc2, ManyBlocksAtOnceMatchOneAtATime) {
 }
 
 TEST(Rc2, WipedCipherRefusesBlocks) {
-  TRC2 cipher;
+  Rc2 cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("000102030405060708090A0B0C0D0E0F"), 128);
 }
 

@@ -10,14 +10,14 @@ namespace {
 
 // The reference: one call over all the data is standard RC4.
 std::vector<std::uint8_t> OneCall(const std::vector<std::uint8_t>& key, std::vector<std::uint8_t> data) {
-  TRC4 rc4;
+  Rc4 rc4;
   rc4.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
   rc4.EncipherBuffer(data.data(), data.data(), data.size());
   return data;
 }
 
 TEST(RC4, PublishedVectorAndSelfCheck) {
-  EXPECT_TRUE(TRC4::RunSelfCheck());
+  EXPECT_TRUE(Rc4::RunSelfCheck());
   EXPECT_EQ(ToHex(OneCall(FromHex("618A63D2FB"), FromHex("DCEE4CF92C"))), "F13829C9DE");
   EXPECT_EQ(ToHex(OneCall(FromHex("0123456789ABCDEF"), FromHex("0123456789ABCDEF"))), "75B7878099E0C596");
 }
@@ -28,7 +28,7 @@ TEST(RC4, EachChunkRestartsTheIndicesOnTheCarriedTable) {
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 13);
   const auto continuous = OneCall(key, plain);
 
-  TRC4 rc4;
+  Rc4 rc4;
   rc4.SetupKey(key.data(), 128, nullptr);
   MemorySource source(plain.data(), plain.size());
   MemorySink sink;
@@ -46,7 +46,7 @@ TEST(RC4, EachChunkRestartsTheIndicesOnTheCarriedTable) {
 
 TEST(RC4, EmptyCallsChangeNothing) {
   const auto key = FromHex("0102030405");
-  TRC4 a, b;
+  Rc4 a, b;
   a.SetupKey(key.data(), 40, nullptr);
   b.SetupKey(key.data(), 40, nullptr);
   std::uint8_t out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
@@ -68,7 +68,7 @@ TEST(RC4, KeyBytesAreUsedCyclically) {
 
 TEST(RC4, RestartReproducesAndWipeRefuses) {
   const auto key = FromHex("0102030405060708");
-  TRC4 rc4;
+  Rc4 rc4;
   rc4.SetupKey(key.data(), 64, nullptr);
   std::uint8_t first[32] = {}, second[32] = {};
   rc4.EncipherBuffer(first, first, 32);
@@ -79,11 +79,11 @@ TEST(RC4, RestartReproducesAndWipeRefuses) {
   try {
     rc4.EncipherBuffer(first, second, 32);
     FAIL();
-  } catch (const ECipherError& e) {
+  } catch (const CipherError& e) {
     EXPECT_STREQ(e.what(), "Cipher not initialized");
   }
   // A 4-bit key holds no whole byte: refused rather than dividing by zero.
-  EXPECT_THROW(rc4.SetupKey(key.data(), 4, nullptr), ECipherError);
+  EXPECT_THROW(rc4.SetupKey(key.data(), 4, nullptr), CipherError);
   EXPECT_FALSE(rc4.Initialized());
 }
 

@@ -20,14 +20,14 @@ TEST(RC6, PublishedVectorsBothWaysInAndOutOfPlace) {
       {"00000000000000000000000000000000", "00000000000000000000000000000000",
        "8FC3A53656B1F778C129DF4E9848A41E"},
   };
-  TRC6 cipher;
+  Rc6 cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TRC6::RunSelfCheck());
+  EXPECT_TRUE(Rc6::RunSelfCheck());
 }
 
 // Sizes SetupKey lets through use only their whole bytes, zero-padded to whole
@@ -38,7 +38,7 @@ TEST(RC6, KeySizeRules) {
   const std::vector<std::uint8_t> zero(16, 0);
   const std::vector<std::uint8_t> block = FromHex("00112233445566778899AABBCCDDEEFF");
 
-  TRC6 reference;
+  Rc6 reference;
   auto cipherWith = [&](const std::uint8_t* k, std::uint32_t bits) {
     reference.SetupKey(k, bits, nullptr);
     return EncipherHex(reference, block);
@@ -60,14 +60,14 @@ TEST(RC6, KeySizeRules) {
   struct SizeCase { std::uint32_t bits; bool accepted; };
   const SizeCase sizes[] = {{0, false}, {4, true}, {130, false}, {2044, true},
                             {2048, true}, {2052, false}};
-  for (const auto& s : sizes) ExpectKeySizeAccepted<TRC6>(key.data(), s.bits, s.accepted);
+  for (const auto& s : sizes) ExpectKeySizeAccepted<Rc6>(key.data(), s.bits, s.accepted);
 }
 
 // The multi-block operations run four blocks side by side and the rest one by
 // one; every block must come out as the single-block operation gives it.
 TEST(RC6, ManyBlocksMatchSingleBlocks) {
   const auto key = FromHex("0123456789ABCDEF0112233445566778");
-  TRC6 cipher;
+  Rc6 cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   for (std::size_t blocks : {1u, 3u, 4u, 7u, 9u}) {
     SCOPED_TRACE(blocks);
@@ -78,7 +78,7 @@ TEST(RC6, ManyBlocksMatchSingleBlocks) {
 }
 
 TEST(RC6, WipedCipherRefusesBlocks) {
-  TRC6 cipher;
+  Rc6 cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEF0112233445566778"), 128);
 }
 

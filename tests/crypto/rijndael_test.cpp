@@ -19,7 +19,7 @@ namespace {
 class RijndaelEngineTest : public testing::TestWithParam<RijndaelEngine> {
  protected:
   void SetUp() override {
-    if (GetParam() > TRijndael::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
+    if (GetParam() > Rijndael::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
   }
 };
 
@@ -41,7 +41,7 @@ TEST_P(RijndaelEngineTest, KnownAnswersBothWaysInAndOutOfPlace) {
       {256, "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
        "00112233445566778899AABBCCDDEEFF", "8EA2B7CA516745BFEAFC49904B496089"},
   };
-  TRijndael cipher(GetParam());
+  Rijndael cipher(GetParam());
   ASSERT_EQ(cipher.Engine(), GetParam());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -51,7 +51,7 @@ TEST_P(RijndaelEngineTest, KnownAnswersBothWaysInAndOutOfPlace) {
   }
 }
 
-std::string ChainHex(TRijndael& cipher) {
+std::string ChainHex(Rijndael& cipher) {
   std::uint8_t chain[16];
   cipher.GetChainValue(chain);
   return ToHex(chain, 16);
@@ -69,15 +69,15 @@ TEST_P(RijndaelHardwareTest, EveryModeMatchesTheTableEngine) {
                                  500, 512, 513, 528, 1024, 1040, 1101, 8192, 8192 * 3 + 11};
   for (const std::uint32_t keyBits : {128u, 192u, 256u}) {
     const Bytes key = RandomBytes(random, keyBits / 8);
-    TRijndael reference(RijndaelEngine::Tables), fast(GetParam());
+    Rijndael reference(RijndaelEngine::Tables), fast(GetParam());
     reference.SetupKey(key.data(), keyBits, nullptr);
     fast.SetupKey(key.data(), keyBits, nullptr);
     const std::string initialVector = ChainHex(reference);
-    for (const TCipherMode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
+    for (const Chaining mode : {Chaining::Cbc, Chaining::Cfb8, Chaining::CfbBlock, Chaining::Ofb, Chaining::Ctr}) {
       reference.CipherMode = fast.CipherMode = mode;
       for (const std::size_t length : lengths) {
-        if (mode == cmCFB8bit && length > 600) continue;  // a block per byte: slow, and adds nothing
-        SCOPED_TRACE(testing::Message() << keyBits << "-bit key, mode " << mode << ", " << length
+        if (mode == Chaining::Cfb8 && length > 600) continue;  // a block per byte: slow, and adds nothing
+        SCOPED_TRACE(testing::Message() << keyBits << "-bit key, mode " << static_cast<int>(mode) << ", " << length
                                         << " bytes");
         // Two calls in a row, the second continuing from the chaining value
         // the first left; out of place, then in place.
@@ -115,7 +115,7 @@ TEST_P(RijndaelHardwareTest, EveryModeMatchesTheTableEngine) {
 
 TEST_P(RijndaelEngineTest, MultiBlockOperationsMatchSingleBlocks) {
   std::mt19937 random(7);
-  TRijndael cipher(GetParam());
+  Rijndael cipher(GetParam());
   for (const std::uint32_t keyBits : {128u, 192u, 256u}) {
     const Bytes key = RandomBytes(random, keyBits / 8);
     cipher.SetupKey(key.data(), keyBits, nullptr);
@@ -127,7 +127,7 @@ TEST_P(RijndaelEngineTest, MultiBlockOperationsMatchSingleBlocks) {
 }
 
 TEST_P(RijndaelEngineTest, RefusesBlocksUntilKeyedAndAfterWipe) {
-  TRijndael cipher(GetParam());
+  Rijndael cipher(GetParam());
   const Bytes key = FromHex("000102030405060708090A0B0C0D0E0F");
   for (const bool keyedBefore : {false, true}) {
     if (keyedBefore) {
@@ -153,17 +153,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, RijndaelHardwareTest,
                          testing::Values(RijndaelEngine::AesNi, RijndaelEngine::Vaes), EngineName);
 
 TEST(Rijndael, ClassValuesAndSelfCheck) {
-  TRijndael cipher;
+  Rijndael cipher;
   EXPECT_EQ(cipher.Id(), 9);
   EXPECT_EQ(cipher.Algorithm(), "Rijndael");
   EXPECT_EQ(cipher.MaxKeySize(), 256);
   EXPECT_EQ(cipher.BlockSize(), 128);
-  EXPECT_TRUE(TRijndael::RunSelfCheck());
+  EXPECT_TRUE(Rijndael::RunSelfCheck());
 }
 
 TEST(Rijndael, AskingForAMissingEngineGivesTheFastestPresent) {
-  TRijndael cipher(RijndaelEngine::Vaes);
-  EXPECT_EQ(cipher.Engine(), TRijndael::FastestEngine());
+  Rijndael cipher(RijndaelEngine::Vaes);
+  EXPECT_EQ(cipher.Engine(), Rijndael::FastestEngine());
 }
 
 // Whole key bytes are kept, the key length is the shortest of 16, 24 or 32
@@ -179,7 +179,7 @@ TEST(Rijndael, KeySizeChoosesLengthAndPadsWithZeros) {
   const Bytes block = FromHex("00112233445566778899AABBCCDDEEFF");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
-    TRijndael cipher, padded;
+    Rijndael cipher, padded;
     cipher.SetupKey(key.data(), c.bits, nullptr);
     EXPECT_EQ(cipher.Rounds(), c.rounds);
     Bytes paddedKey(c.paddedBits / 8, 0);
@@ -188,7 +188,7 @@ TEST(Rijndael, KeySizeChoosesLengthAndPadsWithZeros) {
     EXPECT_EQ(EncipherHex(cipher, block), EncipherHex(padded, block));
   }
   // Four bits hold no whole byte: the all-zero 128-bit key.
-  TRijndael cipher;
+  Rijndael cipher;
   cipher.SetupKey(key.data(), 4, nullptr);
   std::uint8_t zero[16] = {};
   cipher.EncipherBlock(zero, zero);

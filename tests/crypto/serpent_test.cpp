@@ -13,7 +13,7 @@ namespace {
 
 std::string EncipherWith(const std::vector<std::uint8_t>& key, std::uint32_t bits,
                          const std::vector<std::uint8_t>& plain) {
-  TSerpent cipher;
+  Serpent cipher;
   return EncipherHex(cipher, key, bits, plain);
 }
 
@@ -29,14 +29,14 @@ TEST(Serpent, PublishedVectorsBothWaysInAndOutOfPlace) {
       {"00000000000000000000000000000000", "00000000000000000000000000000000",
        "3620B17AE6A993D09618B8768266BAE9"},
   };
-  TSerpent cipher;
+  Serpent cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), std::uint32_t(key.size() * 8), nullptr);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TSerpent::RunSelfCheck());
+  EXPECT_TRUE(Serpent::RunSelfCheck());
 }
 
 // A short key is the 256-bit key made of its whole bytes, a 1 bit at the
@@ -74,7 +74,7 @@ TEST(Serpent, KeySizeChecks) {
   const std::vector<std::uint8_t> key(33, 0x5A);
   struct Case { std::uint32_t bits; bool accepted; };
   const Case cases[] = {{0, false}, {4, true}, {130, false}, {256, true}, {260, false}};
-  for (const auto& c : cases) ExpectKeySizeAccepted<TSerpent>(key.data(), c.bits, c.accepted);
+  for (const auto& c : cases) ExpectKeySizeAccepted<Serpent>(key.data(), c.bits, c.accepted);
 }
 
 // Every engine the processor runs must give, block for block, what the
@@ -83,13 +83,13 @@ TEST(Serpent, KeySizeChecks) {
 class SerpentEngineTest : public testing::TestWithParam<SerpentEngine> {
  protected:
   void SetUp() override {
-    if (GetParam() > TSerpent::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
+    if (GetParam() > Serpent::FastestEngine()) GTEST_SKIP() << "not supported by this processor";
   }
 };
 
 TEST_P(SerpentEngineTest, MatchesPortableCode) {
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
-  TSerpent reference(SerpentEngine::Scalar), cipher(GetParam());
+  Serpent reference(SerpentEngine::Scalar), cipher(GetParam());
   ASSERT_EQ(reference.Engine(), SerpentEngine::Scalar);
   ASSERT_EQ(cipher.Engine(), GetParam());
   reference.SetupKey(key.data(), 256, nullptr);
@@ -121,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Engines, SerpentEngineTest,
                          EngineName);
 
 TEST(Serpent, AskingForAMissingEngineGivesTheFastestPresent) {
-  TSerpent fresh, widest(SerpentEngine::Avx2);
-  EXPECT_EQ(fresh.Engine(), TSerpent::FastestEngine());
-  EXPECT_EQ(widest.Engine(), TSerpent::FastestEngine());
+  Serpent fresh, widest(SerpentEngine::Avx2);
+  EXPECT_EQ(fresh.Engine(), Serpent::FastestEngine());
+  EXPECT_EQ(widest.Engine(), Serpent::FastestEngine());
 }
 
 TEST(Serpent, WipedCipherRefusesBlocks) {
-  TSerpent cipher;
+  Serpent cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("FFEEDDCCBBAA99887766554433221100"), 128);
 }
 

@@ -20,14 +20,14 @@ TEST(Tea, KnownAnswersBothWaysInAndOutOfPlace) {
       {"00112233445566778899AABBCCDDEEFF", "FFFFFFFFFFFFFFFF", "A6FF56E406A69F9B"},
       {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "0000000000000000", "B0F99407D2494A44"},
   };
-  TTea cipher;
+  Tea cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const auto key = FromHex(c.key);
     cipher.SetupKey(key.data(), 128, nullptr);
     ExpectKnownAnswer(cipher, c.plain, c.cipher);
   }
-  EXPECT_TRUE(TTea::RunSelfCheck());
+  EXPECT_TRUE(Tea::RunSelfCheck());
 }
 
 // Shorter keys are padded with zero bytes; only whole bytes count.
@@ -44,12 +44,12 @@ TEST(Tea, KeySizes) {
       {136, nullptr},
   };
   const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (const auto& c : cases) ExpectKeySizeActsAs<TTea>(key.data(), c.bits, c.sameAs, 128, block);
+  for (const auto& c : cases) ExpectKeySizeActsAs<Tea>(key.data(), c.bits, c.sameAs, 128, block);
 }
 
 TEST(Tea, ManyBlocksMatchOneAtATime) {
   const auto key = FromHex("00112233445566778899AABBCCDDEEFF");
-  TTea cipher;
+  Tea cipher;
   cipher.SetupKey(key.data(), 128, nullptr);
   std::vector<std::uint8_t> data(8 * 11);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 29 + 3);
@@ -60,7 +60,7 @@ TEST(Tea, ManyBlocksMatchOneAtATime) {
 }
 
 TEST(Tea, WipedCipherRefusesBlocks) {
-  TTea cipher;
+  Tea cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("00112233445566778899AABBCCDDEEFF"), 128);
 }
 

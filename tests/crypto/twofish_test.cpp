@@ -22,7 +22,7 @@ TEST(Twofish, PublishedVectorsBothWaysInAndOutOfPlace) {
       {256, "0123456789ABCDEFFEDCBA987654321000112233445566778899AABBCCDDEEFF",
        "00000000000000000000000000000000", "37527BE0052334B89F0CFCCAE87CFA20"},
   };
-  TTwofish cipher;
+  Twofish cipher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     const auto key = FromHex(c.key);
@@ -39,7 +39,7 @@ TEST(Twofish, IteratedTestReachesPublishedValues) {
       {192, "E75449212BEEF9F4A390BD860A640941"},
       {256, "37FE26FF1CF66175F5DDF4C33B97A205"},
   };
-  TTwofish cipher;
+  Twofish cipher;
   for (const auto& c : cases) {
     std::uint8_t key[32] = {}, block[16] = {}, back[16];
     for (int step = 0; step < 49; ++step) {
@@ -52,7 +52,7 @@ TEST(Twofish, IteratedTestReachesPublishedValues) {
     }
     EXPECT_EQ(ToHex(block, 16), c.last) << c.bits;
   }
-  EXPECT_TRUE(TTwofish::RunSelfCheck());
+  EXPECT_TRUE(Twofish::RunSelfCheck());
 }
 
 // A size is rounded up by bits to 128, 192 or 256 and the whole key bytes are
@@ -68,13 +68,13 @@ TEST(Twofish, KeySizesPadToTheNextDefinedLength) {
   for (const auto& c : cases) {
     std::vector<std::uint8_t> padded(c.paddedBits / 8, 0);
     std::copy_n(key.begin(), c.bits / 8, padded.begin());
-    TTwofish odd, reference;
+    Twofish odd, reference;
     odd.SetupKey(key.data(), c.bits, nullptr);
     reference.SetupKey(padded.data(), c.paddedBits, nullptr);
     EXPECT_EQ(EncipherHex(odd, plain), EncipherHex(reference, plain)) << c.bits;
   }
   // Four bits hold no whole key byte: the all-zero 128-bit key.
-  TTwofish cipher;
+  Twofish cipher;
   cipher.SetupKey(key.data(), 4, nullptr);
   EXPECT_EQ(EncipherHex(cipher, std::vector<std::uint8_t>(16)), "9F589F5CF6122C32B6BFEC2F2AE8C35A");
 
@@ -82,13 +82,13 @@ TEST(Twofish, KeySizesPadToTheNextDefinedLength) {
 }
 
 TEST(Twofish, UnkeyedCipherRefusesBlocksAndWritesNothing) {
-  TTwofish cipher;
+  Twofish cipher;
   ExpectFreshAndWipedRefuse(cipher, FromHex("0123456789ABCDEFFEDCBA9876543210"), 128);
 }
 
 // Every count, including the blocks left over after the interleaved groups.
 TEST(Twofish, BlockRunsMatchSingleBlocks) {
-  TTwofish cipher;
+  Twofish cipher;
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F1011121314151617");
   cipher.SetupKey(key.data(), 192, nullptr);
   for (std::size_t blocks = 0; blocks <= 7; ++blocks) {
@@ -106,7 +106,7 @@ TEST(Twofish, InstancesCreatedOnSeveralThreadsAgree) {
   std::vector<std::thread> threads;
   for (auto& result : results)
     threads.emplace_back([&result] {
-      TTwofish cipher;
+      Twofish cipher;
       const std::vector<std::uint8_t> zero(16);
       cipher.SetupKey(zero.data(), 128, nullptr);
       result = EncipherHex(cipher, zero);

@@ -33,7 +33,7 @@ const QString kBlank = QStringLiteral("The Password can't be blank!");
 const QString kMismatch = QStringLiteral("The password and confirmation password do not match.");
 
 std::string DigestOf(const QString& text) {
-  quillock::TMD5 md5;
+  quillock::Md5 md5;
   return quillock::programPasswordDigest(md5, text);
 }
 
@@ -414,7 +414,7 @@ class SettingsDialogTest : public QObject {
              QByteArray::fromStdString(DigestOf(password)).toHex());
     QCOMPARE(digest.size(), std::size_t(16));
     // MD5 of "Gr\xFC\xDF" "e", the Windows-1252 bytes of the text.
-    quillock::TMD5 md5;
+    quillock::Md5 md5;
     unsigned char expected[16];
     md5.BeginDigest();
     md5.AddBytes("Gr\xFC\xDF" "e", 5);

@@ -27,7 +27,7 @@ namespace {
 
 // MD5 of the text's 8-bit characters, all 16 bytes.
 std::string DigestOf(const QString& text) {
-  quillock::TMD5 md5;
+  quillock::Md5 md5;
   char digest[16];
   md5.BeginDigest();
   md5.AddText(text.toStdString());
@@ -237,7 +237,7 @@ class SettingsPasswordTest : public QObject {
     answerer.Next([&](QWidget*) {
       QTest::keyClicks(program.Password(), QStringLiteral("pw"));
       QVERIFY(program.OkButton()->isEnabled());
-      quillock::TMD5 md5;
+      quillock::Md5 md5;
       quillock::writeStoredDigest(quillock::programPasswordDigest(md5, QStringLiteral("other")));
       program.OkButton()->click();
     });

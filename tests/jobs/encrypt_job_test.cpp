@@ -48,7 +48,7 @@ std::vector<std::uint8_t> ExpectedRC4Container(const std::vector<std::uint8_t>& 
   std::vector<std::uint8_t> out = {'#', '#', '$', '0', '7'};
   const PasswordDigest digest = DigestOfPassword(password);
   out.insert(out.end(), digest.begin(), digest.end());
-  TRC4 rc4;
+  Rc4 rc4;
   rc4.SetupKey(digest.data(), 128, nullptr);
   for (std::size_t pos = 0; pos < plain.size(); pos += 8192) {
     const std::size_t n = std::min<std::size_t>(8192, plain.size() - pos);

@@ -1,10 +1,10 @@
 #pragma once
 // Rijndael rounds on the processor's AES instructions. Every function takes
-// round keys as TRijndael keeps them (15 rows of eight words, the first four
+// round keys as Rijndael keeps them (15 rows of eight words, the first four
 // of a row being the key's columns) and the round count 10, 12 or 14.
 // Encryption functions take the encryption keys; decryption functions take
 // the keys of the equivalent inverse cipher, which is what the instructions expect.
-// Callers run them only on engines TRijndael::FastestEngine() allows.
+// Callers run them only on engines Rijndael::FastestEngine() allows.
 
 #include <cstddef>
 #include <cstdint>

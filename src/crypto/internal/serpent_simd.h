@@ -11,7 +11,7 @@
 
 namespace quillock::serpent {
 
-// Callers run these only on engines TSerpent::FastestEngine() allows.
+// Callers run these only on engines Serpent::FastestEngine() allows.
 
 // Single blocks built for the AVX2 generation of processors, whose and-not
 // and rotation instructions shorten each round: the Avx2 engine.

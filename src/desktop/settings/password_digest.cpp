@@ -21,7 +21,7 @@ QString passwordKeyPath() {
   return QStringLiteral("Software\\Classes\\CLSID\\{5D444C5D-6C4E-43e2-8D18-4759B3BA776C}\\Version");
 }
 
-std::string programPasswordDigest(THash& hasher, const QString& text) {
+std::string programPasswordDigest(Hash& hasher, const QString& text) {
   std::string utf8 = text.toStdString();
   std::array<std::uint8_t, kProgramDigestSize> digest{};
   hasher.BeginDigest();

@@ -16,7 +16,7 @@
 
 namespace quillock {
 
-class THash;
+class Hash;
 
 inline constexpr std::size_t kProgramDigestSize = 16;
 
@@ -29,7 +29,7 @@ QString passwordKeyPath();
 
 // The whole 16-byte digest of a typed text, computed with the given hash,
 // which is wiped after.
-std::string programPasswordDigest(THash& hasher, const QString& text);
+std::string programPasswordDigest(Hash& hasher, const QString& text);
 
 // True when the digest of a typed text (from ProgramPasswordDigest) matches
 // the stored value: all 16 bytes, or, for a value an earlier version cut

@@ -84,7 +84,7 @@ class SettingsDialog : public QDialog {
   QTabWidget* m_pages;
   QWidget* m_mainPage;
   // Serves the program-password digests, here and in the password dialog.
-  TMD5 m_hasher;
+  Md5 m_hasher;
   FormPropertyStore m_store;
   bool m_okPressed = false;
   bool m_cancelling = false;
