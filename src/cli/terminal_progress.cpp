@@ -1,5 +1,6 @@
 #include "cli/terminal_progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -18,12 +19,19 @@ int Percent(std::int64_t part, std::int64_t whole) {
 TerminalProgress::TerminalProgress(bool show) : show_(show && platform::IsInteractiveErrorOutput()) {}
 
 void TerminalProgress::SetOverallPosition(int position) {
+  if (position != overall_) fileShare_ = 0;
   overall_ = position;
   Draw(false);
 }
 
+void TerminalProgress::SetFileRange(std::int64_t maximum) {
+  fileMax_ = maximum;
+  file_ = 0;
+}
+
 void TerminalProgress::SetFilePosition(std::int64_t position) {
   file_ = position;
+  if (fileMax_ > 0) fileShare_ = std::max(fileShare_, std::min(1.0, double(position) / double(fileMax_)));
   Draw(false);
 }
 
@@ -46,13 +54,23 @@ void TerminalProgress::Clear() {
   drawn_ = false;
 }
 
+// The files passed and the share of the one in hand, so that a job of one
+// large file moves too.
+int TerminalProgress::OverallPercent() const {
+  if (overallMax_ <= 0) return 0;
+  const double passed = std::min(double(overall_) + (overall_ < overallMax_ ? fileShare_ : 0), double(overallMax_));
+  return int(passed * 100 / overallMax_);
+}
+
+// "[k/m]" counts the files passed, so a job stopped in its first file stays
+// at "[0/m]".
 void TerminalProgress::Draw(bool force) {
   if (!show_) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
-  std::fprintf(stderr, "\r\033[K[%d/%d] %s  file %3d%%  overall %3d%%", overall_, overallMax_,
-               current_.c_str(), Percent(file_, fileMax_), Percent(overall_, overallMax_));
+  std::fprintf(stderr, "\r\033[K[%d/%d] %s  file %3d%%  overall %3d%%", overall_, overallMax_, current_.c_str(),
+               Percent(file_, fileMax_), OverallPercent());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -16,7 +16,7 @@ class TerminalProgress final : public JobProgress {
 
   void SetOverallRange(int maximum) override { overallMax_ = maximum; }
   void SetOverallPosition(int position) override;
-  void SetFileRange(std::int64_t maximum) override { fileMax_ = maximum; }
+  void SetFileRange(std::int64_t maximum) override;
   void SetFilePosition(std::int64_t position) override;
   void SetCurrentText(const std::string& text) override;
   void Finished() override;
@@ -27,10 +27,14 @@ class TerminalProgress final : public JobProgress {
 
  private:
   void Draw(bool force);
+  int OverallPercent() const;
 
   bool show_;
   int overallMax_ = 0, overall_ = 0;
   std::int64_t fileMax_ = 0, file_ = 0;
+  // How much of the file in hand is done, 0 to 1. It only grows: the wipe
+  // of a Shred source action restarts the file's range for its passes.
+  double fileShare_ = 0;
   std::string current_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};

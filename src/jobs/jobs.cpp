@@ -74,9 +74,13 @@ Cipher& ComponentFor(CipherBank& ciphers, int index) {
 enum class Outcome { Done, InUse, Skipped };
 
 void EndJob(JobKind kind, std::size_t count, const JobReport& report, JobProgress& progress) {
-  progress.SetOverallPosition(int(count));
-  progress.SetFileRange(1);
-  progress.SetFilePosition(1);
+  // A stopped job leaves the bars where it stopped: filling them would show
+  // a cancelled job as complete.
+  if (!report.Cancelled) {
+    progress.SetOverallPosition(int(count));
+    progress.SetFileRange(1);
+    progress.SetFilePosition(1);
+  }
   progress.Finished();
   auto line = [&](std::size_t n, const char* text, int picture) {
     if (n > 0) progress.AppendLog("  " + std::to_string(n) + text, picture);

@@ -38,6 +38,8 @@ inline QStringList UnnamedControls(QWidget* window) {
       continue;
     if (widget->parentWidget() && widget->parentWidget()->objectName().startsWith("qt_scrollarea"))
       continue;
+    // A spin box's text field is part of it, and the spin box carries the name.
+    if (widget->parentWidget() && widget->parentWidget()->inherits("QAbstractSpinBox")) continue;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
       unnamed.append(QStringLiteral("%1 %2").arg(widget->metaObject()->className(),

@@ -34,8 +34,10 @@ QStringList FieldsWithoutLabel(QWidget* window) {
   const QList<QLabel*> labels = window->findChildren<QLabel*>();
   for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
     if (!field->isVisibleTo(window) || field->parentWidget()->inherits("QComboBox")) continue;
+    // A spin box's text field is labelled through the spin box.
+    QWidget* labelledAs = field->parentWidget()->inherits("QAbstractSpinBox") ? field->parentWidget() : field;
     const bool labelled = std::any_of(labels.begin(), labels.end(),
-                                      [field](QLabel* label) { return label->buddy() == field; });
+                                      [labelledAs](QLabel* label) { return label->buddy() == labelledAs; });
     if (!labelled) loose.append(field->objectName());
   }
   return loose;

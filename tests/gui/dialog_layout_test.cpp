@@ -2,6 +2,7 @@
 // no text is cut, and each dialog fits the screen's free area.
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
@@ -35,7 +36,8 @@ namespace {
 
 bool IsTextControl(const QWidget* widget) {
   return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
-         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget);
+         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+         qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
 QString Named(const QWidget* widget) {
@@ -47,7 +49,9 @@ QStringList Crowded(QWidget* window) {
   QStringList found;
   QList<QWidget*> controls;
   for (QWidget* widget : window->findChildren<QWidget*>())
-    if (widget->isVisible() && IsTextControl(widget) && !widget->parentWidget()->inherits("QComboBox"))
+    // The parts of a combo or spin box are sized by it; the box itself is checked.
+    if (widget->isVisible() && IsTextControl(widget) && !widget->parentWidget()->inherits("QComboBox") &&
+        !widget->parentWidget()->inherits("QAbstractSpinBox"))
       controls.append(widget);
   for (QWidget* control : controls) {
     const auto* label = qobject_cast<const QLabel*>(control);
@@ -119,7 +123,9 @@ class DialogLayoutTest : public QObject {
     const QStringList crowded = Crowded(dialog.get());
     QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join("; ")));
     const QRect available = dialog->screen()->availableGeometry();
-    QVERIFY(dialog->width() <= available.width() && dialog->height() <= available.height());
+    QVERIFY2(dialog->width() <= available.width() && dialog->height() <= available.height(),
+             qPrintable(QString("%1x%2 on %3x%4").arg(dialog->width()).arg(dialog->height())
+                            .arg(available.width()).arg(available.height())));
     dialog->hide();
   }
 

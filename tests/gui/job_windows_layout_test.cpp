@@ -90,18 +90,31 @@ QStringList LayoutProblems(QWidget* window, const QString& state) {
   return problems;
 }
 
-QStringList PassDialogProblems(bool decrypt) {
+// The dialog as a job shows it: the recommended algorithm's long caption,
+// or a legacy one with its warning, what becomes of the sources, and the
+// longest progress text, which must be read whole.
+QStringList PassDialogProblems(bool decrypt, int algorithm) {
   quillock::MessageDialog messages;
   PasswordDialog dialog(messages);
-  dialog.setJob({"/a", "/b"}, decrypt ? JobMode::Decrypt : JobMode::Encrypt, {});
+  quillock::JobChoices choices;
+  choices.algorithmIndex = algorithm;
+  const std::string_view caption = quillock::AlgorithmTable()[std::size_t(algorithm)].caption;
+  choices.algorithmCaption = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
+  choices.sourceAction = quillock::SourceFileAction::Shred;
+  dialog.setJob({"/a", "/b"}, decrypt ? JobMode::Decrypt : JobMode::Encrypt, choices);
   dialog.show();
   if (!QTest::qWaitForWindowExposed(&dialog)) return {"the password dialog was not shown"};
   const QSize before = dialog.size();
   // A long name during a job is cut, it does not widen the dialog.
   PartOf<QLabel>(&dialog, "labCurrent")->setText("Encrypting: " + QString(300, 'w') + ".txt");
+  QLabel* detail = PartOf<QLabel>(&dialog, "labProgressDetail");
+  detail->setText("100% of file, 100% of all, 1138.9 MB/s, done in 59 min 59 s");
   QCoreApplication::processEvents();
-  QStringList problems = LayoutProblems(&dialog, decrypt ? "decrypt" : "encrypt");
+  const QString state = QString("%1, algorithm %2").arg(decrypt ? "decrypt" : "encrypt").arg(algorithm);
+  QStringList problems = LayoutProblems(&dialog, state);
   if (dialog.size() != before) problems << "a long file name changed the dialog's size";
+  if (detail->fontMetrics().horizontalAdvance(detail->text()) > detail->contentsRect().width())
+    problems << state + ": the last progress text is cut";
   return problems;
 }
 
@@ -122,8 +135,9 @@ int CheckLayoutsHere(int argc, char** argv) {
   QFont font = QApplication::font();
   font.setPointSize(qEnvironmentVariableIntValue(kChildFont));
   QApplication::setFont(font);
-  QStringList problems = PassDialogProblems(false);
-  problems += PassDialogProblems(true);
+  QStringList problems = PassDialogProblems(false, quillock::kAuthenticatedIndex);
+  problems += PassDialogProblems(false, 0);
+  problems += PassDialogProblems(true, quillock::kAuthenticatedIndex);
   problems += ShredWindowProblems();
   for (const QString& problem : problems) std::fprintf(stderr, "%s\n", qPrintable(problem));
   return problems.isEmpty() ? 0 : 1;
@@ -142,6 +156,7 @@ class JobWindowsLayoutTest : public QObject {
     QTest::addColumn<int>("points");
     QTest::newRow("1366x768") << 1366 << 768 << "1" << 9;
     QTest::newRow("1366x768 at 2x") << 1366 << 768 << "2" << 9;
+    QTest::newRow("1366x768 at 1.5x (144 DPI)") << 1366 << 768 << "1.5" << 9;
     QTest::newRow("1024x600") << 1024 << 600 << "1" << 9;
     QTest::newRow("1366x768, 14 pt") << 1366 << 768 << "1" << 14;
     QTest::newRow("1024x600, 14 pt") << 1024 << 600 << "1" << 14;

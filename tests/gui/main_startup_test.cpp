@@ -193,6 +193,48 @@ class StartupTest : public QObject {
     QVERIFY2(screenArea.contains(placement.frameTopLeft), qPrintable(seen));
   }
 
+  // The password dialog on a short screen at twice the scale, under a real
+  // window manager: its title bar and its whole client area are on the
+  // screen (centred on the main window it once put its title bar above it).
+  void thePasswordDialogIsPlacedOnTheScreen_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1366x768 at 2x") << "1366x768" << "2";
+    QTest::newRow("1366x768 at 1.5x") << "1366x768" << "1.5";
+    QTest::newRow("1024x600") << "1024x600" << "1";
+  }
+  void thePasswordDialogIsPlacedOnTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(QString, scale);
+    XSession x;
+    QVERIFY(x.Start(screen));
+    const QString file = home_.filePath("placed.txt");
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("placed");
+    }
+    x.Run(program_, {file}, ProgramEnvironment(scale));
+    QVERIFY(x.WaitForWindow(kTitle));
+    QTest::qWait(1000);
+    x.Tool("xdotool", {"search", "--name", kTitle, "windowactivate", "--sync"});
+    x.Tool("xdotool", {"key", "ctrl+e"});
+    const QString dialogTitle = QStringLiteral("    Encrypt Files");
+    QVERIFY2(x.WaitForWindow(dialogTitle, 10000), "the password dialog did not appear");
+    QTest::qWait(500);  // the window manager places the frame
+    const XSession::Placement placement = x.PlacementOf(dialogTitle);
+    const QRect screenArea(QPoint(0, 0), QSize(screen.section('x', 0, 0).toInt(),
+                                               screen.section('x', 1, 1).toInt()));
+    const QString seen = QString("client %1,%2 %3x%4, frame at %5,%6")
+                             .arg(placement.client.x()).arg(placement.client.y())
+                             .arg(placement.client.width()).arg(placement.client.height())
+                             .arg(placement.frameTopLeft.x()).arg(placement.frameTopLeft.y());
+    QVERIFY2(placement.client.width() > 0, qPrintable(seen));
+    QVERIFY2(screenArea.contains(placement.client), qPrintable(seen));
+    QVERIFY2(screenArea.contains(placement.frameTopLeft), qPrintable(seen));
+    QFile::remove(file);
+  }
+
   // A second program drags a file onto the pane; the pane takes it (it
   // becomes the selection), which the dragging program hears as a copy.
   void aDragFromAnotherProgramIsAccepted() {

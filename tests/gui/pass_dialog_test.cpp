@@ -21,6 +21,7 @@
 #include "desktop/jobs/job_relay.h"
 #include "desktop/jobs/overwrite_prompt.h"
 #include "jobs/container.h"
+#include "jobs/password_strength.h"
 #include "main_modal_driver.h"
 #include "main_test_support.h"
 #include "system_skips.h"
@@ -59,7 +60,7 @@ int Open(const QStringList& files, bool decrypt) {
 struct RunResult {
   QString title, gbTitle, labAlg, processedAtShow;
   bool confirmShown = false;
-  QString processed, current;
+  QString processed, current, detail;
   int totalValue = -1, totalMax = -1, currentValue = -1, currentMax = -1;
   bool okShown = false, encryptShown = true, cancelShown = true;
   QStringList messages;  // texts of message boxes met during the run
@@ -95,6 +96,7 @@ RunResult RunDialog(const QStringList& files, bool decrypt, const QString& passw
     QTest::mouseClick(Button("btnEncrypt"), Qt::LeftButton);
     result.processed = Label("labProcessed")->text();
     result.current = Label("labCurrent")->text();
+    result.detail = Label("labProgressDetail")->text();
     result.totalValue = Bar("pgTotal")->value();
     result.totalMax = Bar("pgTotal")->maximum();
     result.currentValue = Bar("pgCurrent")->value();
@@ -300,6 +302,94 @@ class PassDialogTest : public QObject {
     }
   }
 
+  // The dialog says before the job what it will do: a legacy algorithm's
+  // warning as a visible line, wrapped within the dialog, and what becomes
+  // of the files the job starts from.
+  void theDialogSaysWhatTheJobWillDo_data() {
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("Blowfish, delete") << false << 0 << int(SourceFileAction::Delete) << true
+                                      << "The original files will be deleted after encryption.";
+    QTest::newRow("3DES, shred") << false << 12 << int(SourceFileAction::Shred) << true
+                                 << "The original files will be shredded after encryption.";
+    QTest::newRow("recommended, leave") << false << kAuthenticatedIndex << int(SourceFileAction::Leave) << false
+                                        << "The original files will be kept.";
+    QTest::newRow("decrypt, delete") << true << 0 << int(SourceFileAction::Delete) << false
+                                     << "The encrypted files will be deleted after decryption.";
+  }
+
+  void theDialogSaysWhatTheJobWillDo() {
+    QFETCH(bool, decrypt);
+    QFETCH(int, algorithm);
+    QFETCH(int, action);
+    QFETCH(bool, warned);
+    QFETCH(QString, note);
+    ChooseAlgorithm(algorithm);
+    choices.sourceAction = SourceFileAction(action);
+    bool warningShown = !warned, warningFits = false;
+    QString warning, shownNote;
+    WhenModal([&](QWidget*) {
+      QLabel* line = Label("labLegacyWarning");
+      warningShown = line->isVisible();
+      warning = line->text();
+      warningFits = line->wordWrap() && line->geometry().right() < line->parentWidget()->width();
+      shownNote = Label("labSourceAction")->isVisible() ? Label("labSourceAction")->text() : QString();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, decrypt);
+    QCOMPARE(warningShown, warned);
+    if (warned) {
+      QVERIFY2(warning.contains("MD5") && warningFits, qPrintable(warning));
+    }
+    QCOMPARE(shownNote, note);
+  }
+
+  // Under the encryption password a meter says how hard it is to guess: a
+  // weak one is named as such, and still encrypts; decryption has no meter.
+  void aMeterSaysHowStrongThePasswordIs() {
+    if (!PasswordMeterInThisBuild()) QSKIP("this build has no password meter");
+    struct Seen {
+      bool shown = false;
+      int level = -1;
+      QString phrase;
+    };
+    auto look = [] {
+      return Seen{PartOf<QWidget>(&PassDialog(), "strengthMeter")->isVisible(), Bar("pgStrength")->value(),
+                  Label("labStrength")->text()};
+    };
+    Seen weak, strong, decrypting;
+    WhenModal([&](QWidget*) {
+      Edit("edPass1")->clear();
+      QTest::keyClicks(Edit("edPass1"), "password1");
+      weak = look();
+      Edit("edPass1")->clear();
+      QTest::keyClicks(Edit("edPass1"), "quiet-Lantern-ferry-47-obsidian");
+      strong = look();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, false);
+    WhenModal([&](QWidget*) {
+      decrypting = look();
+      Button("btnCancel")->click();
+    });
+    Open({Path("x")}, true);
+
+    QVERIFY(weak.shown);
+    QVERIFY2(weak.level <= 2 && weak.phrase.contains("weak") && weak.phrase.contains("easy to guess"),
+             qPrintable(weak.phrase));
+    QVERIFY2(strong.level >= 4 && strong.phrase.contains("strong") && !strong.phrase.contains("easy to guess"),
+             qPrintable(strong.phrase));
+    QVERIFY(!decrypting.shown);
+
+    // A warning, not a refusal.
+    WriteFile(Path("weak.txt"), "weakly kept");
+    RunDialog({Path("weak.txt")}, false, "password1", "password1");
+    QVERIFY(ReadFile(Path("weak.txt")).startsWith("##$00"));
+  }
+
   void passwordsAreMaskedUnlessShown() {
     for (bool shown : {false, true}) {
       choices.options.showPasswords = shown;
@@ -484,6 +574,101 @@ class PassDialogTest : public QObject {
     QStringList names;
     for (const QString& file : files) names << QFileInfo(file).fileName();
     QCOMPARE(EntriesOf(folder.path()), names);
+  }
+
+  // Cancel in the middle of a one-file job: the bars stay where it stopped,
+  // the text says that nothing was done, and no speed is claimed.
+  void aCancelledJobShowsWhereItStopped() {
+    const QString file = Path("cancelled.bin");
+    WriteFile(file, Pattern(16 << 20, 7));
+    choices.sourceAction = SourceFileAction::Leave;
+    ChooseAlgorithm(12);
+    bool pressed = false;
+    JobProbe probe([&] {
+      if (pressed || !Label("labCurrent")->text().startsWith("Encrypting: ") || Bar("pgCurrent")->value() <= 0)
+        return;
+      pressed = true;
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+    });
+    const RunResult run = RunDialog({file}, false, "stop", "stop");
+    QFile::remove(file);
+    QVERIFY(pressed);
+    QVERIFY(PassDialog().lastReport().Cancelled);
+    QCOMPARE(run.processed, QString("Cancelled: 0 of 1 files done"));
+    QVERIFY2(run.totalValue < run.totalMax, qPrintable(QString::number(run.totalValue)));
+    QVERIFY2(run.currentValue < run.currentMax, qPrintable(QString::number(run.currentValue)));
+    QVERIFY2(run.detail.contains("stopped after") && !run.detail.contains("MB/s") &&
+                 !run.detail.contains("100% of all"),
+             qPrintable(run.detail));
+  }
+
+  // A wrong password for every file: the job goes through them all and
+  // decrypts none, and the end says so instead of "Processed 5 of 5".
+  void aJobThatDidNothingSaysSo() {
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+      files << Path(QString("wrong%1.txt").arg(i));
+      WriteFile(files.last(), Pattern(40000, i));
+    }
+    RunDialog(files, false, "right", "right");
+    const RunResult run = RunDialog(files, true, "wrong", {}, 1);
+    QCOMPARE(run.messages, QStringList{"Check message log for errors."});
+    QCOMPARE(run.processed, QString("0 of 5 files decrypted"));
+    QVERIFY2(!run.detail.contains("100%") && !run.detail.contains("MB/s"), qPrintable(run.detail));
+    for (const QString& file : files) QVERIFY(ReadFile(file).startsWith("##$"));
+  }
+
+  // The settings' limit on key derivation reaches the decryption: a
+  // container asking for more is named with the limit and left alone; under
+  // the usual limit it opens.
+  void theDerivationLimitReachesTheJob() {
+    const QString file = Path("limited.txt");
+    const QByteArray plain = Pattern(5000, 4);
+    WriteFile(file, plain);
+    ChooseAlgorithm(kAuthenticatedIndex);
+    choices.options.keyStrength = KeyStrength::Interactive;  // 64 MiB, 2 passes
+    RunDialog({file}, false, "limit", "limit");
+    const QByteArray container = ReadFile(file);
+
+    choices.options.kdfLimitMemoryMiB = 32;
+    const int logBefore = LogLines().size();
+    const RunResult refused = RunDialog({file}, true, "limit", {}, 1);
+    QCOMPARE(refused.messages, QStringList{"Check message log for errors."});
+    const QStringList lines = LogLines().mid(logBefore);
+    QVERIFY2(lines.join('\n').contains("limited.txt: not decrypted, its key derivation asks for 64 MiB and 2 "
+                                       "passes, more than the limit of 32 MiB and 8 passes"),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(ReadFile(file), container);
+
+    choices.options.kdfLimitMemoryMiB = ProgramOptions{}.kdfLimitMemoryMiB;
+    RunDialog({file}, true, "limit", {});
+    QCOMPARE(ReadFile(file), plain);
+  }
+
+  // Cancel while a file's key is derived ends the job there: nothing of
+  // the file was read, it is untouched, and the file bar never moved.
+  void cancelEndsAKeyDerivation() {
+    const QString file = Path("deriving.txt");
+    WriteFile(file, Pattern(300000, 6));
+    ChooseAlgorithm(kAuthenticatedIndex);
+    choices.options.keyStrength = KeyStrength::Moderate;
+    RunDialog({file}, false, "derive", "derive");
+    const QByteArray container = ReadFile(file);
+
+    bool pressed = false;
+    int fileBarAtEnd = -1;
+    JobProbe probe([&] {
+      if (pressed || !Label("labCurrent")->text().startsWith("Decrypting: ")) return;
+      pressed = true;
+      QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+    });
+    const RunResult run = RunDialog({file}, true, "derive", {});
+    fileBarAtEnd = run.currentValue;
+    QVERIFY(pressed);
+    QVERIFY(PassDialog().lastReport().Cancelled);
+    QCOMPARE(PassDialog().lastReport().FilesDone, std::size_t(0));
+    QCOMPARE(fileBarAtEnd, 0);
+    QCOMPARE(ReadFile(file), container);
   }
 
   // A large file: the window's events run while it is encrypted and both

@@ -3,14 +3,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
 #include "crypto/md5.h"
 #include "desktop/settings/password_digest.h"
 #include "desktop/settings/settings_dialog.h"
+#include "jobs/password_strength.h"
 #include "platform/qt/registry_store.h"
 #include "system_skips.h"
 #include "window_parts.h"
@@ -163,6 +166,71 @@ class SettingsDialogTest : public QObject {
                                                     QStringLiteral("KeyStrength"), QStringLiteral("7"));
     f.Recreate();
     QCOMPARE(KeyStrengths(*f.dialog)->currentIndex(), 1);
+  }
+
+  // The decryption limit on key derivation sits beside the options: twice
+  // the sensitive strength until changed, within its range, explained where
+  // it is set, kept under "KdfLimitMemoryMiB" and "KdfLimitPasses", put back
+  // by Cancel, and a stored figure out of range keeps the one in force.
+  void kdfLimitIsKeptBesideTheOptions() {
+    Fixture f;
+    auto* memory = PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitMemory");
+    auto* passes = PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitPasses");
+    QCOMPARE(f.dialog->options().kdfLimit(), quillock::aead::DefaultKdfLimit());
+    QCOMPARE((QList<int>{memory->value(), memory->minimum(), memory->maximum()}), (QList<int>{2048, 8, 4096}));
+    QCOMPARE((QList<int>{passes->value(), passes->minimum(), passes->maximum()}), (QList<int>{8, 1, 64}));
+    const QString help = PartOf<QLabel>(f.dialog.get(), "labKdfLimitHelp")->text();
+    QVERIFY2(help.contains("8 to 4096 MiB") && help.contains("2 GiB and 8 passes") && help.contains("trust"),
+             qPrintable(help));
+
+    f.Show();
+    memory->setValue(4096);
+    passes->setValue(16);
+    Button(*f.dialog, "btnOK")->click();
+    QCOMPARE(f.dialog->options().kdfLimit(), *quillock::aead::KdfLimitFrom(4096, 16));
+    QCOMPARE(StoredOptions({"KdfLimitMemoryMiB", "KdfLimitPasses"}), (QStringList{"4096", "16"}));
+    f.Recreate();
+    QCOMPARE(f.dialog->options().kdfLimit(), *quillock::aead::KdfLimitFrom(4096, 16));
+
+    f.Show();
+    PartOf<QSpinBox>(f.dialog.get(), "spnKdfLimitPasses")->setValue(2);
+    Button(*f.dialog, "btnCancel")->click();
+    QCOMPARE(f.dialog->options().kdfLimitPasses, 16u);
+
+    quillock::platform::RegistryStore().WriteString(QStringLiteral("Software\\settings_dialog_test\\Settings"),
+                                                    QStringLiteral("KdfLimitPasses"), QStringLiteral("65"));
+    f.Recreate();
+    QCOMPARE(f.dialog->options().kdfLimitPasses, 8u);
+  }
+
+  // The program password gets the same meter as the encryption password;
+  // the placeholder of a stored password is not measured.
+  void theProgramPasswordHasAStrengthMeter() {
+    if (!quillock::PasswordMeterInThisBuild()) QSKIP("this build has no password meter");
+    Fixture f;
+    f.Show();
+    Box(*f.dialog, "AskForPassword")->setChecked(true);
+    auto* edit = PartOf<QLineEdit>(f.dialog.get(), "edPass");
+    auto* phrase = PartOf<QLabel>(f.dialog.get(), "labStrength");
+    QTest::keyClicks(edit, "letmein");
+    QVERIFY2(phrase->text().contains("easy to guess"), qPrintable(phrase->text()));
+    edit->setText(quillock::kEnteredPlaceholder);
+    QVERIFY(phrase->text().isEmpty());
+    Button(*f.dialog, "btnCancel")->click();
+  }
+
+  // Beside the program password the dialog says what it is: a lock against
+  // casual use, kept as an unsalted MD5 digest in an editable file.
+  void theProgramPasswordSaysWhatItProtects() {
+    Fixture f;
+    f.Show();
+    Pages(*f.dialog)->setCurrentIndex(1);
+    auto* note = PartOf<QLabel>(f.dialog.get(), "labProgramPasswordNote");
+    QVERIFY(note->isVisible());
+    QVERIFY(note->wordWrap());
+    for (const char* said : {"casually", "protects no file", "unsalted MD5", "read or edit"})
+      QVERIFY2(note->text().contains(said), said);
+    Button(*f.dialog, "btnCancel")->click();
   }
 
   void showStartsOnMainWithEditsFollowingTheOption() {

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -20,6 +22,7 @@
 #include "desktop/jobs/job_relay.h"
 #include "desktop/jobs/overwrite_prompt.h"
 #include "desktop/jobs/worker_thread.h"
+#include "desktop/settings/password_meter.h"
 #include "jobs/jobs.h"
 
 namespace quillock {
@@ -30,8 +33,10 @@ namespace {
 // it moves on a single large file too.
 constexpr int kTotalBarSteps = 1000;
 // The bars' width in average characters of the dialog's font, so that the
-// dialog grows with the font and the scale instead of clipping.
-constexpr int kBarWidthInCharacters = 48;
+// dialog grows with the font and the scale instead of clipping: room for the
+// longest progress text, "100% of file, 100% of all, 1138.9 MB/s, done in
+// 59 min 59 s", on one line.
+constexpr int kBarWidthInCharacters = 64;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -53,6 +58,33 @@ QLabel* makeStatusLabel(const char* name, const QString& text = QString()) {
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   label->setMinimumHeight(label->fontMetrics().height());
   return label;
+}
+
+// A label that says something about the job in a sentence or two: wrapped
+// to the dialog's width rather than widening it or being cut.
+QLabel* makeNoteLabel(const char* name) {
+  QLabel* label = makeLabel(name);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString legacyFormatWarning() {
+  return QStringLiteral(
+      "A legacy format: the file holds the password's MD5, and changes go undetected.");
+}
+
+// What the job does with the files it starts from, in the mode's words.
+QString sourceActionNote(SourceFileAction action, JobMode mode) {
+  const QString files = mode == JobMode::Encrypt ? QStringLiteral("The original files")
+                                                 : QStringLiteral("The encrypted files");
+  const QString after = mode == JobMode::Encrypt ? QStringLiteral("encryption") : QStringLiteral("decryption");
+  switch (action) {
+    case SourceFileAction::Leave: return QStringLiteral("%1 will be kept.").arg(files);
+    case SourceFileAction::Delete: return QStringLiteral("%1 will be deleted after %2.").arg(files, after);
+    case SourceFileAction::Shred: return QStringLiteral("%1 will be shredded after %2.").arg(files, after);
+  }
+  return QString();
 }
 
 QLineEdit* makeEdit(const char* name) {
@@ -98,12 +130,17 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
   m_password = makeEdit("edPass1");
   m_confirmationLabel = makeLabel("Label2", "Confirm password");
   m_confirmation = makeEdit("edPass2");
+  m_strength = new PasswordMeter;
   m_passwordHint = makeLabel("labPasswordHint");
   m_passwordHint->setWordWrap(true);
 
   m_progressGroup = new QGroupBox(" Encryption ");
   m_progressGroup->setObjectName("gb");
-  m_algorithm = makeStatusLabel("labAlg");
+  // The algorithm's caption does not change during a job: it may take the
+  // width it needs, and wraps rather than being cut.
+  m_algorithm = makeNoteLabel("labAlg");
+  m_legacyWarning = makeNoteLabel("labLegacyWarning");
+  m_sourceActionNote = makeNoteLabel("labSourceAction");
   m_processed = makeStatusLabel("labProcessed", "Processed 0 of 0 files");
   m_totalBar = makeBar("pgTotal");
   m_current = makeStatusLabel("labCurrent", "Current file");
@@ -120,6 +157,7 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
   describeControls(passwords);
 
   connect(m_password, &QLineEdit::textChanged, this, &PasswordDialog::showPasswordHint);
+  connect(m_password, &QLineEdit::textChanged, m_strength, &PasswordMeter::showStrengthOf);
   connect(m_startButton, &QPushButton::clicked, this, reported([this] { startJob(); }));
   connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_cancelButton, &QPushButton::clicked, this, &PasswordDialog::cancelOrClose);
@@ -141,19 +179,27 @@ void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   passwordRows->addWidget(m_password, 0, 1);
   passwordRows->addWidget(m_confirmationLabel, 1, 0);
   passwordRows->addWidget(m_confirmation, 1, 1);
-  passwordRows->addWidget(m_passwordHint, 2, 0, 1, 2);
+  passwordRows->addWidget(m_strength, 2, 0, 1, 2);
+  passwordRows->addWidget(m_passwordHint, 3, 0, 1, 2);
   passwordRows->setColumnStretch(1, 1);
   passwordLabel->setBuddy(m_password);
   m_confirmationLabel->setBuddy(m_confirmation);
 
+  // "Total files" stands beside its bar, so that the dialog fits a screen of
+  // 384 points (1366x768 at twice the scale) with its notes shown.
   QLabel* totalLabel = makeLabel("Label4", "Total files");
   auto* job = new QGridLayout(progress);
   job->addWidget(makeLabel("Label3", "Selected algorithm:"), 0, 0);
   job->addWidget(m_algorithm, 0, 1);
   job->setColumnStretch(1, 1);
+  // Lines of one report: closer together than separate controls.
+  job->setVerticalSpacing(std::max(2, job->verticalSpacing() / 2));
   int row = 1;
-  for (QWidget* line : std::initializer_list<QWidget*>{m_processed, totalLabel, m_totalBar, m_current, m_fileBar,
-                                                       m_progressDetail})
+  for (QWidget* line : std::initializer_list<QWidget*>{m_legacyWarning, m_sourceActionNote, m_processed})
+    job->addWidget(line, row++, 0, 1, 2);
+  job->addWidget(totalLabel, row, 0);
+  job->addWidget(m_totalBar, row++, 1);
+  for (QWidget* line : std::initializer_list<QWidget*>{m_current, m_fileBar, m_progressDetail})
     job->addWidget(line, row++, 0, 1, 2);
   totalLabel->setBuddy(m_totalBar);
   m_current->setBuddy(m_fileBar);
@@ -193,6 +239,8 @@ void PasswordDialog::describeControls(QGroupBox* passwords) {
   m_current->setAccessibleDescription("The file being worked on");
   m_progressDetail->setAccessibleDescription("Share of the file and of all, speed and time left");
   m_passwordHint->setAccessibleDescription("What the password as typed will do");
+  m_legacyWarning->setAccessibleDescription("What the chosen legacy format does not protect");
+  m_sourceActionNote->setAccessibleDescription("What happens to the files the job starts from");
 }
 
 void PasswordDialog::setJob(Selection selection, JobMode mode, const JobChoices& choices) {
@@ -209,9 +257,34 @@ void PasswordDialog::showPasswordHint() {
   m_passwordHint->setVisible(empty);
 }
 
+// Centred on its parent, a tall dialog on a short screen would put its
+// title bar above the screen, out of reach: it is moved into the free area,
+// title bar first. Before the window manager has framed the dialog its frame
+// is not known: a title bar's height is assumed, and the place is checked
+// again once the frame is there.
+void PasswordDialog::keepOnScreen() {
+  const QScreen* shown = screen();
+  if (shown == nullptr) return;
+  QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                 frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (frame.isNull()) frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const QRect free = shown->availableGeometry();
+  const QRect outer = geometry().marginsAdded(frame);
+  QPoint corner = outer.topLeft();
+  corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - outer.width() + 1)));
+  corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - outer.height() + 1)));
+  if (corner != outer.topLeft()) move(pos() + (corner - outer.topLeft()));
+}
+
 void PasswordDialog::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) prepareToShow();
   QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  keepOnScreen();
+  constexpr int kFramingMilliseconds = 300;
+  QTimer::singleShot(kFramingMilliseconds, this, [this] {
+    if (isVisible()) keepOnScreen();
+  });
 }
 
 void PasswordDialog::prepareToShow() {
@@ -232,18 +305,25 @@ void PasswordDialog::prepareToShow() {
     m_startButton->setText("Encrypt");
     m_startButton->setIcon(themed("document-encrypt", QStyle::SP_DialogApplyButton));
     m_algorithm->setText(m_choices.algorithmCaption);
+    m_legacyWarning->setText(legacyFormatWarning());
+    m_legacyWarning->setVisible(IsLegacyIndex(m_choices.algorithmIndex));
     m_confirmation->show();
     m_confirmationLabel->show();
+    m_strength->show();
   } else {
     setWindowTitle("    Decrypt Files");
     m_progressGroup->setTitle(" Decryption ");
     m_startButton->setText("Decrypt");
     m_startButton->setIcon(themed("document-decrypt", QStyle::SP_DialogApplyButton));
     m_algorithm->setText("Auto");
+    m_legacyWarning->hide();
     m_confirmation->hide();
     m_confirmationLabel->hide();
+    m_strength->hide();
   }
   m_startButton->setAccessibleName(m_startButton->text());
+  m_sourceActionNote->setText(sourceActionNote(m_choices.sourceAction, m_mode));
+  m_strength->showStrengthOf(m_password->text());
   showPasswordHint();
   m_cancelButton->show();
 
@@ -298,7 +378,7 @@ void PasswordDialog::startJob() {
   // A job that failed before it started (an unknown algorithm) never said
   // it finished; the dialog still ends in the finished state.
   if (!m_okButton->isVisibleTo(this)) showFinished();
-  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, m_report.Cancelled));
+  showOutcome();
   emit jobRunningChanged(false);
   if (!request.PasswordText.empty()) SecureFill(request.PasswordText.data(), request.PasswordText.size(), 0);
   if (failure) std::rethrow_exception(failure);
@@ -313,6 +393,7 @@ JobRequest PasswordDialog::buildRequest() const {
   request.KeepDate = m_choices.options.keepDate;
   request.MarkHidden = m_choices.options.markHidden;
   request.Strength = m_choices.options.keyStrength;
+  request.MaxKdfCost = m_choices.options.kdfLimit();
   return request;
 }
 
@@ -419,6 +500,23 @@ void PasswordDialog::showFinished() {
   m_startButton->setDefault(false);
   m_okButton->setDefault(true);
   m_okButton->setFocus();
+}
+
+// What stays shown once the job has ended says what was really done: the
+// job's own "Processed k of m files" only when every file was.
+void PasswordDialog::showOutcome() {
+  const qsizetype count = m_files.size();
+  const auto done = qsizetype(m_report.FilesDone);
+  ProgressMeter::End end = ProgressMeter::End::Complete;
+  if (m_report.Cancelled) {
+    end = ProgressMeter::End::Stopped;
+    m_processed->setText(QString("Cancelled: %1 of %2 files done").arg(done).arg(count));
+  } else if (done < count) {
+    end = ProgressMeter::End::Incomplete;
+    const char* verb = m_mode == JobMode::Encrypt ? "encrypted" : "decrypted";
+    m_processed->setText(QString("%1 of %2 files %3").arg(done).arg(count).arg(verb));
+  }
+  if (m_lastAmounts.jobTotal > 0) m_progressDetail->setText(m_meter.endText(m_lastAmounts, end));
 }
 
 // A bar holds int positions; past 2 GiB both the range and the positions

@@ -21,6 +21,7 @@ class QPushButton;
 namespace quillock {
 
 class JobRelay;
+class PasswordMeter;
 
 enum class JobMode { Encrypt, Decrypt };
 
@@ -77,6 +78,7 @@ class PasswordDialog : public QDialog {
   void buildLayout(QGroupBox* passwords, QGroupBox* progress);
   void describeControls(QGroupBox* passwords);
   void prepareToShow();
+  void keepOnScreen();
   void showPasswordHint();
   void notify(const QString& text);
 
@@ -94,6 +96,7 @@ class PasswordDialog : public QDialog {
   void showStarted();
   void showProgress(const ProgressAmounts& amounts);
   void showFinished();
+  void showOutcome();
 
   MessageBoxes& m_messages;
   Selection m_selection;
@@ -106,9 +109,12 @@ class PasswordDialog : public QDialog {
   QLineEdit* m_password;
   QLabel* m_confirmationLabel;
   QLineEdit* m_confirmation;
+  PasswordMeter* m_strength;  // encryption only: how hard the password is to guess
   QLabel* m_passwordHint;  // says what an empty password does when decrypting
   QGroupBox* m_progressGroup;
   QLabel* m_algorithm;
+  QLabel* m_legacyWarning;     // shown while a legacy algorithm is chosen
+  QLabel* m_sourceActionNote;  // what happens to the files the job starts from
   QLabel* m_processed;
   QProgressBar* m_totalBar;
   QLabel* m_current;

@@ -46,13 +46,20 @@ QString ProgressMeter::text(const ProgressAmounts& amounts) const {
   return shown + QStringLiteral(", %1 left").arg(duration(left));
 }
 
-QString ProgressMeter::endText(const ProgressAmounts& amounts, bool stopped) const {
+// A speed and the shares are said only of work that was really done: a job
+// of files that were all skipped (a wrong password) moved no data, and a
+// stopped job's shares are where it stopped.
+QString ProgressMeter::endText(const ProgressAmounts& amounts, End end) const {
   const double seconds = elapsedSeconds();
+  switch (end) {
+    case End::Stopped: return shares(amounts) + QStringLiteral(", stopped after %1").arg(duration(seconds));
+    case End::Incomplete: return QStringLiteral("Ended after %1").arg(duration(seconds));
+    case End::Complete: break;
+  }
   QString shown = shares(amounts);
   if (seconds > 0 && amounts.jobDone > 0)
     shown += QStringLiteral(", %1 MB/s").arg(double(amounts.jobDone) / seconds / 1e6, 0, 'f', 1);
-  return shown + (stopped ? QStringLiteral(", stopped after %1") : QStringLiteral(", done in %1"))
-                     .arg(duration(seconds));
+  return shown + QStringLiteral(", done in %1").arg(duration(seconds));
 }
 
 }  // namespace quillock

@@ -23,8 +23,13 @@ class ProgressMeter {
   void start();
   // While the job runs.
   QString text(const ProgressAmounts& amounts) const;
-  // Once it has ended, whole or stopped by Cancel.
-  QString endText(const ProgressAmounts& amounts, bool stopped) const;
+  // How a job ended, for the text that stays once it has.
+  enum class End {
+    Complete,    // every file done
+    Incomplete,  // the job went through its files, but some were not done
+    Stopped,     // Cancel stopped it
+  };
+  QString endText(const ProgressAmounts& amounts, End end) const;
 
   static int percent(std::int64_t done, std::int64_t total);
   static QString duration(double seconds);

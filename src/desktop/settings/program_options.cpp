@@ -20,7 +20,22 @@ constexpr StoredFlag kStoredFlags[] = {
     {"AskForPassword", &ProgramOptions::askForPassword},
 };
 
+struct StoredFigure {
+  const char* name;
+  std::uint32_t ProgramOptions::*figure;
+  std::uint32_t minimum, maximum;
+};
+
+constexpr StoredFigure kStoredFigures[] = {
+    {"KdfLimitMemoryMiB", &ProgramOptions::kdfLimitMemoryMiB, aead::kMinLimitMemoryMiB, aead::kMaxLimitMemoryMiB},
+    {"KdfLimitPasses", &ProgramOptions::kdfLimitPasses, aead::kMinLimitPasses, aead::kMaxLimitPasses},
+};
+
 }  // namespace
+
+aead::KdfLimit ProgramOptions::kdfLimit() const {
+  return aead::KdfLimitFrom(kdfLimitMemoryMiB, kdfLimitPasses).value_or(aead::DefaultKdfLimit());
+}
 
 void registerProgramOptions(FormPropertyStore& store, std::function<ProgramOptions()> read,
                             std::function<void(const ProgramOptions&)> write) {
@@ -41,6 +56,17 @@ void registerProgramOptions(FormPropertyStore& store, std::function<ProgramOptio
         options.keyStrength = keyStrengthAt(index);
         write(options);
       });
+  // A stored figure out of range (an edited file) keeps the one in force.
+  for (const StoredFigure& stored : kStoredFigures) {
+    store.addIntegerValue(
+        QLatin1String(stored.name), [read, stored] { return int(read().*stored.figure); },
+        [read, write, stored](int value) {
+          if (value < int(stored.minimum) || value > int(stored.maximum)) return;
+          ProgramOptions options = read();
+          options.*stored.figure = std::uint32_t(value);
+          write(options);
+        });
+  }
 }
 
 }  // namespace quillock

@@ -11,12 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "desktop/settings/password_digest.h"
+#include "desktop/settings/password_meter.h"
 #include "platform/qt/registry_store.h"
 
 namespace quillock {
@@ -56,6 +58,26 @@ QComboBox* newKeyStrengthList() {
       "How much memory and time turning a password into the key of an AES-256 GCM file takes. "
       "More makes guessing the password slower; decrypting needs as much again."));
   return list;
+}
+
+// A sentence or two about a setting, wrapped within the page: the page's
+// other rows set its width, and it asks for the lines it takes at the width
+// of widthGuide.
+QLabel* newExplanation(const char* name, const QString& text, const QWidget* widthGuide) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setMinimumHeight(label->heightForWidth(widthGuide->sizeHint().width()));
+  return label;
+}
+
+QSpinBox* newFigureBox(const char* name, std::uint32_t minimum, std::uint32_t maximum, const QString& suffix) {
+  auto* box = new QSpinBox;
+  box->setObjectName(QLatin1String(name));
+  box->setRange(int(minimum), int(maximum));
+  box->setSuffix(suffix);
+  return box;
 }
 
 }  // namespace
@@ -103,6 +125,7 @@ void SettingsDialog::buildControls() {
   strengthRow->addWidget(keyStrengthLabel);
   strengthRow->addWidget(m_keyStrength, 1);
   mainPage->addLayout(strengthRow);
+  mainPage->addLayout(buildKdfLimitRows());
   mainPage->addStretch(1);
 
   auto* passwordsPage = new QWidget;
@@ -120,8 +143,20 @@ void SettingsDialog::buildControls() {
   passwordRows->addWidget(m_password, 0, 1);
   passwordRows->addWidget(confirmationLabel, 1, 0);
   passwordRows->addWidget(m_confirmation, 1, 1);
+  // The placeholder for a stored password is no password to measure.
+  auto* strength = new PasswordMeter;
+  connect(m_password, &QLineEdit::textChanged, strength, [strength](const QString& text) {
+    strength->showStrengthOf(text == kEnteredPlaceholder ? QString() : text);
+  });
+  passwordRows->addWidget(strength, 2, 0, 1, 2);
   passwordRows->setContentsMargins(20, 4, 0, 0);
   passwords->addLayout(passwordRows);
+  passwords->addWidget(newExplanation(
+      "labProgramPasswordNote",
+      QStringLiteral("The program password only keeps others from casually starting Quillock. It protects "
+                     "no file: it is stored as an unsalted MD5 digest in your settings, which anyone using "
+                     "your account can read or edit. Do not use it as a file password."),
+      m_markHidden));
   passwords->addStretch(1);
 
   m_pages = new QTabWidget;
@@ -151,6 +186,52 @@ void SettingsDialog::buildControls() {
   connect(m_pages, &QTabWidget::currentChanged, this, [this] { update(); });
 }
 
+// The limit on what a container's header may ask of a decryption, with what
+// it is for: the header is not secret, so anyone can make it ask for more.
+QLayout* SettingsDialog::buildKdfLimitRows() {
+  m_kdfLimitMemory = newFigureBox("spnKdfLimitMemory", aead::kMinLimitMemoryMiB, aead::kMaxLimitMemoryMiB,
+                                  QStringLiteral(" MiB"));
+  m_kdfLimitPasses = newFigureBox("spnKdfLimitPasses", aead::kMinLimitPasses, aead::kMaxLimitPasses,
+                                  QStringLiteral(" passes"));
+  m_kdfLimitMemory->setSingleStep(64);
+  const ProgramOptions defaults;
+  m_kdfLimitMemory->setValue(int(defaults.kdfLimitMemoryMiB));
+  m_kdfLimitPasses->setValue(int(defaults.kdfLimitPasses));
+  auto* label = new QLabel(QStringLiteral("&Decryption limit"));
+  label->setObjectName(QStringLiteral("labKdfLimit"));
+  label->setBuddy(m_kdfLimitMemory);
+  const aead::KdfLimit standard = aead::DefaultKdfLimit();
+  auto* explanation = newExplanation(
+      "labKdfLimitHelp",
+      QStringLiteral("The most a file's key derivation may ask of a decryption (%1 to %2 MiB, %3 to %4 "
+                     "passes; normally %5). Anyone can edit a file to make each wrong password cost minutes: "
+                     "a file asking for more is skipped and named. Raise it only for a file you trust.")
+          .arg(aead::kMinLimitMemoryMiB)
+          .arg(aead::kMaxLimitMemoryMiB)
+          .arg(aead::kMinLimitPasses)
+          .arg(aead::kMaxLimitPasses)
+          .arg(QString::fromStdString(aead::CostText(standard.memoryKiB, standard.passes))),
+      m_markHidden);
+  m_kdfLimitMemory->setAccessibleName(QStringLiteral("Decryption limit, memory"));
+  m_kdfLimitPasses->setAccessibleName(QStringLiteral("Decryption limit, passes"));
+  m_kdfLimitMemory->setAccessibleDescription(explanation->text());
+  m_kdfLimitPasses->setAccessibleDescription(explanation->text());
+
+  auto* passesLabel = new QLabel(QStringLiteral("a&nd"));
+  passesLabel->setObjectName(QStringLiteral("labKdfLimitPasses"));
+  passesLabel->setBuddy(m_kdfLimitPasses);
+
+  auto* rows = new QGridLayout;
+  rows->addWidget(label, 0, 0);
+  rows->addWidget(m_kdfLimitMemory, 0, 1);
+  rows->addWidget(passesLabel, 0, 2);
+  rows->addWidget(m_kdfLimitPasses, 0, 3);
+  rows->addWidget(explanation, 1, 0, 1, 4);
+  rows->setColumnStretch(1, 1);
+  rows->setColumnStretch(3, 1);
+  return rows;
+}
+
 ProgramOptions SettingsDialog::options() const {
   ProgramOptions options;
   options.keepDate = m_keepDate->isChecked();
@@ -160,6 +241,8 @@ ProgramOptions SettingsDialog::options() const {
   options.clearPasswords = m_clearPasswords->isChecked();
   options.askForPassword = m_askForPassword->isChecked();
   options.keyStrength = keyStrengthAt(m_keyStrength->currentIndex());
+  options.kdfLimitMemoryMiB = std::uint32_t(m_kdfLimitMemory->value());
+  options.kdfLimitPasses = std::uint32_t(m_kdfLimitPasses->value());
   return options;
 }
 
@@ -171,6 +254,8 @@ void SettingsDialog::showOptions(const ProgramOptions& options) {
   m_clearPasswords->setChecked(options.clearPasswords);
   m_askForPassword->setChecked(options.askForPassword);
   m_keyStrength->setCurrentIndex(int(options.keyStrength));
+  m_kdfLimitMemory->setValue(int(options.kdfLimitMemoryMiB));
+  m_kdfLimitPasses->setValue(int(options.kdfLimitPasses));
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace quillock {
@@ -59,6 +60,7 @@ class SettingsDialog : public QDialog {
   };
 
   void buildControls();
+  QLayout* buildKdfLimitRows();
   void showOptions(const ProgramOptions& options);
   void prepareToShow();
   void acceptChanges();
@@ -72,6 +74,8 @@ class SettingsDialog : public QDialog {
   QCheckBox* m_markHidden;
   QCheckBox* m_encDirs;
   QComboBox* m_keyStrength;
+  QSpinBox* m_kdfLimitMemory;
+  QSpinBox* m_kdfLimitPasses;
   QCheckBox* m_showPasswords;
   QCheckBox* m_clearPasswords;
   QCheckBox* m_askForPassword;
