@@ -41,6 +41,10 @@ PeerKey PeerKeygen(const TempDir& dir, const std::string& name) {
 }
 
 constexpr char kPassphrase[] = "a passphrase for both sides";
+#else
+// The peers are Linux programs: on Windows each of their tests stops at its
+// Linux-only line, before this is reached.
+#define QUILLOCK_NEEDS_AGE() static_cast<void>(0)
 #endif
 
 TEST(AgeCli, KeygenWritesWhatAgeKeygenReads_LinuxOnly) {
