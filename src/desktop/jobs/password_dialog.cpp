@@ -505,7 +505,7 @@ void PasswordDialog::showFinished() {
 // What stays shown once the job has ended says what was really done: the
 // job's own "Processed k of m files" only when every file was.
 void PasswordDialog::showOutcome() {
-  const qsizetype count = m_files.size();
+  const auto count = qsizetype(m_selection.files.size());
   const auto done = qsizetype(m_report.FilesDone);
   ProgressMeter::End end = ProgressMeter::End::Complete;
   if (m_report.Cancelled) {
