@@ -3,6 +3,7 @@
 // stored key, driven as a person drives the dialog.
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -162,6 +163,37 @@ class PassDialogAgeTest : public QObject {
       QCOMPARE(ReadFile(folder.filePath(file.key())), file.value());
       QVERIFY(!QFile::exists(folder.filePath(file.key() + ".age")));
     }
+  }
+
+  // A protected key is opened with its passphrase, asked again after a
+  // wrong one; nothing is asked for files that are no age files.
+  void aProtectedKeyAsksForItsPassphrase() {
+    QTemporaryDir folder;
+    const QByteArray text = Pattern(1000, 5);
+    WriteFile(folder.filePath("note.txt"), text);
+    RunJob(folder.path(), JobMode::Encrypt, [] { QTest::mouseClick(Choice("rbRecipients"), Qt::LeftButton); });
+    QVERIFY(QFile::exists(folder.filePath("note.txt.age")));
+    ProgramKeys().protect("open sesame");
+
+    QStringList questions;
+    const auto isPrompt = [](QWidget* modal) { return modal->objectName() == "frmPassphrase"; };
+    const auto answer = [&questions](const char* passphrase) {
+      return [&questions, passphrase](QWidget* prompt) {
+        questions << PartOf<QLabel>(prompt, "labPassphraseQuestion")->text();
+        QTest::keyClicks(PartOf<QLineEdit>(prompt, "edPassphrase"), passphrase);
+        QTest::mouseClick(PartOf<QPushButton>(prompt, "btnPassphraseOk"), Qt::LeftButton);
+      };
+    };
+    RunJob(folder.path(), JobMode::Decrypt, [&] {
+      WhenModalMatching(isPrompt, [&](QWidget* prompt) {
+        WhenModalMatching(isPrompt, answer("open sesame"));
+        answer("wrong")(prompt);
+      });
+    });
+    ProgramKeys().removeProtection("open sesame");
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(questions.front(), QString("Enter the passphrase of your key."));
+    QCOMPARE(ReadFile(folder.filePath("note.txt")), text);
   }
 };
 

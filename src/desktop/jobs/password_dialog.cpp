@@ -278,8 +278,10 @@ void PasswordDialog::useKeys(const KeyStore& store) {
   m_passwords->layout()->addWidget(m_picker);
   connect(m_picker, &RecipientsPicker::choiceChanged, this, &PasswordDialog::enableStart);
   m_passphrasePrompt = new PassphrasePrompt(this);
-  setTabOrder(m_confirmation, m_picker);
-  setTabOrder(m_picker, m_startButton);
+  // The list inside the picker is what takes the focus.
+  QWidget* list = m_picker->focusProxy();
+  setTabOrder(m_confirmation, list);
+  setTabOrder(list, m_startButton);
 #else
   (void)store;
 #endif
