@@ -275,6 +275,7 @@ void PasswordDialog::useKeys(const KeyStore& store) {
   m_picker->setAccessibleName("Recipients");
   m_picker->setAccessibleDescription("The people the files are encrypted for; \"me\" is you");
   m_picker->hide();
+  m_recipients = m_picker;
   m_passwords->layout()->addWidget(m_picker);
   connect(m_picker, &RecipientsPicker::choiceChanged, this, &PasswordDialog::enableStart);
   m_passphrasePrompt = new PassphrasePrompt(this);
@@ -295,7 +296,7 @@ void PasswordDialog::showKeyChoice() {
   m_keyChoice->setVisible(m_picker != nullptr && m_mode == JobMode::Encrypt);
   const bool recipients = toRecipients();
   m_passwordFields->setVisible(!recipients);
-  if (m_picker != nullptr) m_picker->setVisible(recipients);
+  if (m_recipients != nullptr) m_recipients->setVisible(recipients);
   enableStart();
 }
 
@@ -435,7 +436,7 @@ void PasswordDialog::prepareToShow() {
   m_progressDetail->clear();
   m_processed->setText(QString("Processed 0 of %1 files").arg(m_selection.files.size()));
   if (toRecipients())
-    m_picker->setFocus();
+    m_recipients->setFocus();
   else
     m_password->setFocus();
 }
@@ -496,6 +497,7 @@ bool PasswordDialog::passwordsAccepted() {
   return true;
 }
 
+#ifdef QUILLOCK_KEYS
 namespace {
 
 // Whether any selected file starts as an age file: only then is the stored
@@ -510,7 +512,14 @@ bool selectsAgeFiles(const Selection& selection) {
   return false;
 }
 
+// Wipes the passphrase of the stored key however its use ends.
+struct WipedOnExit {
+  std::string& text;
+  ~WipedOnExit() { SecureFill(text.data(), text.size(), 0); }
+};
+
 }  // namespace
+#endif
 
 std::optional<std::vector<std::string>> PasswordDialog::storedIdentities() {
   std::vector<std::string> encoded;
@@ -518,11 +527,13 @@ std::optional<std::vector<std::string>> PasswordDialog::storedIdentities() {
   if (m_keys == nullptr || m_keys->identityState() == KeyStore::IdentityState::None) return encoded;
   if (!selectsAgeFiles(m_selection)) return encoded;
   std::string passphrase;
+  const WipedOnExit wiped{passphrase};
   QString question = QStringLiteral("Enter the passphrase of your key.");
   for (;;) {
     if (m_keys->identityState() == KeyStore::IdentityState::Protected) {
       std::optional<QString> typed = m_passphrasePrompt->ask(PassphrasePrompt::Purpose::Open, question);
       if (!typed) return std::nullopt;
+      SecureFill(passphrase.data(), passphrase.size(), 0);
       passphrase = typed->toStdString();
       typed->fill(QChar(0));
     }
@@ -533,7 +544,6 @@ std::optional<std::vector<std::string>> PasswordDialog::storedIdentities() {
       question = QStringLiteral("That passphrase does not open your key. Enter the passphrase of your key.");
     }
   }
-  if (!passphrase.empty()) SecureFill(passphrase.data(), passphrase.size(), 0);
 #endif
   return encoded;
 }
@@ -643,7 +653,7 @@ void PasswordDialog::showStarted() {
   m_password->setEnabled(false);
   m_confirmation->setEnabled(false);
   m_keyChoice->setEnabled(false);
-  if (m_picker != nullptr) m_picker->setEnabled(false);
+  if (m_recipients != nullptr) m_recipients->setEnabled(false);
   m_totalBar->setRange(0, kTotalBarSteps);
   m_totalBar->setValue(0);
   m_lastAmounts = {};
@@ -657,7 +667,7 @@ void PasswordDialog::showFinished() {
   m_password->setEnabled(true);
   m_confirmation->setEnabled(true);
   m_keyChoice->setEnabled(true);
-  if (m_picker != nullptr) m_picker->setEnabled(true);
+  if (m_recipients != nullptr) m_recipients->setEnabled(true);
   m_startButton->setEnabled(true);
   m_startButton->hide();
   m_cancelButton->hide();

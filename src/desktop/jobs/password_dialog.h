@@ -154,6 +154,7 @@ class PasswordDialog : public QDialog {
   QPushButton* m_cancelButton;
   const KeyStore* m_keys = nullptr;
   RecipientsPicker* m_picker = nullptr;  // with keys only
+  QWidget* m_recipients = nullptr;       // the picker, shown in place of the password fields
   PassphrasePrompt* m_passphrasePrompt = nullptr;
 
   CipherBank m_ciphers;
