@@ -32,11 +32,15 @@ std::string Local(const QString& path) { return QFile::encodeName(path).toStdStr
 // The key store the program uses: the one in its private settings folder.
 KeyStore ProgramKeys() { return KeyStore(Program()->keysDialog().keyStore().folder()); }
 
-// Opens the dialog on the folder, walked as the main window walks it.
+// Opens the dialog on the folder, walked as the main window walks it. The
+// files the job starts from are kept, so that X.age is written beside X
+// (with Delete the age file would take X's own name, as every container does).
 void Open(const QString& folder, JobMode mode) {
   WalkOptions walk;
   walk.walkFolders = true;
-  PassDialog().setJob(ExpandSelection({std::filesystem::path(Local(folder))}, walk), mode, JobChoices{});
+  JobChoices choices;
+  choices.sourceAction = SourceFileAction::Leave;
+  PassDialog().setJob(ExpandSelection({std::filesystem::path(Local(folder))}, walk), mode, choices);
   PassDialog().exec();
 }
 
@@ -150,19 +154,17 @@ class PassDialogAgeTest : public QObject {
     for (auto file = files.begin(); file != files.end(); ++file) {
       const QString sealed = folder.filePath(file.key() + ".age");
       QVERIFY2(QFile::exists(sealed), qPrintable(sealed));
-      QVERIFY(!QFile::exists(folder.filePath(file.key())));
       for (const QString& identity : {mine, bobIdentity_}) {
         const auto opened = testing::RunAge({"-d", "-i", Local(identity), Local(sealed)});
         QCOMPARE(opened.exitCode, 0);
         QCOMPARE(QByteArray::fromStdString(opened.out), file.value());
       }
+      QVERIFY(QFile::remove(folder.filePath(file.key())));
     }
 
     RunJob(folder.path(), JobMode::Decrypt, [] {});
-    for (auto file = files.begin(); file != files.end(); ++file) {
+    for (auto file = files.begin(); file != files.end(); ++file)
       QCOMPARE(ReadFile(folder.filePath(file.key())), file.value());
-      QVERIFY(!QFile::exists(folder.filePath(file.key() + ".age")));
-    }
   }
 
   // A protected key is opened with its passphrase, asked again after a
@@ -173,6 +175,7 @@ class PassDialogAgeTest : public QObject {
     WriteFile(folder.filePath("note.txt"), text);
     RunJob(folder.path(), JobMode::Encrypt, [] { QTest::mouseClick(Choice("rbRecipients"), Qt::LeftButton); });
     QVERIFY(QFile::exists(folder.filePath("note.txt.age")));
+    QVERIFY(QFile::remove(folder.filePath("note.txt")));
     ProgramKeys().protect("open sesame");
 
     QStringList questions;
