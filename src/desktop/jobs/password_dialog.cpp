@@ -46,6 +46,8 @@ constexpr int kTotalBarSteps = 1000;
 // longest progress text, "100% of file, 100% of all, 1138.9 MB/s, done in
 // 59 min 59 s", on one line.
 constexpr int kBarWidthInCharacters = 64;
+// The recipients list's height in lines of the dialog's font.
+constexpr int kRecipientRowsShown = 5;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -274,6 +276,9 @@ void PasswordDialog::useKeys(const KeyStore& store) {
   m_picker->setObjectName("pickRecipients");
   m_picker->setAccessibleName("Recipients");
   m_picker->setAccessibleDescription("The people the files are encrypted for; \"me\" is you");
+  // A few names at a time, the rest scrolled to: a long address book must
+  // not push the dialog off a short screen.
+  m_picker->setMaximumHeight(fontMetrics().lineSpacing() * kRecipientRowsShown);
   m_picker->hide();
   m_recipients = m_picker;
   m_passwords->layout()->addWidget(m_picker);
