@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -16,6 +17,8 @@
 #ifdef QUILLOCK_KEYS
 #include "desktop/keys/keys_dialog.h"
 #include "desktop/keys/passphrase_prompt.h"
+#include "desktop/jobs/password_dialog.h"
+#include "jobs/key_store.h"
 #include "keys_test_support.h"
 #endif
 #include "desktop/main/about_dialog.h"
@@ -54,6 +57,9 @@ class AccessibilityTest : public QObject {
   QTemporaryDir files_;
   std::unique_ptr<quillock::MessageDialog> messages_;
   std::unique_ptr<quillock::SettingsDialog> settings_;
+#ifdef QUILLOCK_KEYS
+  std::unique_ptr<quillock::KeyStore> keys_;  // outlives the dialog that uses it
+#endif
 
  private slots:
   void initTestCase() {
@@ -77,6 +83,14 @@ class AccessibilityTest : public QObject {
       return new quillock::KeysDialog(keys_test::KeptKeyAndBook(files_.filePath("keys")), *messages_);
     });
     QTest::newRow("passphrase") << std::function<QDialog*()>([] { return new quillock::PassphrasePrompt; });
+    QTest::newRow("encryption to recipients") << std::function<QDialog*()>([this] {
+      keys_ = std::make_unique<quillock::KeyStore>(keys_test::KeptKeyAndBook(files_.filePath("recipients")));
+      auto* dialog = new quillock::PasswordDialog(*messages_);
+      dialog->useKeys(*keys_);
+      dialog->setJob(quillock::Selection(std::vector<std::filesystem::path>{}), quillock::JobMode::Encrypt, {});
+      test_support::PartOf<QRadioButton>(dialog, "rbRecipients")->setChecked(true);
+      return dialog;
+    });
 #endif
     QTest::newRow("properties") << std::function<QDialog*()>([this] {
       const QString file = files_.filePath("report.txt");

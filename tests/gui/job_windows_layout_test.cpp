@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,10 @@
 #include "desktop/common/message_dialog.h"
 #include "desktop/jobs/password_dialog.h"
 #include "desktop/jobs/shred_window.h"
+#ifdef QUILLOCK_KEYS
+#include "jobs/key_store.h"
+#include "keys_test_support.h"
+#endif
 #include "system_skips.h"
 #include "window_parts.h"
 
@@ -93,15 +98,18 @@ QStringList LayoutProblems(QWidget* window, const QString& state) {
 // The dialog as a job shows it: the recommended algorithm's long caption,
 // or a legacy one with its warning, what becomes of the sources, and the
 // longest progress text, which must be read whole.
-QStringList PassDialogProblems(bool decrypt, int algorithm) {
+QStringList PassDialogProblems(bool decrypt, int algorithm, const quillock::KeyStore* keys = nullptr) {
   quillock::MessageDialog messages;
   PasswordDialog dialog(messages);
+  if (keys != nullptr) dialog.useKeys(*keys);
   quillock::JobChoices choices;
   choices.algorithmIndex = algorithm;
   const std::string_view caption = quillock::AlgorithmTable()[std::size_t(algorithm)].caption;
   choices.algorithmCaption = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
   choices.sourceAction = quillock::SourceFileAction::Shred;
   dialog.setJob({"/a", "/b"}, decrypt ? JobMode::Decrypt : JobMode::Encrypt, choices);
+  // To recipients, the address book's list stands where the passwords were.
+  if (keys != nullptr) PartOf<QRadioButton>(&dialog, "rbRecipients")->setChecked(true);
   dialog.show();
   if (!QTest::qWaitForWindowExposed(&dialog)) return {"the password dialog was not shown"};
   const QSize before = dialog.size();
@@ -110,7 +118,10 @@ QStringList PassDialogProblems(bool decrypt, int algorithm) {
   QLabel* detail = PartOf<QLabel>(&dialog, "labProgressDetail");
   detail->setText("100% of file, 100% of all, 1138.9 MB/s, done in 59 min 59 s");
   QCoreApplication::processEvents();
-  const QString state = QString("%1, algorithm %2").arg(decrypt ? "decrypt" : "encrypt").arg(algorithm);
+  const QString state = QString("%1, algorithm %2%3")
+                            .arg(decrypt ? "decrypt" : "encrypt")
+                            .arg(algorithm)
+                            .arg(keys != nullptr ? ", to recipients" : "");
   QStringList problems = LayoutProblems(&dialog, state);
   if (dialog.size() != before) problems << "a long file name changed the dialog's size";
   if (detail->fontMetrics().horizontalAdvance(detail->text()) > detail->contentsRect().width())
@@ -138,6 +149,11 @@ int CheckLayoutsHere(int argc, char** argv) {
   QStringList problems = PassDialogProblems(false, quillock::kAuthenticatedIndex);
   problems += PassDialogProblems(false, 0);
   problems += PassDialogProblems(true, quillock::kAuthenticatedIndex);
+#ifdef QUILLOCK_KEYS
+  QTemporaryDir keyFolder;
+  const quillock::KeyStore keys(keys_test::KeptKeyAndBook(keyFolder.path()));
+  problems += PassDialogProblems(false, quillock::kAuthenticatedIndex, &keys);
+#endif
   problems += ShredWindowProblems();
   for (const QString& problem : problems) std::fprintf(stderr, "%s\n", qPrintable(problem));
   return problems.isEmpty() ? 0 : 1;

@@ -68,6 +68,7 @@ void AppWindows::openKeysOnRequest() {
 #ifdef QUILLOCK_KEYS
   const QString folder = QFileInfo(platform::RegistryFilePath()).absolutePath();
   m_keys = adopt(std::make_unique<KeysDialog>(QFile::encodeName(folder).toStdString(), *m_messageBox));
+  m_password->useKeys(m_keys->keyStore());
   QObject::connect(m_main.get(), &MainWindow::keysRequested, m_keys, [this] { runReported([this] { m_keys->exec(); }); });
 #else
   QObject::connect(m_main.get(), &MainWindow::keysRequested, m_main.get(), [this] {

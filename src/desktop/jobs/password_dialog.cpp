@@ -8,8 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QButtonGroup>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -23,7 +26,13 @@
 #include "desktop/jobs/overwrite_prompt.h"
 #include "desktop/jobs/worker_thread.h"
 #include "desktop/settings/password_meter.h"
+#include "jobs/age_container.h"
 #include "jobs/jobs.h"
+#ifdef QUILLOCK_KEYS
+#include "desktop/keys/passphrase_prompt.h"
+#include "desktop/keys/recipients_picker.h"
+#include "jobs/key_store.h"
+#endif
 
 namespace quillock {
 
@@ -37,6 +46,8 @@ constexpr int kTotalBarSteps = 1000;
 // longest progress text, "100% of file, 100% of all, 1138.9 MB/s, done in
 // 59 min 59 s", on one line.
 constexpr int kBarWidthInCharacters = 64;
+// The recipients list's height in lines of the dialog's font.
+constexpr int kRecipientRowsShown = 5;
 
 QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
   QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -127,6 +138,12 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
 
   auto* passwords = new QGroupBox("  Enter password");
   passwords->setObjectName("gb0");
+  m_passwords = passwords;
+  m_toPassword = new QRadioButton("&Password");
+  m_toPassword->setObjectName("rbPassword");
+  m_toPassword->setChecked(true);
+  m_toRecipients = new QRadioButton("&Recipients");
+  m_toRecipients->setObjectName("rbRecipients");
   m_password = makeEdit("edPass1");
   m_confirmationLabel = makeLabel("Label2", "Confirm password");
   m_confirmation = makeEdit("edPass2");
@@ -156,6 +173,7 @@ PasswordDialog::PasswordDialog(MessageBoxes& messages, QWidget* parent) : QDialo
   buildLayout(passwords, m_progressGroup);
   describeControls(passwords);
 
+  connect(m_toRecipients, &QRadioButton::toggled, this, &PasswordDialog::showKeyChoice);
   connect(m_password, &QLineEdit::textChanged, this, &PasswordDialog::showPasswordHint);
   connect(m_password, &QLineEdit::textChanged, m_strength, &PasswordMeter::showStrengthOf);
   connect(m_startButton, &QPushButton::clicked, this, reported([this] { startJob(); }));
@@ -173,17 +191,9 @@ PasswordDialog::~PasswordDialog() { requestStop(); }
 // Layouts size the dialog from its contents, so it follows the font and the
 // scale; hiding the confirmation in decrypt mode shrinks it.
 void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
-  QLabel* passwordLabel = makeLabel("Label1", "Password");
-  auto* passwordRows = new QGridLayout(passwords);
-  passwordRows->addWidget(passwordLabel, 0, 0);
-  passwordRows->addWidget(m_password, 0, 1);
-  passwordRows->addWidget(m_confirmationLabel, 1, 0);
-  passwordRows->addWidget(m_confirmation, 1, 1);
-  passwordRows->addWidget(m_strength, 2, 0, 1, 2);
-  passwordRows->addWidget(m_passwordHint, 3, 0, 1, 2);
-  passwordRows->setColumnStretch(1, 1);
-  passwordLabel->setBuddy(m_password);
-  m_confirmationLabel->setBuddy(m_confirmation);
+  auto* secrets = new QVBoxLayout(passwords);
+  secrets->addWidget(buildKeyChoice());
+  secrets->addWidget(buildPasswordFields());
 
   // "Total files" stands beside its bar, so that the dialog fits a screen of
   // 384 points (1366x768 at twice the scale) with its notes shown.
@@ -216,16 +226,99 @@ void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   dialog->addLayout(buttons);
   dialog->setSizeConstraint(QLayout::SetFixedSize);
 
+  setTabOrder(m_toPassword, m_toRecipients);
+  setTabOrder(m_toRecipients, m_password);
   setTabOrder(m_password, m_confirmation);
   setTabOrder(m_confirmation, m_startButton);
   setTabOrder(m_startButton, m_okButton);
   setTabOrder(m_okButton, m_cancelButton);
 }
 
+// The choice of what an encryption is for: shown only for an encryption
+// where keys are kept, so the dialog stays as it was without them.
+QWidget* PasswordDialog::buildKeyChoice() {
+  m_keyChoice = new QWidget;
+  auto* choice = new QButtonGroup(m_keyChoice);
+  choice->addButton(m_toPassword);
+  choice->addButton(m_toRecipients);
+  auto* row = new QHBoxLayout(m_keyChoice);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(m_toPassword);
+  row->addWidget(m_toRecipients);
+  row->addStretch(1);
+  m_keyChoice->hide();
+  return m_keyChoice;
+}
+
+QWidget* PasswordDialog::buildPasswordFields() {
+  m_passwordFields = new QWidget;
+  QLabel* passwordLabel = makeLabel("Label1", "Password");
+  auto* passwordRows = new QGridLayout(m_passwordFields);
+  passwordRows->setContentsMargins(0, 0, 0, 0);
+  passwordRows->addWidget(passwordLabel, 0, 0);
+  passwordRows->addWidget(m_password, 0, 1);
+  passwordRows->addWidget(m_confirmationLabel, 1, 0);
+  passwordRows->addWidget(m_confirmation, 1, 1);
+  passwordRows->addWidget(m_strength, 2, 0, 1, 2);
+  passwordRows->addWidget(m_passwordHint, 3, 0, 1, 2);
+  passwordRows->setColumnStretch(1, 1);
+  passwordLabel->setBuddy(m_password);
+  m_confirmationLabel->setBuddy(m_confirmation);
+  return m_passwordFields;
+}
+
+// The picker takes the place of the password fields when recipients are
+// chosen; it comes last in the group, before the buttons in the tab order.
+void PasswordDialog::useKeys(const KeyStore& store) {
+#ifdef QUILLOCK_KEYS
+  m_keys = &store;
+  m_picker = new RecipientsPicker(store);
+  m_picker->setObjectName("pickRecipients");
+  m_picker->setAccessibleName("Recipients");
+  m_picker->setAccessibleDescription("The people the files are encrypted for; \"me\" is you");
+  // A few names at a time, the rest scrolled to: a long address book must
+  // not push the dialog off a short screen.
+  m_picker->setMaximumHeight(fontMetrics().lineSpacing() * kRecipientRowsShown);
+  m_picker->hide();
+  m_recipients = m_picker;
+  m_passwords->layout()->addWidget(m_picker);
+  connect(m_picker, &RecipientsPicker::choiceChanged, this, &PasswordDialog::enableStart);
+  m_passphrasePrompt = new PassphrasePrompt(this);
+  // The list inside the picker is what takes the focus.
+  QWidget* list = m_picker->focusProxy();
+  setTabOrder(m_confirmation, list);
+  setTabOrder(list, m_startButton);
+#else
+  (void)store;
+#endif
+}
+
+bool PasswordDialog::toRecipients() const {
+  return m_picker != nullptr && m_mode == JobMode::Encrypt && m_toRecipients->isChecked();
+}
+
+void PasswordDialog::showKeyChoice() {
+  m_keyChoice->setVisible(m_picker != nullptr && m_mode == JobMode::Encrypt);
+  const bool recipients = toRecipients();
+  m_passwordFields->setVisible(!recipients);
+  if (m_recipients != nullptr) m_recipients->setVisible(recipients);
+  enableStart();
+}
+
+// To recipients, the job may start only once someone is chosen.
+void PasswordDialog::enableStart() {
+  if (isJobRunning()) return;
+#ifdef QUILLOCK_KEYS
+  m_startButton->setEnabled(!toRecipients() || !m_picker->chosenRecipients().empty());
+#endif
+}
+
 // Names and descriptions for screen readers. The labels that change during
 // a job keep their text as their name.
 void PasswordDialog::describeControls(QGroupBox* passwords) {
   describe(passwords, "Enter password", "The password of the files");
+  describe(m_toPassword, "Password", "Encrypt with a password");
+  describe(m_toRecipients, "Recipients", "Encrypt to age files for people from the address book");
   describe(m_password, "Password", "The password the files are encrypted or decrypted with");
   describe(m_confirmation, "Confirm password", "The same password again, to catch a typing error");
   describe(m_progressGroup, "Progress", "The algorithm and how far the job has come");
@@ -321,6 +414,17 @@ void PasswordDialog::prepareToShow() {
     m_confirmationLabel->hide();
     m_strength->hide();
   }
+#ifdef QUILLOCK_KEYS
+  // The address book may have changed in the Keys dialog since the last showing.
+  if (m_picker != nullptr && m_mode == JobMode::Encrypt) {
+    try {
+      m_picker->reload();
+    } catch (const KeyStoreError&) {
+      reportError(std::current_exception());
+    }
+  }
+#endif
+  showKeyChoice();
   m_startButton->setAccessibleName(m_startButton->text());
   m_sourceActionNote->setText(sourceActionNote(m_choices.sourceAction, m_mode));
   m_strength->showStrengthOf(m_password->text());
@@ -336,7 +440,10 @@ void PasswordDialog::prepareToShow() {
   m_fileBar->setValue(0);
   m_progressDetail->clear();
   m_processed->setText(QString("Processed 0 of %1 files").arg(m_selection.files.size()));
-  m_password->setFocus();
+  if (toRecipients())
+    m_recipients->setFocus();
+  else
+    m_password->setFocus();
 }
 
 void PasswordDialog::notify(const QString& text) {
@@ -347,20 +454,14 @@ void PasswordDialog::startJob() {
   // One job at a time: the start button is disabled while one runs, and a
   // call from elsewhere is refused the same way.
   if (isJobRunning()) return;
-  if (m_mode == JobMode::Encrypt) {
-    if (m_password->text().isEmpty()) {
-      notify("The Password can't be blank!");
-      m_password->setFocus();
-      return;
-    }
-    if (m_password->text() != m_confirmation->text()) {
-      notify("The password and confirmation password do not match.");
-      m_password->setFocus();
-      return;
-    }
-  }
+  if (!passwordsAccepted()) return;
 
   JobRequest request = buildRequest();
+  if (m_mode == JobMode::Decrypt) {
+    auto identities = storedIdentities();
+    if (!identities) return;
+    request.Age.Identities = std::move(*identities);
+  }
   JobRelay relay(this, [this](const std::filesystem::path& taken) { return askOverwriteQuestion(this, taken); });
   connectRelay(relay);
   const bool decrypt = m_mode == JobMode::Decrypt;
@@ -384,6 +485,74 @@ void PasswordDialog::startJob() {
   if (failure) std::rethrow_exception(failure);
 }
 
+// An encryption to a password needs one, typed the same twice; one to
+// recipients and a decryption need none.
+bool PasswordDialog::passwordsAccepted() {
+  if (m_mode != JobMode::Encrypt || toRecipients()) return true;
+  if (m_password->text().isEmpty()) {
+    notify("The Password can't be blank!");
+    m_password->setFocus();
+    return false;
+  }
+  if (m_password->text() != m_confirmation->text()) {
+    notify("The password and confirmation password do not match.");
+    m_password->setFocus();
+    return false;
+  }
+  return true;
+}
+
+#ifdef QUILLOCK_KEYS
+namespace {
+
+// Whether any selected file starts as an age file: only then is the stored
+// key (and its passphrase) of any use to a decryption.
+bool selectsAgeFiles(const Selection& selection) {
+  for (const auto& file : selection.files) {
+    QFile opened(QString::fromStdU16String(file.path.u16string()));
+    if (!opened.open(QIODevice::ReadOnly)) continue;  // the job names what it cannot read
+    const QByteArray start = opened.read(64);
+    if (IsAgeStart(reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size()))) return true;
+  }
+  return false;
+}
+
+// Wipes the passphrase of the stored key however its use ends.
+struct WipedOnExit {
+  std::string& text;
+  ~WipedOnExit() { SecureFill(text.data(), text.size(), 0); }
+};
+
+}  // namespace
+#endif
+
+std::optional<std::vector<std::string>> PasswordDialog::storedIdentities() {
+  std::vector<std::string> encoded;
+#ifdef QUILLOCK_KEYS
+  if (m_keys == nullptr || m_keys->identityState() == KeyStore::IdentityState::None) return encoded;
+  if (!selectsAgeFiles(m_selection)) return encoded;
+  std::string passphrase;
+  const WipedOnExit wiped{passphrase};
+  QString question = QStringLiteral("Enter the passphrase of your key.");
+  for (;;) {
+    if (m_keys->identityState() == KeyStore::IdentityState::Protected) {
+      std::optional<QString> typed = m_passphrasePrompt->ask(PassphrasePrompt::Purpose::Open, question);
+      if (!typed) return std::nullopt;
+      SecureFill(passphrase.data(), passphrase.size(), 0);
+      passphrase = typed->toStdString();
+      typed->fill(QChar(0));
+    }
+    try {
+      for (const auto& identity : m_keys->identities(passphrase)) encoded.push_back(identity.Encode());
+      break;
+    } catch (const WrongPassphraseError&) {
+      question = QStringLiteral("That passphrase does not open your key. Enter the passphrase of your key.");
+    }
+  }
+#endif
+  return encoded;
+}
+
 JobRequest PasswordDialog::buildRequest() const {
   JobRequest request;
   request.FileList = m_selection;
@@ -394,6 +563,13 @@ JobRequest PasswordDialog::buildRequest() const {
   request.MarkHidden = m_choices.options.markHidden;
   request.Strength = m_choices.options.keyStrength;
   request.MaxKdfCost = m_choices.options.kdfLimit();
+#ifdef QUILLOCK_KEYS
+  if (toRecipients()) {
+    request.PasswordText.clear();
+    request.Age.Encrypt = true;
+    for (const auto& recipient : m_picker->chosenRecipients()) request.Age.Recipients.push_back(recipient.Encode());
+  }
+#endif
   return request;
 }
 
@@ -481,6 +657,8 @@ void PasswordDialog::showStarted() {
   m_cancelButton->setEnabled(true);
   m_password->setEnabled(false);
   m_confirmation->setEnabled(false);
+  m_keyChoice->setEnabled(false);
+  if (m_recipients != nullptr) m_recipients->setEnabled(false);
   m_totalBar->setRange(0, kTotalBarSteps);
   m_totalBar->setValue(0);
   m_lastAmounts = {};
@@ -493,6 +671,8 @@ void PasswordDialog::showFinished() {
   emit jobRunningChanged(false);
   m_password->setEnabled(true);
   m_confirmation->setEnabled(true);
+  m_keyChoice->setEnabled(true);
+  if (m_recipients != nullptr) m_recipients->setEnabled(true);
   m_startButton->setEnabled(true);
   m_startButton->hide();
   m_cancelButton->hide();

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "desktop/common/message_boxes.h"
 #include "desktop/jobs/progress_meter.h"
@@ -17,11 +20,15 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 
 namespace quillock {
 
 class JobRelay;
+class KeyStore;
+class PassphrasePrompt;
 class PasswordMeter;
+class RecipientsPicker;
 
 enum class JobMode { Encrypt, Decrypt };
 
@@ -52,6 +59,12 @@ class PasswordDialog : public QDialog {
   const Selection& selection() const { return m_selection; }
   JobMode mode() const { return m_mode; }
 
+  // The user's stored age key and address book (c2sp.org/age). With them an
+  // encryption may go to recipients instead of a password, and a decryption
+  // opens age files for keys with the stored key. Called once, where the
+  // build has keys; the store must outlive the dialog.
+  void useKeys(const KeyStore& store);
+
   // The report of the last job: written by the job's thread, so read only
   // once the job has ended.
   const JobReport& lastReport() const { return m_report; }
@@ -76,16 +89,27 @@ class PasswordDialog : public QDialog {
 
  private:
   void buildLayout(QGroupBox* passwords, QGroupBox* progress);
+  QWidget* buildPasswordFields();
+  QWidget* buildKeyChoice();
   void describeControls(QGroupBox* passwords);
   void prepareToShow();
   void keepOnScreen();
   void showPasswordHint();
+  // Recipients or password: which fields show, and whether the job may start.
+  bool toRecipients() const;
+  void showKeyChoice();
+  void enableStart();
   void notify(const QString& text);
 
   // Validates the passwords, runs the job and returns when it has ended. A
   // failure that stopped the job is raised once the dialog shows the end.
   void startJob();
+  bool passwordsAccepted();
   JobRequest buildRequest() const;
+  // The stored identities for a decryption of age files, the stored key's
+  // passphrase asked for when it is protected; nullopt when the user
+  // cancelled that question.
+  std::optional<std::vector<std::string>> storedIdentities();
   void connectRelay(JobRelay& relay);
   void cancelOrClose();
   void requestStop();
@@ -106,6 +130,11 @@ class PasswordDialog : public QDialog {
   QString m_savedConfirmation;
   JobReport m_report;
 
+  QGroupBox* m_passwords;
+  QWidget* m_keyChoice;  // "Password" or "Recipients", with keys for encryption only
+  QRadioButton* m_toPassword;
+  QRadioButton* m_toRecipients;
+  QWidget* m_passwordFields;
   QLineEdit* m_password;
   QLabel* m_confirmationLabel;
   QLineEdit* m_confirmation;
@@ -123,6 +152,10 @@ class PasswordDialog : public QDialog {
   QPushButton* m_startButton;
   QPushButton* m_okButton;
   QPushButton* m_cancelButton;
+  const KeyStore* m_keys = nullptr;
+  RecipientsPicker* m_picker = nullptr;  // with keys only
+  QWidget* m_recipients = nullptr;       // the picker, shown in place of the password fields
+  PassphrasePrompt* m_passphrasePrompt = nullptr;
 
   CipherBank m_ciphers;
   // Set before the job's thread starts and cleared after it has ended.
