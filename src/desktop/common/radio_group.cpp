@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QRadioButton>
-#include <algorithm>
 #include <QGridLayout>
+#include <algorithm>
 
 namespace quillock {
 
@@ -12,9 +12,7 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
     : QGroupBox(caption, parent), m_items(items), m_buttons(new QButtonGroup(this)) {
   setObjectName(name);
   m_layout = new QGridLayout(this);
-  m_layout->setVerticalSpacing(2);
   m_layout->setHorizontalSpacing(10);
-  m_layout->setContentsMargins(8, 4, 4, 6);
   for (int i = 0; i < m_items.size(); ++i) {
     auto* button = new QRadioButton(m_items[i], this);
     button->setObjectName(QString("%1_%2").arg(objectName()).arg(i));
@@ -60,8 +58,9 @@ void RadioGroup::placeItems() {
   for (int row = 0; row < std::max(m_layout->rowCount(), used + 1); ++row)
     m_layout->setRowStretch(row, row == used ? 1 : 0);
   // Columns are for a low window: the rows close up there.
-  m_layout->setVerticalSpacing(m_columns > 1 ? 0 : 2);
-  if (m_columns > 1) m_layout->setContentsMargins(6, 0, 2, 2);
+  const bool low = m_columns > 1;
+  m_layout->setVerticalSpacing(low ? 0 : 2);
+  m_layout->setContentsMargins(low ? QMargins(6, 0, 2, 2) : QMargins(8, 4, 4, 6));
 }
 
 // Tab enters the group on its checked item (the first when none is), never
