@@ -1,8 +1,10 @@
 // The real program on a real X server with a window manager: build/quillock
 // starts on Xvfb under openbox, shows its main window under its title, fits
 // the screen at 1x and 2x on small screens, and takes a file dragged in from
-// a second program.
+// a second program. At 2x and at 144 DPI every control a job needs lies in
+// sight without scrolling, and the pane shows whole Name and Type columns.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,8 +14,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <cstdio>
 #include <memory>
+
+#include "main_test_support.h"
 #include "system_skips.h"
 
 namespace {
@@ -131,6 +139,88 @@ bool HaveXTools() {
 }
 
 const QString kTitle = QStringLiteral("Quillock v2.1");
+constexpr const char* kLayoutChild = "QUILLOCK_MAIN_LAYOUT_CHILD";
+
+// Where the control shows on the screen: its rectangle cut by every widget
+// it sits in (a scroll area's viewport hides what is scrolled off).
+QRect ShownPart(const QWidget* control) {
+  QRect shown(control->mapToGlobal(QPoint(0, 0)), control->size());
+  for (const QWidget* holder = control->parentWidget(); holder; holder = holder->parentWidget())
+    shown &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+  return shown;
+}
+
+QString Describe(const QRect& rect) {
+  return QString("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QStringList HiddenJobControls(quillock::MainWindow& window) {
+  QList<QWidget*> controls;
+  for (const char* group : {"cmbAlgorithm", "rdSource"})
+    for (QAbstractButton* button : test_support::PartOf<QWidget>(&window, group)->findChildren<QAbstractButton*>())
+      controls << button;
+  for (const char* command : {"pEncryptItems0", "pEncryptItems1"}) {
+    const auto* action = test_support::PartOf<QAction>(&window, command);
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+      if (button->defaultAction() == action) controls << button;
+  }
+  QStringList problems;
+  if (controls.size() < 14 + 3 + 2) problems << QString("only %1 job controls found").arg(controls.size());
+  for (QWidget* control : controls) {
+    const QRect whole(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QRect shown = ShownPart(control);
+    const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
+    if (!control->isVisible() || shown != whole || control->width() < control->sizeHint().width())
+      problems << QString("%1 shows %2 of %3 (wants %4 wide)")
+                      .arg(name, Describe(shown), Describe(whole))
+                      .arg(control->sizeHint().width());
+  }
+  return problems;
+}
+
+// The Name and Type columns lie inside the pane, each as wide as its heading.
+QStringList CutColumns(quillock::MainWindow& window) {
+  auto* pane = test_support::PartOf<QTreeView>(&window, "TV");
+  QHeaderView* header = pane->header();
+  QStringList problems;
+  for (int column : {0, 2}) {
+    const int left = header->sectionViewportPosition(column);
+    const int right = left + header->sectionSize(column);
+    const QString caption = pane->model()->headerData(column, Qt::Horizontal).toString();
+    if (left < 0 || right > pane->viewport()->width() || header->sectionSize(column) < header->sectionSizeHint(column))
+      problems << QString("column %1 spans %2..%3 of %4 (its heading wants %5)")
+                      .arg(caption)
+                      .arg(left)
+                      .arg(right)
+                      .arg(pane->viewport()->width())
+                      .arg(header->sectionSizeHint(column));
+  }
+  return problems;
+}
+
+// The child run on the X server: the program's windows as the program makes
+// them; prints what is out of sight and returns 0 when nothing is.
+int CheckMainLayoutHere(int argc, char** argv) {
+  QApplication app(argc, argv);
+  test_support::UsePrivateSettings();
+  test_support::CreateProgram();
+  quillock::MainWindow& window = test_support::Main();
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    std::fprintf(stderr, "the main window was not shown\n");
+    return 1;
+  }
+  QTest::qWait(1000);  // the window manager places the frame, the pane reads its folders
+  QStringList problems;
+  const QRect free = window.screen()->availableGeometry();
+  if (!free.contains(window.geometry()))
+    problems << QString("the window %1 is outside %2").arg(Describe(window.geometry()), Describe(free));
+  problems += HiddenJobControls(window);
+  problems += CutColumns(window);
+  for (const QString& problem : problems) std::fprintf(stderr, "%s\n", qPrintable(problem));
+  test_support::EndProgram();
+  return problems.isEmpty() ? 0 : 1;
+}
 
 }  // namespace
 
@@ -235,6 +325,25 @@ class StartupTest : public QObject {
     QFile::remove(file);
   }
 
+  void everyJobControlIsInSight_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("1366x768 at 2x") << "1366x768" << QStringList{"QT_SCALE_FACTOR=2"};
+    QTest::newRow("1366x768 at 144 DPI") << "1366x768" << QStringList{"QT_FONT_DPI=144"};
+    QTest::newRow("1366x768") << "1366x768" << QStringList{};
+  }
+  void everyJobControlIsInSight() {
+    QFETCH(QString, screen);
+    QFETCH(QStringList, environment);
+    XSession x;
+    QVERIFY(x.Start(screen));
+    QProcess* child = x.Run(QCoreApplication::applicationFilePath(), {},
+                            environment + QStringList{QString(kLayoutChild) + "=1", "HOME=" + home_.path()});
+    QVERIFY(child->waitForFinished(60000));
+    const QByteArray said = child->readAllStandardError();
+    QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, said.constData());
+  }
+
   // A second program drags a file onto the pane; the pane takes it (it
   // becomes the selection), which the dragging program hears as a copy.
   void aDragFromAnotherProgramIsAccepted() {
@@ -274,5 +383,11 @@ class StartupTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(StartupTest)
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet(kLayoutChild)) return CheckMainLayoutHere(argc, argv);
+  QCoreApplication app(argc, argv);
+  StartupTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "main_startup_test.moc"

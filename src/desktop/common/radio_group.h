@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QGridLayout;
 
 namespace quillock {
 
@@ -24,6 +25,9 @@ class RadioGroup : public QGroupBox {
   QString selectedText() const { return itemText(itemIndex()); }
   // The item's own tooltip, which a screen reader also reads as its description.
   void setItemToolTip(int index, const QString& text);
+  // A long list fits a low window in more than one column.
+  int columns() const;
+  void setColumns(int columns);
 
  signals:
   // An item was chosen, by the person or by setItemIndex.
@@ -31,9 +35,12 @@ class RadioGroup : public QGroupBox {
 
  private:
   void moveTabStop();
+  void placeItems();
 
   QStringList m_items;
   QButtonGroup* m_buttons;
+  QGridLayout* m_layout;
+  int m_columns = 1;
 };
 
 }  // namespace quillock

@@ -190,13 +190,60 @@ void MainWindow::fitIntoScreen() {
 
 // The designed height leaves the choices at the right scrolling under a
 // larger font or a longer list; where the screen has room, the window grows
-// to show them all. A window not shown yet lays itself out only when asked.
+// to show them all. Where it has not (a scaled or large-font screen), the
+// lists take more columns until every choice a job needs is in sight, the
+// algorithms first (two columns: more would leave the pane no room). A
+// window not shown yet lays itself out only when asked.
 void MainWindow::growToShowTheChoices(QSize room) {
+  const std::initializer_list<std::pair<RadioGroup*, int>> steps = {
+      {m_algorithms, 2}, {m_sourceActions, m_sourceActions->count()}};
+  auto step = steps.begin();
+  for (int hidden = hiddenChoicesHeight(); hidden > 0; hidden = hiddenChoicesHeight()) {
+    const int before = height();
+    resize(width(), std::min(room.height(), height() + hidden));
+    if (height() > before) continue;
+    if (step == steps.end()) break;
+    step->first->setColumns(step->second);
+    ++step;
+    fitChoicesWidth();
+  }
+}
+
+// How much of the lists the window's height leaves out.
+int MainWindow::hiddenChoicesHeight() {
   layout()->activate();
   const QMargins margins = centralWidget()->layout()->contentsMargins();
   const int shown = centralWidget()->height() - margins.top() - margins.bottom();
-  const int hidden = m_choices->sizeHint().height() - shown;
-  if (hidden > 0) resize(width(), std::min(room.height(), height() + hidden));
+  return m_choices->sizeHint().height() - shown;
+}
+
+// The lists' side is as wide as its widest row, and never scrolls sideways.
+void MainWindow::fitChoicesWidth() {
+  m_choices->layout()->activate();
+  const int wanted = m_choices->sizeHint().width() + m_choicesScroller->verticalScrollBar()->sizeHint().width();
+  m_choicesScroller->setMaximumWidth(std::max(kRightPanelWidth * 2, wanted));
+  m_choicesScroller->setMinimumWidth(std::max(kRightPanelWidth, wanted));
+}
+
+// The pane's first columns (name, size, type) share what the window leaves
+// them. Name and type keep at least their headings' width, so neither is cut
+// off; the size gives way first. The pane has its width only once the window
+// is shown.
+void MainWindow::fitPaneColumns() {
+  enum Column { Name, Size, Type };
+  QHeaderView* header = m_pane->header();
+  const int room = m_pane->width() - 2 * m_pane->frameWidth() - m_pane->verticalScrollBar()->sizeHint().width();
+  const int wanted = header->sectionSize(Name) + header->sectionSize(Size) + header->sectionSize(Type);
+  if (wanted <= room || wanted <= 0) return;
+  auto share = [&](int column) {
+    return std::max(header->sectionSizeHint(column), header->sectionSize(column) * room / wanted);
+  };
+  const int name = share(Name);
+  const int type = share(Type);
+  constexpr int kNarrowestSize = 24;
+  header->resizeSection(Name, name);
+  header->resizeSection(Size, std::max(kNarrowestSize, room - name - type));
+  header->resizeSection(Type, type);
 }
 
 void MainWindow::buildToolbar() {
@@ -359,7 +406,6 @@ QScrollArea* MainWindow::buildRightPanel() {
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setFocusPolicy(Qt::NoFocus);
   scroller->setAccessibleName("Algorithm and source file action");
-  scroller->setMaximumWidth(kRightPanelWidth * 2);
   auto* layout = new QVBoxLayout(m_choices);
   layout->setContentsMargins(2, 0, 2, 0);
 
@@ -392,8 +438,8 @@ QScrollArea* MainWindow::buildRightPanel() {
   layout->addWidget(m_sourceActions);
   layout->addStretch(1);
   scroller->setWidget(m_choices);
-  scroller->setMinimumWidth(
-      std::max(kRightPanelWidth, m_choices->sizeHint().width() + scroller->verticalScrollBar()->sizeHint().width()));
+  m_choicesScroller = scroller;
+  fitChoicesWidth();
   return scroller;
 }
 
@@ -460,6 +506,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (m_shown || event->spontaneous()) return;
   m_shown = true;
+  fitPaneColumns();
   m_store.restore();
   checkProgramPassword();
   updateCommandStates(m_pane->driveModel()->index(0, 0));

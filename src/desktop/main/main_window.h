@@ -79,6 +79,9 @@ class MainWindow : public QMainWindow {
   QAction* makeCommand(const char* name, const QString& caption, const QIcon& icon, std::function<void()> handler);
   void fitIntoScreen();
   void growToShowTheChoices(QSize room);
+  int hiddenChoicesHeight();
+  void fitChoicesWidth();
+  void fitPaneColumns();
 
   // The commands.
   void encryptSelection();
@@ -133,6 +136,7 @@ class MainWindow : public QMainWindow {
   BrowserPane* m_pane;
   QTreeWidget* m_log;
   QList<QIcon> m_logPictures;  // 0 information, 1 warning
+  QScrollArea* m_choicesScroller;
   QWidget* m_choices;  // the two lists, in a scroll area of their own
   RadioGroup* m_algorithms;
   QLabel* m_legacyWarning;  // shown while a legacy row is chosen
