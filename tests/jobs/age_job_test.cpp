@@ -232,6 +232,11 @@ TEST(AgeJob, AgeFilesAreNotEncryptedAgain) {
   }
 }
 
+// A digit in the middle of a base64 field changed to another digit: the
+// field stays canonical and only what it holds changes (a flipped bit can
+// leave the alphabet, which is refused earlier, for another reason).
+std::uint8_t AnotherBase64Digit(std::uint8_t digit) { return digit == 'A' ? 'B' : 'A'; }
+
 // A file the job cannot open is named with the reason (or, for a wrong
 // passphrase, counted with the bad passwords), and nothing is left behind:
 // no output, no staging file, the file as it was.
@@ -255,8 +260,10 @@ TEST(AgeJob, RefusedFilesLeaveNothingBehind) {
   };
   const std::vector<Case> cases = {
       {"a stanza's arrow", forKey, [](Bytes& b) { b[22] = '+'; }, {{}, {key.identity}}, "its age header is refused"},
-      {"a stanza's key", forKey, [](Bytes& b) { b[40] ^= 1; }, {{}, {key.identity}}, "none of the age identities"},
-      {"the MAC", forKey, [&](Bytes& b) { b[headerEnd + 6] ^= 2; }, {{}, {key.identity}}, "damaged or was changed"},
+      {"a stanza's key", forKey, [](Bytes& b) { b[40] = AnotherBase64Digit(b[40]); }, {{}, {key.identity}},
+       "none of the age identities"},
+      {"the MAC", forKey, [&](Bytes& b) { b[headerEnd + 6] = AnotherBase64Digit(b[headerEnd + 6]); }, {{}, {key.identity}},
+       "damaged or was changed"},
       {"a payload byte", forKey, [](Bytes& b) { b[b.size() - 70000] ^= 1; }, {{}, {key.identity}},
        "damaged or was changed"},
       {"cut short", forKey, [](Bytes& b) { b.resize(b.size() - 100); }, {{}, {key.identity}},
