@@ -192,6 +192,11 @@ PasswordDialog::~PasswordDialog() { requestStop(); }
 // scale; hiding the confirmation in decrypt mode shrinks it.
 void PasswordDialog::buildLayout(QGroupBox* passwords, QGroupBox* progress) {
   auto* secrets = new QVBoxLayout(passwords);
+  // The choice of password or recipients adds a row: the group's lines sit
+  // closer, so that the dialog still fits a screen of 384 points.
+  const QMargins margins = secrets->contentsMargins();
+  secrets->setContentsMargins(margins.left(), margins.top() / 2, margins.right(), margins.bottom() / 2);
+  secrets->setSpacing(std::max(2, secrets->spacing() / 2));
   secrets->addWidget(buildKeyChoice());
   secrets->addWidget(buildPasswordFields());
 
