@@ -22,6 +22,7 @@
 #include "desktop/main/main_window.h"
 #include "jobs/key_store.h"
 #include "window_parts.h"
+#include "system_skips.h"
 #include "windows_test_support.h"
 
 using quillock::KeysDialog;
@@ -261,6 +262,7 @@ class KeysDialogTest : public QObject {
   // Tools, "Keys..." opens the dialog the application object owns, on the
   // folder of the settings.
   void toolsMenuOpensTheKeysDialog() {
+    QUILLOCK_QT_LINUX_ONLY("the settings folder follows XDG_CONFIG_HOME; on Windows it is the user's AppData, which a test cannot move");
     windows_test::TempConfigHome home;
     quillock::AppWindows windows;
     auto* action = windows.mainWindow().findChild<QAction*>("Keys1");

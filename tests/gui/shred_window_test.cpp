@@ -90,7 +90,7 @@ void ShredSelection(const std::vector<std::filesystem::path>& selection, const R
 
 std::vector<std::filesystem::path> Paths(const QStringList& list) {
   std::vector<std::filesystem::path> paths;
-  for (const QString& p : list) paths.push_back(PathOf(p));
+  for (const QString& p : list) paths.push_back(PathOf(Native(p)));
   return paths;
 }
 

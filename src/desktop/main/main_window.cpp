@@ -57,7 +57,8 @@ constexpr int kToolButtonHeight = 36;
 
 std::vector<std::filesystem::path> toPaths(const QStringList& paths) {
   std::vector<std::filesystem::path> result;
-  for (const QString& path : paths) result.emplace_back(path.toStdU16String());
+  // Native separators, so that the jobs' log names a path as the system writes it.
+  for (const QString& path : paths) result.emplace_back(QDir::toNativeSeparators(path).toStdU16String());
   return result;
 }
 
