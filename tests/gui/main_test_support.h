@@ -45,7 +45,9 @@ inline quillock::PasswordDialog& PassDialog() { return Program()->passwordDialog
 // The paths of the files the Encrypt and Decrypt commands handed the dialog.
 inline QStringList DialogFiles() {
   QStringList files;
-  for (const auto& file : PassDialog().selection().files) files.append(QString::fromStdU16String(file.path.u16string()));
+  // In Qt's form: the window hands the jobs native paths.
+  for (const auto& file : PassDialog().selection().files)
+    files.append(QDir::fromNativeSeparators(QString::fromStdU16String(file.path.u16string())));
   return files;
 }
 inline quillock::SettingsDialog& Settings() { return Program()->settingsDialog(); }
