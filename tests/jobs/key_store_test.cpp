@@ -17,12 +17,10 @@
 #include "platform/staged_file.h"
 #include "common/temp_dir.h"
 #ifndef _WIN32
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/age_peer.h"
 #include "common/process.h"
 #endif
 
@@ -284,45 +282,10 @@ TEST(KeyStore, HandEditedAddressBookIsReadAndItsFaultsNamedByLine) {
 }
 
 #ifndef _WIN32
-const char kAge[] = "/usr/bin/age";
-
-// Runs age on a pseudo-terminal, answering its passphrase prompt; returns
-// its exit status.
-int RunAgeOnTerminal(const std::vector<std::string>& arguments, const std::string& passphrase) {
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(kAge)};
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(kAge, argv.data());
-    ::_exit(127);
-  }
-  std::string seen;
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (::poll(&ready, 1, 60000) <= 0) break;
-    char buffer[512];
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, std::size_t(n));
-    if (const auto at = seen.find("assphrase"); at != std::string::npos) {
-      const std::string answer = passphrase + "\n";
-      (void)::write(terminal, answer.data(), answer.size());
-      seen.erase(0, at + 9);
-    }
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The kept files are what age reads: the protected key file as an
 // identity (age asks for its passphrase), the address book as recipients.
 TEST(KeyStore, AgeReadsTheProtectedKeyAndTheAddressBook_LinuxOnly) {
-  if (!fs::exists(kAge)) GTEST_SKIP() << "Not in this build: the age tools (scripts/install-deps.sh installs them)";
+  if (!fs::exists(testing::kAge)) GTEST_SKIP() << "Not in this build: the age tools (scripts/install-deps.sh installs them)";
   TempDir dir;
   KeyStore store(dir.path());
   const auto me = store.createIdentity();
@@ -331,10 +294,10 @@ TEST(KeyStore, AgeReadsTheProtectedKeyAndTheAddressBook_LinuxOnly) {
   store.addRecipient("Alice", kExampleRecipient);
 
   WriteFile(dir / "plain.txt", std::string("for me and Alice\n"));
-  const auto sealed = testing::Run({kAge, "-e", "-R", (dir / KeyStore::kAddressBookFile).string(), "-o",
+  const auto sealed = testing::Run({testing::kAge, "-e", "-R", (dir / KeyStore::kAddressBookFile).string(), "-o",
                                     (dir / "plain.txt.age").string(), (dir / "plain.txt").string()});
   ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
-  EXPECT_EQ(RunAgeOnTerminal({"-d", "-i", (dir / KeyStore::kProtectedIdentityFile).string(), "-o",
+  EXPECT_EQ(testing::RunAgeOnTerminal({"-d", "-i", (dir / KeyStore::kProtectedIdentityFile).string(), "-o",
                               (dir / "opened.txt").string(), (dir / "plain.txt.age").string()},
                              "correct horse"),
             0);
