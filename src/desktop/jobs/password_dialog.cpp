@@ -511,7 +511,7 @@ bool PasswordDialog::passwordsAccepted() {
 namespace {
 
 // Whether any selected file starts as an age file: only then is the stored
-// key (and its passphrase) of any use to a decryption.
+// key of any use to a decryption, and its passphrase worth asking for.
 bool selectsAgeFiles(const Selection& selection) {
   for (const auto& file : selection.files) {
     QFile opened(QString::fromStdU16String(file.path.u16string()));
@@ -535,12 +535,15 @@ std::optional<std::vector<std::string>> PasswordDialog::storedIdentities() {
   std::vector<std::string> encoded;
 #ifdef QUILLOCK_KEYS
   if (m_keys == nullptr || m_keys->identityState() == KeyStore::IdentityState::None) return encoded;
-  if (!selectsAgeFiles(m_selection)) return encoded;
+  // Only a protected key costs the user something, its passphrase: only then
+  // is it worth reading the selected files' starts to see whether it is needed.
+  const bool protectedKey = m_keys->identityState() == KeyStore::IdentityState::Protected;
+  if (protectedKey && !selectsAgeFiles(m_selection)) return encoded;
   std::string passphrase;
   const WipedOnExit wiped{passphrase};
   QString question = QStringLiteral("Enter the passphrase of your key.");
   for (;;) {
-    if (m_keys->identityState() == KeyStore::IdentityState::Protected) {
+    if (protectedKey) {
       std::optional<QString> typed = m_passphrasePrompt->ask(PassphrasePrompt::Purpose::Open, question);
       if (!typed) return std::nullopt;
       SecureFill(passphrase.data(), passphrase.size(), 0);
