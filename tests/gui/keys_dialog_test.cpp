@@ -68,10 +68,17 @@ void AnswerPassphrase(ModalAnswerer& answerer, const QString& passphrase, bool t
   }, nullptr, [](QWidget* modal) { return modal->objectName() == "frmPassphrase"; });
 }
 
+// The path is typed into the chooser's name field, as a user would:
+// selectFile() leaves that field alone while it has the focus, and the
+// chooser's folder list may not show a file made a moment ago yet, so a
+// selection made that way could come back empty.
 void AnswerFile(ModalAnswerer& answerer, const QString& path) {
   answerer.Next([=](QWidget* modal) {
     auto* chooser = static_cast<QFileDialog*>(modal);
-    chooser->selectFile(path);
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QDir::toNativeSeparators(path));
+    QCOMPARE(chooser->selectedFiles(), QStringList{path});
     static_cast<QDialog*>(chooser)->accept();
   }, nullptr, [](QWidget* modal) { return qobject_cast<QFileDialog*>(modal) != nullptr; });
 }
