@@ -49,10 +49,10 @@ bool HeaderAuthentic(const HeaderBytes&, const SecretKey&) { NotInThisBuild(); }
 Salt RandomSalt() { NotInThisBuild(); }
 FileNonce RandomNonce() { NotInThisBuild(); }
 
-PayloadStatus SealPayload(ByteSource&, std::uint64_t, ByteSink&, const SecretKey&, unsigned, const ChunkProgress&) {
+PayloadStatus SealPayload(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const SecretKey&, unsigned, const ChunkProgress&) {
   NotInThisBuild();
 }
-PayloadStatus OpenPayload(ByteSource&, std::uint64_t, ByteSink&, const SecretKey&, unsigned, const ChunkProgress&) {
+PayloadStatus OpenPayload(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const SecretKey&, unsigned, const ChunkProgress&) {
   NotInThisBuild();
 }
 

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "aead/chunk_cipher.h"
@@ -30,73 +31,88 @@ class GcmChunkWork final : public ChunkWork {
   ChunkDirection direction_;
 };
 
-// The pool for a plan: whole chunk slots, the batches the chunk size asks for.
-std::unique_ptr<ChunkPool> PoolFor(const ChunkPlan& plan, unsigned chunkLog2, const SecretKey& key,
-                                   ChunkDirection direction) {
-  // The pool counts chunks in half a word: 2^32 of them, 16 TiB at the
-  // smallest chunk size the format allows. Refused before any work.
+// The plaintext bytes of a whole chunk, refused (std::invalid_argument)
+// outside the format's sizes. The pool counts chunks in half a word: 2^32 of
+// them, 16 TiB at the smallest chunk size; a payload whose size says it has
+// more is refused before any work, one that streams when it gets there.
+std::size_t ChunkBytes(unsigned chunkLog2, std::optional<std::uint64_t> plainSize) {
+  const ChunkPlan plan = PlanForPlain(plainSize.value_or(0), chunkLog2);
   if (plan.count > 0xFFFFFFFF) throw std::length_error("The file has too many chunks for this chunk size.");
-  return std::make_unique<ChunkPool>(plan.SealedSlot(), ChunksPerBatch(chunkLog2), kBatchRing,
-                                     [&key, direction] { return std::make_unique<GcmChunkWork>(key, direction); });
+  return plan.plainChunk;
 }
 
-// Takes the batch's chunks, each of the size the plan gives it plus extra
-// (the tag, when opening); a source that ends early is ReadFailed.
-PayloadStatus TakeChunks(ChunkReader& reader, ChunkBatch& batch, const ChunkPlan& plan, std::size_t extra) {
-  while (!batch.Full() && !batch.HoldsLast()) {
-    const std::size_t size = plan.PlainSizeOf(batch.IndexOf(batch.Count())) + extra;
-    if (reader.TakeInto(batch, size).size != size) return PayloadStatus::ReadFailed;
-  }
-  return PayloadStatus::Ok;
+ChunkPool PoolFor(std::size_t chunkBytes, const SecretKey& key, ChunkDirection direction) {
+  return ChunkPool(chunkBytes + kTagSize, quillock::ChunksPerBatch(chunkBytes), kBatchRing,
+                   [&key, direction] { return std::make_unique<GcmChunkWork>(key, direction); });
 }
 
-// Reports each chunk of a written batch; false when the caller wants to stop.
-bool ReportChunks(const ChunkProgress& progress, const ChunkPlan& plan, const ChunkBatch& batch) {
+// Reports each chunk of a written batch with the plaintext done after it;
+// false when the caller wants to stop.
+bool ReportChunks(const ChunkProgress& progress, std::size_t chunkBytes, const ChunkBatch& batch) {
   if (!progress) return true;
   for (std::size_t j = 0; j < batch.Count(); ++j)
-    if (!progress(plan.PlainDoneAfter(batch.IndexOf(j)))) return false;
+    if (!progress(batch.IndexOf(j) * chunkBytes + batch.InputSize(j))) return false;
   return true;
+}
+
+// A source that ends before the size it was said to have.
+bool EndedEarly(const ChunkReader& reader, bool last, std::optional<std::uint64_t> size) {
+  return last && size && reader.Consumed() < *size;
 }
 
 }  // namespace
 
-PayloadStatus SealPayload(ByteSource& plain, std::uint64_t plainSize, ByteSink& out,
+PayloadStatus SealPayload(ByteSource& plain, std::optional<std::uint64_t> plainSize, ByteSink& out,
                           const SecretKey& payloadKey, unsigned chunkLog2, const ChunkProgress& progress) {
-  const ChunkPlan plan = PlanForPlain(plainSize, chunkLog2);
-  const auto pool = PoolFor(plan, chunkLog2, payloadKey, ChunkDirection::Seal);
+  const std::size_t chunkBytes = ChunkBytes(chunkLog2, plainSize);
+  ChunkPool pool = PoolFor(chunkBytes, payloadKey, ChunkDirection::Seal);
   ChunkReader reader(plain, plainSize);
-  const auto takeChunks = [&](ChunkBatch& batch) { return TakeChunks(reader, batch, plan, 0); };
+  const auto takeChunks = [&](ChunkBatch& batch) {
+    while (!batch.Full() && !batch.HoldsLast())
+      if (EndedEarly(reader, reader.TakeInto(batch, chunkBytes).last, plainSize)) return PayloadStatus::ReadFailed;
+    return PayloadStatus::Ok;
+  };
   const auto writeChunks = [&](ChunkBatch& batch) {
     // Every slot but the payload's last is full: the sealed chunks are one run.
     const std::size_t last = batch.Count() - 1;
-    const std::size_t sealedBytes = last * plan.SealedSlot() + batch.InputSize(last) + kTagSize;
+    const std::size_t sealedBytes = last * (chunkBytes + kTagSize) + batch.InputSize(last) + kTagSize;
     if (out.Write(batch.Slot(0), sealedBytes) != sealedBytes) return PayloadStatus::WriteFailed;
-    return ReportChunks(progress, plan, batch) ? PayloadStatus::Ok : PayloadStatus::Cancelled;
+    return ReportChunks(progress, chunkBytes, batch) ? PayloadStatus::Ok : PayloadStatus::Cancelled;
   };
-  return RunChunkBatches(*pool, takeChunks, writeChunks);
+  return RunChunkBatches(pool, takeChunks, writeChunks);
 }
 
-PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink& out,
+PayloadStatus OpenPayload(ByteSource& sealed, std::optional<std::uint64_t> sealedSize, ByteSink& out,
                           const SecretKey& payloadKey, unsigned chunkLog2, const ChunkProgress& progress) {
   // A size no plaintext seals to means chunks were cut or added: refused
   // before a byte is read.
-  const std::optional<std::uint64_t> plainSize = PlainSize(sealedSize, chunkLog2);
-  if (!plainSize) return PayloadStatus::Damaged;
-  const ChunkPlan plan = PlanForPlain(*plainSize, chunkLog2);
-  const auto pool = PoolFor(plan, chunkLog2, payloadKey, ChunkDirection::Open);
+  std::optional<std::uint64_t> plainSize;
+  if (sealedSize && !(plainSize = PlainSize(*sealedSize, chunkLog2))) return PayloadStatus::Damaged;
+  const std::size_t chunkBytes = ChunkBytes(chunkLog2, plainSize);
+  ChunkPool pool = PoolFor(chunkBytes, payloadKey, ChunkDirection::Open);
   ChunkReader reader(sealed, sealedSize);
-  const auto takeChunks = [&](ChunkBatch& batch) { return TakeChunks(reader, batch, plan, kTagSize); };
+  const auto takeChunks = [&](ChunkBatch& batch) {
+    while (!batch.Full() && !batch.HoldsLast()) {
+      const bool first = batch.IndexOf(batch.Count()) == 0;
+      const ChunkReader::Taken taken = reader.TakeInto(batch, chunkBytes + kTagSize);
+      if (EndedEarly(reader, taken.last, sealedSize)) return PayloadStatus::ReadFailed;
+      // Shorter than a tag: cut off. Only an empty file has an empty last
+      // chunk; after whole chunks it is one a writer never makes.
+      if (taken.size < kTagSize || (taken.size == kTagSize && !first)) return PayloadStatus::Damaged;
+    }
+    return PayloadStatus::Ok;
+  };
   const auto writeChunks = [&](ChunkBatch& batch) {
     // Nothing of a batch is written unless every chunk in it verified.
     if (batch.AnyRefused()) return PayloadStatus::Damaged;
     for (std::size_t j = 0; j < batch.Count(); ++j) {
       const std::size_t size = batch.InputSize(j) - kTagSize;
       if (out.Write(batch.Slot(j), size) != size) return PayloadStatus::WriteFailed;
-      if (progress && !progress(plan.PlainDoneAfter(batch.IndexOf(j)))) return PayloadStatus::Cancelled;
+      if (progress && !progress(batch.IndexOf(j) * chunkBytes + size)) return PayloadStatus::Cancelled;
     }
     return PayloadStatus::Ok;
   };
-  return RunChunkBatches(*pool, takeChunks, writeChunks);
+  return RunChunkBatches(pool, takeChunks, writeChunks);
 }
 
 }  // namespace quillock::aead

@@ -136,17 +136,21 @@ std::optional<std::uint64_t> PlainSize(std::uint64_t sealedSize, unsigned chunkL
 using PayloadStatus = quillock::PayloadStatus;
 using ChunkProgress = quillock::ChunkProgress;
 
-// Seals exactly plainSize bytes of plain into out, in chunks of
-// 2^chunkLog2 bytes, sealed side by side on the processor's cores, written
-// in order. Memory stays a few batches of chunks whatever the size.
-PayloadStatus SealPayload(ByteSource& plain, std::uint64_t plainSize, ByteSink& out,
+// Seals plain into out in chunks of 2^chunkLog2 bytes, sealed side by side
+// on the processor's cores, written in order: exactly plainSize bytes (a
+// source that ends sooner is ReadFailed), or without a size the source to
+// its end (a pipe). Memory stays a few batches of chunks whatever the size.
+PayloadStatus SealPayload(ByteSource& plain, std::optional<std::uint64_t> plainSize, ByteSink& out,
                           const SecretKey& payloadKey, unsigned chunkLog2,
                           const ChunkProgress& progress = {});
 
-// Opens a payload of sealedSize bytes (the container's size less the
-// header). Only verified chunks reach out; on Damaged the bytes already
-// written must be thrown away by the caller.
-PayloadStatus OpenPayload(ByteSource& sealed, std::uint64_t sealedSize, ByteSink& out,
+// Opens a payload: sealedSize bytes (the container's size less the header),
+// or without a size the source to its end. Damaged when a tag fails, the
+// size is one no plaintext seals to (refused before a byte is read), the
+// source ends without a valid last chunk, or a chunk follows the last. Only
+// verified chunks reach out; on anything but Ok the bytes already written
+// must be thrown away by the caller.
+PayloadStatus OpenPayload(ByteSource& sealed, std::optional<std::uint64_t> sealedSize, ByteSink& out,
                           const SecretKey& payloadKey, unsigned chunkLog2,
                           const ChunkProgress& progress = {});
 

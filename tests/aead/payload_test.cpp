@@ -89,6 +89,26 @@ TEST_P(PayloadSize, RoundTripsWithProgressPerChunk) {
   ExpectProgressPerChunk(opened.progress, size);
 }
 
+// A pipe's payload: no size up front, the source read to its end. The
+// chunks and their last-chunk flag come out as they do for a known size.
+TEST_P(PayloadSize, StreamsWithoutASizeAsWithOne) {
+  const Bytes plain = RandomBytes(GetParam());
+  const Bytes known = Seal(plain).out;
+  PipeSource pipe(plain);
+  MemorySink sealed;
+  ASSERT_EQ(SealPayload(pipe, std::nullopt, sealed, TestKey(1), kLog2), PayloadStatus::Ok);
+  EXPECT_TRUE(sealed.bytes == known);
+
+  PipeSource sealedPipe(known);
+  MemorySink opened;
+  std::vector<std::uint64_t> progress;
+  ASSERT_EQ(OpenPayload(sealedPipe, std::nullopt, opened, TestKey(1), kLog2,
+                        [&](std::uint64_t done) { return progress.push_back(done), true; }),
+            PayloadStatus::Ok);
+  EXPECT_TRUE(opened.bytes == plain);
+  ExpectProgressPerChunk(progress, plain.size());
+}
+
 // Past two and a half batches, so that batches overlap and are written in order.
 const std::uint64_t kManyBatches = (ChunksPerBatch(kLog2) * 5 / 2) * C + 77;
 
@@ -192,9 +212,30 @@ TEST(PayloadSizes, SizesNoPlaintextGivesAreDamaged) {
                                    2 * (C + kTagSize) + 3}) {
     EXPECT_FALSE(PlainSize(sealedSize, kLog2)) << sealedSize;
     const Bytes sealed(sealedSize, 0);
-    PipeSource source(sealed);
+    for (const std::optional<std::uint64_t> given : {std::optional(sealedSize), std::optional<std::uint64_t>()}) {
+      PipeSource source(sealed);
+      MemorySink sink;
+      EXPECT_EQ(OpenPayload(source, given, sink, TestKey(1), kLog2), PayloadStatus::Damaged) << sealedSize;
+    }
+  }
+}
+
+// A stream has no size to check first: one cut after a whole chunk, or
+// with a chunk added after the last, is refused by the chunks' own flags,
+// after the chunks before it and nothing more.
+TEST(PayloadSizes, AStreamCutOrExtendedAtAChunkEdgeIsDamaged) {
+  const Bytes plain = RandomBytes(kManyBatches);
+  const Bytes sealed = Seal(plain).out;
+  const std::size_t slot = C + kTagSize;
+  Bytes cut(sealed.begin(), sealed.begin() + std::ptrdiff_t(3 * slot));
+  Bytes extended = Seal(RandomBytes(2 * C)).out;
+  const Bytes another = Seal(RandomBytes(C)).out;
+  extended.insert(extended.end(), another.begin(), another.end());
+  for (const Bytes* stream : {&cut, &extended}) {
+    PipeSource source(*stream);
     MemorySink sink;
-    EXPECT_EQ(OpenPayload(source, sealedSize, sink, TestKey(1), kLog2), PayloadStatus::Damaged);
+    EXPECT_EQ(OpenPayload(source, std::nullopt, sink, TestKey(1), kLog2), PayloadStatus::Damaged);
+    EXPECT_LE(sink.bytes.size(), 2 * C);
   }
 }
 
