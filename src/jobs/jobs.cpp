@@ -1,14 +1,10 @@
 #include "jobs/jobs.h"
 
-#include <list>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <tuple>
 
-#include "aead/derivation.h"
 #include "aead/sealed_format.h"
 #include "base/secure_wipe.h"
 #include "jobs/age_container.h"
@@ -17,6 +13,7 @@
 #include "jobs/file_steps.h"
 #include "jobs/folder_chain.h"
 #include "jobs/job_steps.h"
+#include "jobs/sealed_container.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "platform/pipelined_io.h"
@@ -167,6 +164,11 @@ aead::ChunkProgress ChunkProgressOf(JobProgress& progress) {
   };
 }
 
+// The front end's stop, for a wait that is not a payload's (a key derivation).
+aead::StopQuestion StopOf(JobProgress& progress) {
+  return [&progress] { return progress.CancelRequested(); };
+}
+
 // The reason a payload did not go through, in the log's words.
 void CheckPayload(aead::PayloadStatus status, const File& source, const File& output) {
   switch (status) {
@@ -189,23 +191,6 @@ void CheckComplete(std::uint64_t read, std::uint64_t expectedRead, const File& s
                                          : "the file changed during the job");
 }
 
-// ---- the authenticated format's key derivation --------------------------------
-
-// Argon2id for one file: the front end's stop ends the wait at once (nothing
-// has been written for the file yet), and a machine that cannot give the
-// derivation its memory fails this file alone.
-aead::SecretKey DeriveForFile(const std::string& password, const aead::Salt& salt,
-                             const aead::KdfParams& params, JobProgress& progress) {
-  try {
-    auto master = aead::DeriveMasterUnlessStopped(password, salt, params,
-                                                  [&progress] { return progress.CancelRequested(); });
-    if (!master) throw JobCancelled{};
-    return *master;
-  } catch (const aead::DerivationError& e) {
-    throw FileNotDone(e.what());
-  }
-}
-
 // ---- encryption ---------------------------------------------------------------
 
 // What one encryption job shares between its files.
@@ -216,7 +201,10 @@ class Encryption {
       age_.emplace(request);
       return;
     }
-    if (request.AlgorithmIndex == kAuthenticatedIndex) return;
+    if (request.AlgorithmIndex == kAuthenticatedIndex) {
+      sealed_.emplace(request);
+      return;
+    }
     cipher_ = &ComponentFor(ciphers, request.AlgorithmIndex);
     digest_ = DigestOfPassword(request.PasswordText);
     header_ = MakeHeader(request.AlgorithmIndex);
@@ -228,7 +216,7 @@ class Encryption {
   // Writes the file's container into output; its source is read to the end.
   void Write(File& source, std::uint64_t size, File& output, JobProgress& progress) {
     if (age_) return WriteAge(source, size, output, progress);
-    if (!cipher_) return WriteAuthenticated(source, size, output, progress);
+    if (sealed_) return WriteAuthenticated(source, size, output, progress);
     cipher_->SetupKeyFromText(request_.PasswordText, Md5::Class_());
     KeyedScope keyed(*cipher_);
     output.Write(header_.data(), header_.size());
@@ -241,22 +229,10 @@ class Encryption {
   }
 
  private:
-  // One Argon2id run for the whole job, on the first file that needs it: all
-  // the job's containers share its salt, each has its own nonce and keys.
+  // The authenticated format: one Argon2id run for the whole job, on the
+  // first file; every container gets its own nonce and keys.
   void WriteAuthenticated(File& source, std::uint64_t size, File& output, JobProgress& progress) {
-    if (!master_) {
-      sealedHeader_.kdf = KdfParamsOf(request_.Strength);
-      sealedHeader_.salt = aead::RandomSalt();
-      master_.emplace(DeriveForFile(request_.PasswordText, sealedHeader_.salt, sealedHeader_.kdf, progress));
-    }
-    aead::Header header = sealedHeader_;
-    header.nonce = aead::RandomNonce();
-    const aead::FileKeys keys = aead::DeriveFileKeys(*master_, header.nonce);
-    const aead::HeaderBytes bytes = aead::SealHeader(header, keys.header);
-    output.Write(bytes.data(), bytes.size());
-    CheckPayload(aead::SealPayload(source, size, output, keys.payload, header.chunkLog2,
-                                   ChunkProgressOf(progress)),
-                 source, output);
+    CheckPayload(sealed_->Write(source, size, output, ChunkProgressOf(progress), StopOf(progress)), source, output);
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
@@ -268,11 +244,10 @@ class Encryption {
 
   const JobRequest& request_;
   std::optional<AgeWriter> age_;
+  std::optional<SealedWriter> sealed_;
   Cipher* cipher_ = nullptr;
   PasswordDigest digest_{};
   ContainerHeader header_{};
-  aead::Header sealedHeader_;
-  std::optional<aead::SecretKey> master_;
 };
 
 // The source's times, read through the held handle.
@@ -324,43 +299,6 @@ Outcome EncryptOne(const FileAt& file, const JobRequest& request, Encryption& en
 
 // ---- decryption ---------------------------------------------------------------
 
-// Masters that opened a header during one decryption job, by salt and cost:
-// a folder of containers written by one job costs one derivation. Only a
-// master whose header MAC matched is kept, and only the few most recent, so
-// that headers crafted by the thousand (each key sits in locked, guarded
-// pages) cannot exhaust the process.
-class MasterCache {
- public:
-  static constexpr std::size_t kCapacity = 4;
-
-  // The master of an earlier header with the same salt and cost, or null.
-  const aead::SecretKey* Find(const aead::Header& header) {
-    const Key key = KeyOf(header);
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->key != key) continue;
-      recent_.splice(recent_.begin(), recent_, it);
-      return &recent_.front().master;
-    }
-    return nullptr;
-  }
-
-  void Keep(const aead::Header& header, const aead::SecretKey& master) {
-    recent_.push_front({KeyOf(header), master});
-    if (recent_.size() > kCapacity) recent_.pop_back();
-  }
-
- private:
-  using Key = std::tuple<aead::Salt, std::uint32_t, std::uint32_t, std::uint8_t>;
-  struct Entry {
-    Key key;
-    aead::SecretKey master;
-  };
-  static Key KeyOf(const aead::Header& header) {
-    return {header.salt, header.kdf.memoryKiB, header.kdf.passes, header.kdf.lanes};
-  }
-  std::list<Entry> recent_;  // the most recently used first
-};
-
 // The password's MD5 digest for the legacy containers of a decryption job:
 // made only when the first of them is met, wiped when the job ends.
 class LegacyDigest {
@@ -382,73 +320,18 @@ class LegacyDigest {
   bool made_ = false;
 };
 
-// What the first bytes of a container say, zeros where the file is shorter.
-struct ContainerStart {
-  std::array<std::uint8_t, aead::kHeaderSize> bytes{};
-  std::size_t got = 0;
-};
-
 ContainerStart ReadStart(File& file) {
   ContainerStart start;
   start.got = file.Read(start.bytes.data(), start.bytes.size());
   return start;
 }
 
-// "its key derivation asks for 4 GiB and 64 passes, more than the limit of
-// 2 GiB and 8 passes"
-std::string KdfRefusal(const aead::KdfParams& asked, const aead::KdfLimit& limit) {
-  return "its key derivation asks for " + aead::CostText(asked.memoryKiB, asked.passes) +
-         ", more than the limit of " + aead::CostText(limit.memoryKiB, limit.passes) +
-         " (allow more only for a file you trust)";
-}
-
-// The file's keys under master, when its header MAC matches under them.
-std::optional<aead::FileKeys> KeysIfAuthentic(const aead::SecretKey& master, const ContainerStart& start,
-                                              const aead::Header& header) {
-  aead::FileKeys keys = aead::DeriveFileKeys(master, header.nonce);
-  if (!aead::HeaderAuthentic(start.bytes, keys.header)) return std::nullopt;
-  return keys;
-}
-
-// The keys of a container whose header the password opens; nullopt when the
-// header MAC does not match (a wrong password or a changed header).
-std::optional<aead::FileKeys> OpenHeader(const ContainerStart& start, const aead::Header& header,
-                                         const std::string& password, MasterCache& masters,
-                                         JobProgress& progress) {
-  if (const aead::SecretKey* known = masters.Find(header)) return KeysIfAuthentic(*known, start, header);
-  const aead::SecretKey master = DeriveForFile(password, header.salt, header.kdf, progress);
-  auto keys = KeysIfAuthentic(master, start, header);
-  if (keys) masters.Keep(header, master);
-  return keys;
-}
-
-// The keys of an authenticated container whose header the password opens:
-// its password-free checks and the job's limit on its key derivation, then
-// its MAC under the derived key. Nullopt when the password does not open it.
-struct OpenedHeader {
-  aead::FileKeys keys;
-  unsigned chunkLog2 = 0;
-};
-
-std::optional<OpenedHeader> OpenAuthenticatedHeader(const ContainerStart& start, const JobRequest& request,
-                                                    MasterCache& masters, JobProgress& progress) {
-  aead::HeaderFault fault;
-  const auto header = aead::ParseHeader(start.bytes.data(), start.got, fault);
-  if (!header) throw FileNotDone(std::string(aead::DescribeHeaderFault(fault)));
-  if (!aead::WithinLimit(header->kdf, request.MaxKdfCost))
-    throw FileNotDone(KdfRefusal(header->kdf, request.MaxKdfCost));
-  auto keys = OpenHeader(start, *header, request.PasswordText, masters, progress);
-  if (!keys) return std::nullopt;
-  return OpenedHeader{std::move(*keys), header->chunkLog2};
-}
-
 // Writes the plaintext of an authenticated container whose header was opened.
-void DecryptAuthenticated(File& source, const OpenedHeader& opened, File& output, JobProgress& progress,
+void DecryptAuthenticated(File& source, const SealedReading& opened, File& output, JobProgress& progress,
                           std::uint64_t size) {
   source.Seek(aead::kHeaderSize);
-  CheckPayload(aead::OpenPayload(source, size - aead::kHeaderSize, output, opened.keys.payload, opened.chunkLog2,
-                                 ChunkProgressOf(progress)),
-               source, output);
+  CheckPayload(opened.WritePlain(source, size - aead::kHeaderSize, output, ChunkProgressOf(progress)), source,
+               output);
 }
 
 void DecryptLegacy(File& source, int index, File& output, const JobRequest& request,
@@ -511,7 +394,7 @@ Outcome DecryptAge(const FileAt& file, const JobRequest& request, const HeldSour
 }
 
 Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& digest, CipherBank& ciphers,
-                   MasterCache& masters, const AgeIdentities& identities, JobProgress& progress,
+                   SealedMasters& masters, const AgeIdentities& identities, JobProgress& progress,
                    JobReport& report) {
   auto source = HoldSource(file, request, report);
   if (!source) return Outcome::InUse;
@@ -528,9 +411,9 @@ Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& 
   // does not open leaves no trace.
   const bool authenticated = aead::HasAuthenticatedMarker(start.bytes.data(), start.got);
   std::optional<int> index;
-  std::optional<OpenedHeader> opened;
+  std::optional<SealedReading> opened;
   if (authenticated) {
-    opened = OpenAuthenticatedHeader(start, request, masters, progress);
+    opened = SealedReading::Open(start, request, masters, StopOf(progress));
     if (!opened) {
       report.BadPasswordFiles.push_back(file.path);
       return Outcome::Skipped;
@@ -587,7 +470,7 @@ void EncryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& 
 void DecryptFiles(const JobRequest& request, JobProgress& progress, CipherBank& ciphers,
                   JobReport& report) {
   LegacyDigest digest(request.PasswordText);
-  MasterCache masters;
+  SealedMasters masters;
   const AgeIdentities identities(request);
   RunJob(JobKind::Decrypt, request, progress, report, [&](const FileAt& file) {
     return DecryptOne(file, request, digest, ciphers, masters, identities, progress, report);
