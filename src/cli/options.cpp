@@ -165,8 +165,8 @@ void CheckStream(const Options& options) {
   if (!options.Streamed()) return;
   if (options.sourceAction != SourceFileAction::Leave || options.recursive || options.keepDate || options.hidden)
     throw UsageError{"-o and \"-\" write one stream: -s, -r, --keep-date and --hidden do not apply"};
-  if (options.command == Command::Encrypt && !options.age)
-    throw UsageError{"-o and \"-\" write age files (--recipient, --recipients-file or -a age)"};
+  if (options.command == Command::Encrypt && !options.age && options.algorithmIndex != kAuthenticatedIndex)
+    throw UsageError{"-o and \"-\" write age files and aead containers; the legacy formats are written in place"};
   if (standardInput && !options.ToRecipients() && !options.passwordFile &&
       (options.command == Command::Encrypt || options.identityFiles.empty()))
     throw UsageError{"standard input carries the data: give the password with --password-file"};
@@ -272,7 +272,8 @@ keygen writes a new identity file (mode 0600, to standard output without -o) and
 prints its public key; keygen -y prints the public key of an identity file.
 -o PATH writes the single input's output to PATH ("-": standard output); an input
 "-" is standard input (then the password comes from --password-file). Such a stream
-is an age file: tar c dir | quillock-cli encrypt --recipient age1... - > dir.tar.age
+is an age file or an aead container (the legacy formats are written and read in
+place only): tar c dir | quillock-cli encrypt --recipient age1... - > dir.tar.age
 
 --kdf sets how hard the aead key derivation works: interactive (64 MiB, 2 passes),
 moderate (256 MiB, 3 passes; the default) or sensitive (1 GiB, 4 passes).

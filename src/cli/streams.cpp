@@ -1,7 +1,6 @@
 #include "cli/streams.h"
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -9,8 +8,8 @@
 
 #include "base/printable_text.h"
 #include "cli/commands.h"
-#include "jobs/age_container.h"
 #include "jobs/job_steps.h"
+#include "jobs/stream_job.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/staged_file.h"
@@ -95,18 +94,13 @@ void Check(PayloadStatus status, Input& input) {
 }
 
 void Stream(const Options& options, const JobRequest& request, Input& input, Output& output) {
-  const ChunkProgress stopOnRequest = [](std::uint64_t) { return !platform::StopRequested(); };
-  if (options.command == Command::Encrypt) {
-    const AgeWriter writer(request);
-    Check(writer.Write(input.Source(), input.size, output.Sink(), stopOnRequest), input);
-  } else {
-    const AgeIdentities identities(request);
-    const auto reading = AgeReading::Open(input.Source(), input.size.value_or(std::numeric_limits<std::uint64_t>::max()),
-                                          identities, request.PasswordText);
-    if (!reading) throw FileNotDone("the password does not open it");
-    Check(reading->WritePlain(output.Sink(), stopOnRequest), input);
-  }
+  const aead::StopQuestion stop = [] { return platform::StopRequested(); };
+  const PayloadStatus status = options.command == Command::Encrypt
+                                   ? EncryptStream(request, input.Source(), input.size, output.Sink(), stop)
+                                   : DecryptStream(request, input.Source(), input.size, output.Sink(), stop);
+  // A pipe that failed ends like one that ended: its own error is the reason.
   if (input.file == nullptr && input.standard.Failed()) throw FileNotDone("standard input could not be read");
+  Check(status, input);
   Finish(output, options);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One input read and written as a stream: standard input ("-") or a file,
 // to standard output or the file -o names. What streams is an age file
-// (c2sp.org/age), sealed to its end without knowing its size, so that
+// (c2sp.org/age) or an authenticated container, sealed to its end without
+// knowing its size, so that
 // `tar c dir | quillock-cli encrypt --recipient age1... - > dir.tar.age` works.
 
 #include "cli/options.h"

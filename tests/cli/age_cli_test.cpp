@@ -231,7 +231,7 @@ TEST(AgeCli, CommandLinesThatCannotRun) {
       {{"encrypt", "-a", "age", "-o", "x", f, g}, "-o takes a single input"},
       {{"encrypt", "-a", "age", "-", f}, "must be the only input"},
       {{"encrypt", "--recipient", "age1x", "-s", "delete", "-o", "x", f}, "do not apply"},
-      {{"encrypt", "-o", "x", f}, "write age files"},
+      {{"encrypt", "-a", "rc4", "-o", "x", f}, "legacy formats are written in place"},
       {{"encrypt", "-a", "age", "-"}, "--password-file"},
       {{"decrypt", "-i", f, "--recipient", "x", f}, "does not apply"},
       {{"keygen", f}, "keygen takes no files"},

@@ -3,15 +3,18 @@
 // runs a command and collects its output and exit status.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillock::testing {
@@ -79,16 +82,42 @@ inline RunResult Run(const std::vector<std::string>& command, const std::string&
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  (void)::write(in[1], input.data(), input.size());
-  ::close(in[1]);
-  RunResult result;
-  auto drain = [](int fd, std::string& into) {
-    std::array<char, 4096> buffer;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) into.append(buffer.data(), std::size_t(n));
+  // The input is written while the output is read: a child that writes
+  // before it has read all its input (a stream, batch by batch) would
+  // otherwise wait on a full pipe while the test waits on it. A child that
+  // ends without reading all of it only ends the writing (no SIGPIPE).
+  ::signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([fd = in[1], &input] {
+    for (std::size_t done = 0; done < input.size();) {
+      const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
     ::close(fd);
-  };
-  drain(out[0], result.out);
-  drain(err[0], result.err);
+  });
+  RunResult result;
+  std::array<pollfd, 2> outputs{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+  std::array<std::string*, 2> into{&result.out, &result.err};
+  for (int open = 2; open > 0;) {
+    if (::poll(outputs.data(), outputs.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      if (outputs[i].fd < 0 || outputs[i].revents == 0) continue;
+      std::array<char, 65536> buffer;
+      const ssize_t n = ::read(outputs[i].fd, buffer.data(), buffer.size());
+      if (n > 0) {
+        into[i]->append(buffer.data(), std::size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(outputs[i].fd);
+        outputs[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  feeder.join();
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
