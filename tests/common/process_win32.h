@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -117,12 +118,20 @@ inline RunResult Run(const std::vector<std::string>& command, const std::string&
   for (HANDLE theirs : {inRead, outWrite, errWrite}) ::CloseHandle(theirs);
   RunResult result;
   std::thread errors(detail::Drain, errRead, std::ref(result.err));
-  if (started) {
-    DWORD put = 0;
-    ::WriteFile(inWrite, input.data(), DWORD(input.size()), &put, nullptr);
-  }
-  ::CloseHandle(inWrite);
+  // The input is written while the output is read: a child that writes
+  // before it has read all its input (a stream, batch by batch) would
+  // otherwise wait on a full pipe while the test waits on it.
+  std::thread feeder([&] {
+    for (std::size_t done = 0; started && done < input.size();) {
+      DWORD put = 0;
+      const DWORD part = DWORD(std::min<std::size_t>(input.size() - done, 1u << 20));
+      if (!::WriteFile(inWrite, input.data() + done, part, &put, nullptr) || put == 0) break;
+      done += put;
+    }
+    ::CloseHandle(inWrite);
+  });
   detail::Drain(outRead, result.out);
+  feeder.join();
   errors.join();
   if (!started) {
     result.err += "the program did not start (error " + std::to_string(startError) + ")";
