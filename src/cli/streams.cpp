@@ -104,6 +104,12 @@ void Stream(const Options& options, const JobRequest& request, Input& input, Out
   Finish(output, options);
 }
 
+int NotDone(const std::string& shown, bool encrypt, const std::string& reason) {
+  std::fprintf(stderr, "quillock-cli: %s: %s%s.\n", shown.c_str(), encrypt ? "not encrypted, " : "not decrypted, ",
+               Printable(reason).c_str());
+  return kExitSkipped;
+}
+
 }  // namespace
 
 int RunStream(const Options& options, const JobRequest& request) {
@@ -117,9 +123,11 @@ int RunStream(const Options& options, const JobRequest& request) {
     Stream(options, request, input, output);
     return kExitDone;
   } catch (const FileNotDone& notDone) {
-    std::fprintf(stderr, "quillock-cli: %s: %s%s.\n", shown.c_str(),
-                 encrypt ? "not encrypted, " : "not decrypted, ", Printable(notDone.what()).c_str());
-    return kExitSkipped;
+    return NotDone(shown, encrypt, notDone.what());
+  } catch (const JobCancelled&) {
+    // Stopped during a key derivation: as a stop during the payload, nothing
+    // was written.
+    return NotDone(shown, encrypt, "stopped");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillock-cli: %s\n", Printable(e.what()).c_str());
     return kExitFailed;

@@ -114,26 +114,42 @@ std::uint64_t ResidentKiB(pid_t pid) {
 
 // Ctrl-C was not honoured while the key was derived. Now the job ends at
 // once, with nothing written: a derivation of 2 GiB and 64 passes takes
-// minutes, the stop a moment.
+// minutes, the stop a moment. The same for a stream (-o), which said the
+// job had failed (exit 2) instead of naming the file as stopped.
 TEST_F(HostileHeaders, CtrlCEndsALongDerivationAtOnce) {
   const Bytes container = AskingFor(Sealed(Text("x")), 2u << 20, 64);
   WriteFile(dir / "slow.enc", container);
-  BackgroundRun job(Decrypt({"--max-kdf-passes", "64", "-s", "delete", (dir / "slow.enc").string()}), dir / "messages");
-  // The derivation is under way once its memory is being filled.
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (job.Running() && ResidentKiB(job.Pid()) < 128 * 1024 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(job.Running()) << job.Messages();
-  ASSERT_GE(ResidentKiB(job.Pid()), 128u * 1024) << "the derivation did not start";
-  const auto stopped = Clock::now();
-  ::kill(job.Pid(), SIGINT);
-  const int exitCode = job.Wait();
-  EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(10));
-  EXPECT_EQ(exitCode, 1) << job.Messages();
-  EXPECT_TRUE(Contains(job.Messages(), "Cancelled: 0 of 1 files done.")) << job.Messages();
-  EXPECT_EQ(quillock::testing::ReadFile(dir / "slow.enc"), container);
-  EXPECT_FALSE(fs::exists(dir / "slow.dec"));
-  EXPECT_TRUE(StagingFilesIn(dir.path()).empty());
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    fs::path output;
+  };
+  const std::string slow = (dir / "slow.enc").string();
+  const Case cases[] = {
+      {{"-s", "delete", slow}, "Cancelled: 0 of 1 files done.", dir / "slow.dec"},
+      {{"-o", (dir / "out").string(), slow}, slow + ": not decrypted, stopped.", dir / "out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args{"--max-kdf-passes", "64"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    BackgroundRun job(Decrypt(args), dir / "messages");
+    // The derivation is under way once its memory is being filled.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (job.Running() && ResidentKiB(job.Pid()) < 128 * 1024 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(job.Running()) << job.Messages();
+    ASSERT_GE(ResidentKiB(job.Pid()), 128u * 1024) << "the derivation did not start";
+    const auto stopped = Clock::now();
+    ::kill(job.Pid(), SIGINT);
+    const int exitCode = job.Wait();
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(10));
+    EXPECT_EQ(exitCode, 1) << job.Messages();
+    EXPECT_TRUE(Contains(job.Messages(), c.says)) << job.Messages();
+    EXPECT_EQ(quillock::testing::ReadFile(dir / "slow.enc"), container);
+    EXPECT_FALSE(fs::exists(c.output));
+    EXPECT_TRUE(StagingFilesIn(dir.path()).empty());
+  }
 }
 
 }  // namespace
