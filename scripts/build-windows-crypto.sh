@@ -135,14 +135,17 @@ build_libcrypto() {
 
 # zxcvbn-c: its dictionaries become C source (dict-src.h) through a small
 # generator that runs here, so the generator is built with the host's
-# compiler and only the library itself with MinGW.
+# compiler and only the library itself with MinGW. On Windows its source
+# includes "stdafx.h", a precompiled header of Microsoft's compiler that it
+# does not ship and needs nothing from: an empty one stands in.
 build_zxcvbn() {
   local tree=$1 version=$2 started=$SECONDS work=$sources/zxcvbn-build
   say "building zxcvbn-c $version"
   rm -rf "$work"
   cp -r "$tree" "$work"
+  : >"$work/stdafx.h"
   (cd "$work" && make dict-src.h CXX=g++ >make.log 2>&1 &&
-    $host-gcc-posix -O2 -c zxcvbn.c -o zxcvbn.o >>make.log 2>&1 &&
+    $host-gcc-posix -I. -O2 -c zxcvbn.c -o zxcvbn.o >>make.log 2>&1 &&
     $host-ar rcs libzxcvbn.a zxcvbn.o) ||
     { say "zxcvbn-c failed; see $work/make.log"; return 1; }
   mkdir -p "$prefix/include" "$prefix/lib"
