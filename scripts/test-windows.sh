@@ -422,8 +422,20 @@ if [ "$desktop" = 1 ]; then
   step "Qt Test programs under Wine (offscreen)"
   export WINEQT_QPA_PLATFORM=offscreen
   # The offscreen platform on Windows reads fonts from a folder only; without
-  # them no text has a size and layouts cannot be checked.
-  WINEQT_QPA_FONTDIR=$(windows_path /usr/share/fonts/truetype/dejavu)
+  # them no text has a size and layouts cannot be checked. It takes its
+  # default face from what the folder holds, and of the whole DejaVu folder
+  # that is DejaVu Math TeX Gyre, a wide mathematical face that made every
+  # dialog wider than it is anywhere else. A folder of the Sans faces (and
+  # Mono, for fixed-width text) gives it DejaVu Sans, the face the Linux
+  # runs get as fontconfig's sans-serif.
+  fonts=$build/fonts
+  rm -rf "$fonts"
+  mkdir -p "$fonts"
+  for face in DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique \
+              DejaVuSansMono DejaVuSansMono-Bold DejaVuSansMono-Oblique DejaVuSansMono-BoldOblique; do
+    cp "/usr/share/fonts/truetype/dejavu/$face.ttf" "$fonts/"
+  done
+  WINEQT_QPA_FONTDIR=$(windows_path "$fonts")
   export WINEQT_QPA_FONTDIR
   for exe in "$build"/quillock/tests/gui/*_test.exe; do
     [ -f "$exe" ] || continue

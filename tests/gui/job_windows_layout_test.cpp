@@ -205,13 +205,6 @@ class JobWindowsLayoutTest : public QObject {
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray said = child.readAllStandardError();
-#ifdef Q_OS_WIN
-    // Known open fault: under Wine the password dialog of an encryption in the
-    // authenticated format comes out wider than these two screens (751 of
-    // 683 points at 2x; 1204 of 1024 at 14 pt), which Linux does not show.
-    QEXPECT_FAIL("1366x768 at 2x", "the password dialog is too wide under Wine at 2x", Abort);
-    QEXPECT_FAIL("1024x600, 14 pt", "the password dialog is too wide under Wine at 14 pt", Abort);
-#endif
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
   }
 
