@@ -172,8 +172,11 @@ check_man_pages() {
     check "man finds $page in the installed manual" \
       test "$(MANPATH=$prefix/share/man man -w "$page" 2>/dev/null)" = "$file"
   done
-  # Wide and unhyphenated, so that no name is broken across lines.
-  LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT=-rHY=0 man -l "$prefix/share/man/man1/quillock-cli.1" 2>/dev/null >"$rendered"
+  # Wide and unhyphenated, so that no name is broken across lines; runs of
+  # spaces squeezed, since a justified line spreads a caption's words apart
+  # (and on which lines it does changes with every line added above them).
+  LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT=-rHY=0 man -l "$prefix/share/man/man1/quillock-cli.1" 2>/dev/null |
+    tr -s ' ' >"$rendered"
   covers "quillock-cli.1 documents every command --help names" "$rendered" "${commands_named[@]}"
   covers "quillock-cli.1 documents every option --help names" "$rendered" "${options_named[@]}"
   covers "quillock-cli.1 documents the options and the algorithm being added" "$rendered" \
