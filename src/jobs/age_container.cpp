@@ -48,11 +48,6 @@ bool IsAgeStart(const std::uint8_t* bytes, std::size_t size) { return age::Recog
 
 // ---- writing ------------------------------------------------------------------
 
-struct AgeWriter::Parts {
-  age::Recipients recipients;
-  age::Encoding encoding;
-};
-
 namespace {
 
 age::Recipients RecipientsOf(const JobRequest& request) {
@@ -73,6 +68,24 @@ age::Recipients RecipientsOf(const JobRequest& request) {
 
 }  // namespace
 
+struct AgeWriter::Parts {
+  age::Recipients recipients;
+  age::Encoding encoding;
+};
+
+namespace {
+
+// The file's stanza under the passphrase, its scrypt run on a thread of its
+// own so that a stop ends the wait at once (nothing has been written for
+// the file yet: it stays as it was).
+age::Stanza WaitForStanza(age::PassphraseWrapping& wrapping, const aead::StopQuestion& stop) {
+  std::optional<age::Stanza> stanza = wrapping.Wait(stop);
+  if (!stanza) throw JobCancelled();
+  return std::move(*stanza);
+}
+
+}  // namespace
+
 AgeWriter::AgeWriter(const JobRequest& request)
     : parts_(new Parts{RecipientsOf(request),
                        request.Age.Armor ? age::Encoding::Armored : age::Encoding::Binary}) {}
@@ -80,8 +93,16 @@ AgeWriter::AgeWriter(const JobRequest& request)
 AgeWriter::~AgeWriter() = default;
 
 PayloadStatus AgeWriter::Write(ByteSource& plain, std::optional<std::uint64_t> size, ByteSink& out,
-                               const ChunkProgress& progress) const {
-  return age::SealFile(plain, out, parts_->recipients, parts_->encoding, progress, size);
+                               const ChunkProgress& progress, const aead::StopQuestion& stop) {
+  if (!parts_->recipients.ByPassphrase())
+    return age::SealFile(plain, out, parts_->recipients, parts_->encoding, progress, size);
+  try {
+    age::PassphraseWrapping wrapping = parts_->recipients.BeginWrapping();
+    const age::Stanza stanza = WaitForStanza(wrapping, stop);
+    return age::SealFile(plain, out, wrapping.fileKey(), {stanza}, parts_->encoding, progress, size);
+  } catch (const age::ScryptError& e) {
+    throw FileNotDone(e.what());
+  }
 }
 
 // ---- reading ------------------------------------------------------------------
@@ -112,18 +133,37 @@ struct AgeReading::Parts {
 AgeReading::AgeReading(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 AgeReading::~AgeReading() = default;
 
+namespace {
+
+// The file key under passphrase, or nullopt for a wrong passphrase; scrypt
+// runs on a thread of its own, so that a stop ends the wait at once.
+std::optional<age::FileKey> UnwrapUnlessStopped(const age::FileReader& reader, const std::string& passphrase,
+                                                const aead::StopQuestion& stop) {
+  try {
+    const std::optional<age::FileKey> fileKey = reader.Unwrap(passphrase, stop);
+    // Nothing has been written for the file yet: it stays as it was.
+    if (!fileKey) throw JobCancelled();
+    return fileKey;
+  } catch (const age::Error& e) {
+    if (e.problem() == age::Problem::WrongPassphrase) return std::nullopt;
+    throw;
+  } catch (const age::ScryptError& e) {
+    throw FileNotDone(e.what());
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<AgeReading> AgeReading::Open(ByteSource& source, std::uint64_t size,
-                                             const AgeIdentities& identities, const std::string& passphrase) {
+                                             const AgeIdentities& identities, const std::string& passphrase,
+                                             const aead::StopQuestion& stop) {
   try {
     auto parts = std::make_unique<Parts>(source, size);
     if (parts->reader.Needs() == age::Need::Passphrase) {
       if (passphrase.empty()) throw FileNotDone("it is an age file for a passphrase, and none was given");
-      try {
-        parts->fileKey = parts->reader.Unwrap(passphrase);
-      } catch (const age::Error& e) {
-        if (e.problem() == age::Problem::WrongPassphrase) return nullptr;
-        throw;
-      }
+      const std::optional<age::FileKey> fileKey = UnwrapUnlessStopped(parts->reader, passphrase, stop);
+      if (!fileKey) return nullptr;
+      parts->fileKey = *fileKey;
     } else {
       if (identities.parts_->identities.empty())
         throw FileNotDone("it is an age file for keys, and no age identity was given");
