@@ -37,12 +37,16 @@ std::filesystem::path AgeDecryptedOutputPath(const std::filesystem::path& file);
 // What one encryption job to age shares between its files: the recipients
 // read once (or the passphrase), armor or not. Every file still gets its
 // own fresh file key, and to a passphrase its own fresh salt, as the format
-// requires.
+// requires. To a passphrase, the next files' keys and stanzas are made
+// ahead on spare cores while the job writes the file in hand, from the
+// first file written on, and never more of them than the job has files.
 class AgeWriter {
  public:
-  // Raises std::invalid_argument for a recipient this build cannot write
-  // to, and std::runtime_error in a build without the age layer.
-  explicit AgeWriter(const JobRequest& request);
+  // files: the most files the job will write (a stream: one). Raises
+  // std::invalid_argument for a recipient this build cannot write to, and
+  // std::runtime_error in a build without the age layer.
+  AgeWriter(const JobRequest& request, std::size_t files);
+  // Stanzas still in the making are left to finish unseen.
   ~AgeWriter();
   AgeWriter(const AgeWriter&) = delete;
   AgeWriter& operator=(const AgeWriter&) = delete;
@@ -51,7 +55,7 @@ class AgeWriter {
   // size, plain to its end (a pipe). While the file's scrypt is waited for,
   // stop is asked every few milliseconds: a stop raises JobCancelled at
   // once, before anything is written. Raises FileNotDone when scrypt
-  // cannot get its memory.
+  // cannot get its memory, even run alone.
   PayloadStatus Write(ByteSource& plain, std::optional<std::uint64_t> size, ByteSink& out,
                       const ChunkProgress& progress, const aead::StopQuestion& stop);
 

@@ -24,7 +24,7 @@ bool IsAgeStart(const std::uint8_t* bytes, std::size_t size) {
 }
 
 struct AgeWriter::Parts {};
-AgeWriter::AgeWriter(const JobRequest&) { throw std::runtime_error(std::string(kNotInThisBuild) + "."); }
+AgeWriter::AgeWriter(const JobRequest&, std::size_t) { throw std::runtime_error(std::string(kNotInThisBuild) + "."); }
 AgeWriter::~AgeWriter() = default;
 PayloadStatus AgeWriter::Write(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const ChunkProgress&,
                                const aead::StopQuestion&) {

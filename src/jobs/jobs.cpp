@@ -198,7 +198,7 @@ class Encryption {
  public:
   Encryption(const JobRequest& request, CipherBank& ciphers) : request_(request) {
     if (request.Age.Encrypt) {
-      age_.emplace(request);
+      age_.emplace(request, request.FileList.files.size());
       return;
     }
     if (request.AlgorithmIndex == kAuthenticatedIndex) {
@@ -236,7 +236,8 @@ class Encryption {
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
-  // An age file: its own file key, and for a passphrase its own scrypt run.
+  // An age file: its own file key, and for a passphrase its own scrypt run,
+  // made ahead while earlier files were written.
   void WriteAge(File& source, std::uint64_t size, File& output, JobProgress& progress) {
     CheckPayload(age_->Write(source, size, output, ChunkProgressOf(progress), StopOf(progress)), source, output);
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));

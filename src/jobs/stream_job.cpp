@@ -75,7 +75,7 @@ PayloadStatus DecryptSealedStream(const JobRequest& request, const ContainerStar
 
 PayloadStatus EncryptStream(const JobRequest& request, ByteSource& plain, std::optional<std::uint64_t> size,
                             ByteSink& out, const aead::StopQuestion& stop) {
-  if (request.Age.Encrypt) return AgeWriter(request).Write(plain, size, out, StopAfterChunks(stop), stop);
+  if (request.Age.Encrypt) return AgeWriter(request, 1).Write(plain, size, out, StopAfterChunks(stop), stop);
   if (request.AlgorithmIndex != kAuthenticatedIndex)
     throw std::invalid_argument("A stream is written as an age file or in the authenticated format, "
                                 "not in a legacy format.");

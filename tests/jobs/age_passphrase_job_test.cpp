@@ -1,6 +1,8 @@
 // Jobs to an age passphrase (c2sp.org/age), whose scrypt runs are the whole
-// cost of a folder of small files: Cancel ends the wait for a run at once
-// and leaves nothing behind, runs left behind end unseen, and a run the
+// cost of a folder of small files: the stanzas made ahead on spare cores
+// still give every file its own salt and file key, a job pays for no run it
+// does not use, Cancel ends the wait for a run at once and leaves nothing
+// behind, runs left behind end unseen and harm nothing, and a run the
 // machine cannot give its memory fails only its file.
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #if QUILLOCK_AGE_IN_BUILD
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "age/age_file.h"
@@ -20,6 +23,9 @@
 #include "jobs/jobs.h"
 #include "jobs/stream_job.h"
 #include "recording_progress.h"
+#ifndef _WIN32
+#include "common/age_peer.h"
+#endif
 
 namespace quillock {
 namespace {
@@ -73,6 +79,20 @@ std::string Problems(const JobReport& report) {
   return text;
 }
 
+// The age file's only stanza, and the file key the passphrase opens in it.
+struct Sealed {
+  age::Stanza stanza;
+  std::string fileKey;
+};
+
+Sealed SealedIn(const fs::path& file) {
+  const Bytes bytes = testing::ReadFile(file);
+  MemorySource source(bytes.data(), bytes.size());
+  const age::FileReader reader(source);
+  const age::FileKey key = reader.Unwrap(kPassphrase);
+  return {reader.header().stanzas.front(), std::string(reinterpret_cast<const char*>(key.data()), key.size())};
+}
+
 // Every name under folder with its bytes: what a job left behind, staging
 // files included.
 std::map<std::string, Bytes> Contents(const fs::path& folder) {
@@ -81,6 +101,99 @@ std::map<std::string, Bytes> Contents(const fs::path& folder) {
     if (entry.is_regular_file())
       contents[fs::relative(entry.path(), folder).string()] = testing::ReadFile(entry.path());
   return contents;
+}
+
+// A folder job makes its stanzas several at once and hands them out in
+// turn: every file still has a salt and a file key of its own, no run is
+// begun for a file the job does not have, and the files open with the
+// passphrase, in a job and with age itself.
+TEST(AgePassphraseJob, EveryFileOfAFolderHasItsOwnSaltAndFileKey) {
+  TempDir dir;
+  fs::create_directories(dir / "top" / "inner");
+  const std::vector<fs::path> names = {"top/a", "top/b", "top/c", "top/inner/d", "top/inner/e"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    testing::WriteFile(dir.path() / names[i], testing::RandomBytes(i == 0 ? 70000 : 5 + i, std::uint32_t(i + 1)));
+  const auto plain = Contents(dir.path());
+  const auto walk = [&] { return ExpandSelection({dir / "top"}, {true, WalkFor::Job, {}}); };
+
+  WaitForScryptRunsToEnd();
+  const std::uint64_t runsBefore = age::ScryptCount();
+  auto enc = Encrypt(walk(), SourceFileAction::Delete);
+  ASSERT_TRUE(enc->report.Empty()) << Problems(enc->report);
+  EXPECT_EQ(enc->report.FilesDone, names.size());
+  WaitForScryptRunsToEnd();
+  EXPECT_EQ(age::ScryptCount() - runsBefore, names.size()) << "runs begun for files the job does not have";
+
+  std::set<std::string> salts, fileKeys;
+  for (const fs::path& name : names) {
+    const Sealed sealed = SealedIn(dir.path() / name);
+    EXPECT_EQ(sealed.stanza.arguments[2], std::to_string(age::kWriteWorkFactor));
+    salts.insert(sealed.stanza.arguments[1]);
+    fileKeys.insert(sealed.fileKey);
+  }
+  EXPECT_EQ(salts.size(), names.size()) << "a salt was used for two files";
+  EXPECT_EQ(fileKeys.size(), names.size()) << "a file key was used for two files";
+
+#ifndef _WIN32
+  if (testing::PeerInstalled()) {
+    for (const fs::path& name : names) {
+      const fs::path opened = dir / "opened";
+      ASSERT_EQ(testing::RunAgeOnTerminal({"-d", "-o", opened.string(), (dir.path() / name).string()}, kPassphrase), 0)
+          << name;
+      EXPECT_EQ(testing::ReadFile(opened), plain.at(name.string())) << name;
+      fs::remove(opened);
+    }
+  }
+#endif
+
+  auto dec = Decrypt(walk(), SourceFileAction::Delete);
+  ASSERT_TRUE(dec->report.Empty()) << Problems(dec->report);
+  EXPECT_EQ(Contents(dir.path()), plain);
+}
+
+// What a job pays in scrypt runs: one for each file it writes or opens,
+// none made ahead for files it does not have, and none before a file is
+// written at all.
+TEST(AgePassphraseJob, AJobPaysOneRunForEachFileAndNoMore) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> job;
+    std::uint64_t runs;
+  };
+  const Case cases[] = {
+      {"one file encrypted",
+       [](const fs::path& dir) { ASSERT_TRUE(Encrypt(Selection({dir / "f"}))->report.Empty()); }, 1},
+      {"one stream encrypted",
+       [](const fs::path&) {
+         const Bytes plain = testing::RandomBytes(100);
+         MemorySource source(plain.data(), plain.size());
+         MemorySink sink;
+         EXPECT_EQ(EncryptStream(PassphraseRequest({}, SourceFileAction::Leave), source, plain.size(), sink,
+                                 [] { return false; }),
+                   PayloadStatus::Ok);
+       },
+       1},
+      {"one file decrypted",
+       [](const fs::path& dir) { ASSERT_TRUE(Decrypt(Selection({dir / "sealed"}))->report.Empty()); }, 1},
+      {"only files encrypted already",
+       [](const fs::path& dir) {
+         auto run = Encrypt(Selection({dir / "sealed", dir / "sealed"}));
+         EXPECT_EQ(run->report.AlreadyDoneFiles.size(), 2u);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    testing::WriteFile(dir / "f", std::string("one file"));
+    testing::WriteFile(dir / "sealed", std::string("sealed beforehand"));
+    ASSERT_TRUE(Encrypt(Selection({dir / "sealed"}), SourceFileAction::Delete)->report.Empty());
+    WaitForScryptRunsToEnd();
+    const std::uint64_t before = age::ScryptCount();
+    c.job(dir.path());
+    WaitForScryptRunsToEnd();
+    EXPECT_EQ(age::ScryptCount() - before, c.runs);
+  }
 }
 
 // Cancel while a file waits for its scrypt run ends the job at the next
@@ -153,9 +266,30 @@ TEST(AgePassphraseJob, AStopDuringAStreamsScryptRunEndsItAtOnce) {
   }
 }
 
+// A writer let go of while the next files' stanzas are in the making (a job
+// that ends early) leaves their runs to end unseen: they touch nothing of
+// the writer's, which a sanitizer build would report.
+TEST(AgePassphraseJob, AWriterGoneWithStanzasInTheMakingHarmsNothing) {
+  WaitForScryptRunsToEnd();
+  const Bytes plain = testing::RandomBytes(100);
+  MemorySink sealed;
+  {
+    AgeWriter writer(PassphraseRequest({}, SourceFileAction::Leave), 8);
+    MemorySource source(plain.data(), plain.size());
+    ASSERT_EQ(writer.Write(source, plain.size(), sealed, {}, {}), PayloadStatus::Ok);
+    ASSERT_GE(age::ScryptRunsUnderway(), 1u) << "no stanza was in the making for the next file";
+  }
+  WaitForScryptRunsToEnd();
+  const age::testing::Opened opened =
+      age::testing::OpenBytes(sealed.bytes, age::testing::WithPassphrase(kPassphrase));
+  EXPECT_TRUE(opened.ok()) << opened.reason;
+  EXPECT_EQ(opened.plain, plain);
+}
+
 // A run the machine cannot give its memory (here an address-space limit on
 // the real program) fails its own file, named with the reason, and the job
-// goes on; the job used to end there.
+// goes on; the job used to end there. Runs made ahead that do not fit
+// beside each other cost no file: the file waits for a run begun alone.
 TEST(AgePassphraseJob, AnScryptRunWithoutItsMemoryFailsOnlyItsFile_LinuxOnly) {
   QUILLOCK_LINUX_ONLY("the address-space limit is set with prlimit");
   const auto underLimit = [](int mib, std::vector<std::string> arguments) {
@@ -187,8 +321,11 @@ TEST(AgePassphraseJob, AnScryptRunWithoutItsMemoryFailsOnlyItsFile_LinuxOnly) {
   EXPECT_FALSE(fs::exists(dir / "a.age"));
   EXPECT_FALSE(fs::exists(dir / "b.age"));
 
-  const testing::RunResult fits = job("encrypt", 512, {"a"});
-  EXPECT_EQ(fits.exitCode, 0) << fits.err;
+  // 512 MiB: one run fits, two do not.
+  const testing::RunResult one = job("encrypt", 512, {"a", "b", "c", "d", "e"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  for (const char* name : {"a", "b", "c", "d", "e"})
+    EXPECT_TRUE(fs::exists(dir / (std::string(name) + ".age"))) << name;
 
   // A stanza asking for 1 GiB (work factor 20, within the reading limit):
   // named, and the next file is decrypted.
