@@ -61,13 +61,22 @@ std::vector<Stanza> Recipients::Wrap(const FileKey& fileKey) const {
   return stanzas;
 }
 
+PassphraseWrapping Recipients::BeginWrapping() const {
+  if (!byPassphrase_) throw std::logic_error("Only a passphrase's stanza is made ahead.");
+  return PassphraseWrapping(passphrase_, workFactor_);
+}
+
 PayloadStatus SealFile(ByteSource& plain, ByteSink& out, const Recipients& recipients, Encoding encoding,
                        const ChunkProgress& progress, std::optional<std::uint64_t> plainSize) {
   // One file key per file, as the format requires.
   FileKey fileKey;
   RandomBytes(fileKey.data(), fileKey.size());
-  const std::string header = WriteHeader(recipients.Wrap(fileKey), fileKey);
+  return SealFile(plain, out, fileKey, recipients.Wrap(fileKey), encoding, progress, plainSize);
+}
 
+PayloadStatus SealFile(ByteSource& plain, ByteSink& out, const FileKey& fileKey, const std::vector<Stanza>& stanzas,
+                       Encoding encoding, const ChunkProgress& progress, std::optional<std::uint64_t> plainSize) {
+  const std::string header = WriteHeader(stanzas, fileKey);
   std::optional<ArmorWriter> armor;
   if (encoding == Encoding::Armored) armor.emplace(out);
   ByteSink& sink = armor ? static_cast<ByteSink&>(*armor) : out;
@@ -134,8 +143,24 @@ FileKey FileReader::Unwrap(const std::vector<X25519Identity>& identities) const 
 }
 
 FileKey FileReader::Unwrap(std::string_view passphrase, int maxWorkFactor) const {
+  return Opened(UnwrapWithPassphrase(PassphraseStanza(), passphrase, maxWorkFactor));
+}
+
+std::optional<FileKey> FileReader::Unwrap(std::string_view passphrase, const StopQuestion& stop,
+                                          int maxWorkFactor) const {
+  const Stanza& stanza = PassphraseStanza();
+  ScryptRun run = BeginUnwrapping(stanza, passphrase, maxWorkFactor);
+  if (!run.Wait(stop)) return std::nullopt;
+  return Opened(OpenWithWrapKey(stanza, run.TakeKey()));
+}
+
+const Stanza& FileReader::PassphraseStanza() const {
   if (Needs() != Need::Passphrase) throw Error(Problem::WrongKind, "this file is for keys, not for a passphrase");
-  const std::optional<FileKey> fileKey = UnwrapWithPassphrase(header_.stanzas.front(), passphrase, maxWorkFactor);
+  return header_.stanzas.front();
+}
+
+// The file key the passphrase opened, the header's MAC checked.
+FileKey FileReader::Opened(const std::optional<FileKey>& fileKey) const {
   if (!fileKey) throw Error(Problem::WrongPassphrase, "the passphrase does not open this file");
   return Authenticated(*fileKey);
 }

@@ -19,7 +19,7 @@
 // Reading a file, as the jobs do:
 //   FileReader reader(source);                 // the header: no key needed
 //   reader.Needs()                             // identities, or a passphrase
-//   FileKey key = reader.Unwrap(identities);   // or Unwrap(passphrase)
+//   FileKey key = reader.Unwrap(identities);   // or Unwrap(passphrase[, stop])
 //   reader.OpenPayload(sink, key, progress);
 // Writing one: SealFile(source, sink, Recipients::Keys({...}), Encoding::Binary).
 
@@ -70,6 +70,13 @@ class Recipients {
   // fresh salt, at every call.
   std::vector<Stanza> Wrap(const FileKey& fileKey) const;
 
+  bool ByPassphrase() const { return byPassphrase_; }
+  int WorkFactor() const { return workFactor_; }
+  // For a passphrase: a fresh file key and its stanza, scrypt begun on a
+  // thread of its own (see PassphraseWrapping). Raises std::logic_error for
+  // recipients' keys, whose stanzas cost next to nothing.
+  PassphraseWrapping BeginWrapping() const;
+
  private:
   Recipients() = default;
   std::vector<X25519Recipient> keys_;
@@ -84,6 +91,11 @@ class Recipients {
 // anything but Ok, what reached out must be thrown away.
 PayloadStatus SealFile(ByteSource& plain, ByteSink& out, const Recipients& recipients, Encoding encoding,
                        const ChunkProgress& progress = {}, std::optional<std::uint64_t> plainSize = std::nullopt);
+// The same with the file key and the stanzas that wrap it made beforehand
+// (a PassphraseWrapping's): fileKey must be this file's alone.
+PayloadStatus SealFile(ByteSource& plain, ByteSink& out, const FileKey& fileKey, const std::vector<Stanza>& stanzas,
+                       Encoding encoding, const ChunkProgress& progress = {},
+                       std::optional<std::uint64_t> plainSize = std::nullopt);
 
 // What opening a file takes.
 enum class Need { Identities, Passphrase };
@@ -116,6 +128,12 @@ class FileReader {
   // age::Error: WorkFactorTooHigh before any work, WrongPassphrase,
   // WrongKind (a file for keys), HeaderChanged.
   FileKey Unwrap(std::string_view passphrase, int maxWorkFactor = kMaxWorkFactor) const;
+  // The same with scrypt on a thread of its own while stop is asked every
+  // few milliseconds: nullopt at once when stop says yes first (the run
+  // goes on unseen, and no key of it reaches anyone). Raises ScryptError
+  // when scrypt cannot get its memory.
+  std::optional<FileKey> Unwrap(std::string_view passphrase, const StopQuestion& stop,
+                                int maxWorkFactor = kMaxWorkFactor) const;
 
   // Opens the payload after the header into out, to the source's end. A
   // fault of the armor (inside it, or data after it) is Damaged too, and
@@ -125,6 +143,8 @@ class FileReader {
 
  private:
   void CheckStanzas() const;
+  const Stanza& PassphraseStanza() const;
+  FileKey Opened(const std::optional<FileKey>& fileKey) const;
   FileKey Authenticated(const FileKey& fileKey) const;
 
   std::unique_ptr<LineSource> raw_;

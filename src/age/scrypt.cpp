@@ -23,6 +23,48 @@ std::vector<std::uint8_t> LabelledSalt(const std::vector<std::uint8_t>& salt) {
   return labelled;
 }
 
+std::vector<std::uint8_t> FreshSalt() {
+  std::vector<std::uint8_t> salt(kSaltSize);
+  RandomBytes(salt.data(), salt.size());
+  return salt;
+}
+
+// A file key drawn before its wrapping begins: a wrapping is never without one.
+FileKey FreshFileKey() {
+  FileKey fileKey;
+  RandomBytes(fileKey.data(), fileKey.size());
+  return fileKey;
+}
+
+int CheckedWriteWorkFactor(int workFactor) {
+  if (workFactor < 1 || workFactor > kMaxWorkFactor)
+    throw std::invalid_argument("An scrypt work factor must lie between 1 and " + std::to_string(kMaxWorkFactor) +
+                                ".");
+  return workFactor;
+}
+
+Stanza StanzaOf(const std::vector<std::uint8_t>& salt, int workFactor, const Key& wrapKey, const FileKey& fileKey) {
+  Stanza stanza;
+  stanza.arguments = {std::string(kScryptType), EncodeBase64(salt.data(), salt.size()), std::to_string(workFactor)};
+  stanza.body = SealFileKey(wrapKey, fileKey);
+  return stanza;
+}
+
+// The stanza's work factor, refused before any work when above the limit.
+int ReadableWorkFactor(const Stanza& stanza, int maxWorkFactor) {
+  const int workFactor = WorkFactorOf(stanza);
+  if (workFactor > maxWorkFactor) {
+    // The stanza's own digits, shortened: they come from the file.
+    const std::string& digits = stanza.arguments[2];
+    const std::string shown = digits.size() <= 9 ? digits : digits.substr(0, 9) + "...";
+    throw Error(Problem::WorkFactorTooHigh, "the passphrase's work factor " + shown +
+                                                " is above this build's limit of " + std::to_string(maxWorkFactor));
+  }
+  return workFactor;
+}
+
+std::vector<std::uint8_t> SaltOf(const Stanza& stanza) { return LabelledSalt(*DecodeBase64(stanza.arguments[1])); }
+
 // "^[1-9][0-9]*$"
 bool IsWorkFactorText(std::string_view text) {
   if (text.empty() || text[0] < '1' || text[0] > '9') return false;
@@ -34,15 +76,20 @@ bool IsWorkFactorText(std::string_view text) {
 }  // namespace
 
 Stanza WrapWithPassphrase(const FileKey& fileKey, std::string_view passphrase, int workFactor) {
-  if (workFactor < 1 || workFactor > kMaxWorkFactor)
-    throw std::invalid_argument("An scrypt work factor must lie between 1 and " + std::to_string(kMaxWorkFactor) +
-                                ".");
-  std::vector<std::uint8_t> salt(kSaltSize);
-  RandomBytes(salt.data(), salt.size());
-  Stanza stanza;
-  stanza.arguments = {std::string(kScryptType), EncodeBase64(salt.data(), salt.size()), std::to_string(workFactor)};
-  stanza.body = SealFileKey(Scrypt(passphrase, LabelledSalt(salt), workFactor), fileKey);
-  return stanza;
+  CheckedWriteWorkFactor(workFactor);
+  const std::vector<std::uint8_t> salt = FreshSalt();
+  return StanzaOf(salt, workFactor, DeriveWrapKey(passphrase, LabelledSalt(salt), workFactor), fileKey);
+}
+
+PassphraseWrapping::PassphraseWrapping(std::string_view passphrase, int workFactor)
+    : fileKey_(FreshFileKey()),
+      salt_(FreshSalt()),
+      workFactor_(CheckedWriteWorkFactor(workFactor)),
+      run_(passphrase, LabelledSalt(salt_), workFactor_) {}
+
+std::optional<Stanza> PassphraseWrapping::Wait(const StopQuestion& stop) {
+  if (!run_.Wait(stop)) return std::nullopt;
+  return StanzaOf(salt_, workFactor_, run_.TakeKey(), fileKey_);
 }
 
 void CheckScryptStanza(const Stanza& stanza) {
@@ -65,16 +112,17 @@ int WorkFactorOf(const Stanza& stanza) {
 }
 
 std::optional<FileKey> UnwrapWithPassphrase(const Stanza& stanza, std::string_view passphrase, int maxWorkFactor) {
-  const int workFactor = WorkFactorOf(stanza);
-  if (workFactor > maxWorkFactor) {
-    // The stanza's own digits, shortened: they come from the file.
-    const std::string& digits = stanza.arguments[2];
-    const std::string shown = digits.size() <= 9 ? digits : digits.substr(0, 9) + "...";
-    throw Error(Problem::WorkFactorTooHigh, "the passphrase's work factor " + shown +
-                                                " is above this build's limit of " + std::to_string(maxWorkFactor));
-  }
-  const auto salt = DecodeBase64(stanza.arguments[1]);
-  return OpenFileKey(Scrypt(passphrase, LabelledSalt(*salt), workFactor), stanza.body);
+  const int workFactor = ReadableWorkFactor(stanza, maxWorkFactor);
+  return OpenWithWrapKey(stanza, DeriveWrapKey(passphrase, SaltOf(stanza), workFactor));
+}
+
+ScryptRun BeginUnwrapping(const Stanza& stanza, std::string_view passphrase, int maxWorkFactor) {
+  const int workFactor = ReadableWorkFactor(stanza, maxWorkFactor);
+  return ScryptRun(passphrase, SaltOf(stanza), workFactor);
+}
+
+std::optional<FileKey> OpenWithWrapKey(const Stanza& stanza, const Key& wrapKey) {
+  return OpenFileKey(wrapKey, stanza.body);
 }
 
 }  // namespace quillock::age

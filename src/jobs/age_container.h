@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "aead/derivation.h"
 #include "base/byte_stream.h"
 #include "base/chunk_pool.h"
 #include "jobs/job.h"
@@ -35,20 +36,28 @@ std::filesystem::path AgeDecryptedOutputPath(const std::filesystem::path& file);
 
 // What one encryption job to age shares between its files: the recipients
 // read once (or the passphrase), armor or not. Every file still gets its
-// own fresh file key, as the format requires.
+// own fresh file key, and to a passphrase its own fresh salt, as the format
+// requires. To a passphrase, the next files' keys and stanzas are made
+// ahead on spare cores while the job writes the file in hand, from the
+// first file written on, and never more of them than the job has files.
 class AgeWriter {
  public:
-  // Raises std::invalid_argument for a recipient this build cannot write
-  // to, and std::runtime_error in a build without the age layer.
-  explicit AgeWriter(const JobRequest& request);
+  // files: the most files the job will write (a stream: one). Raises
+  // std::invalid_argument for a recipient this build cannot write to, and
+  // std::runtime_error in a build without the age layer.
+  AgeWriter(const JobRequest& request, std::size_t files);
+  // Stanzas still in the making are left to finish unseen.
   ~AgeWriter();
   AgeWriter(const AgeWriter&) = delete;
   AgeWriter& operator=(const AgeWriter&) = delete;
 
   // Seals exactly size bytes of plain into out as one age file; without a
-  // size, plain to its end (a pipe).
+  // size, plain to its end (a pipe). While the file's scrypt is waited for,
+  // stop is asked every few milliseconds: a stop raises JobCancelled at
+  // once, before anything is written. Raises FileNotDone when scrypt
+  // cannot get its memory, even run alone.
   PayloadStatus Write(ByteSource& plain, std::optional<std::uint64_t> size, ByteSink& out,
-                      const ChunkProgress& progress) const;
+                      const ChunkProgress& progress, const aead::StopQuestion& stop);
 
  private:
   struct Parts;
@@ -81,9 +90,11 @@ class AgeReading {
   // when passphrase does not open a passphrase file (a wrong password).
   // Raises FileNotDone with the reason for a damaged or foreign header, a
   // file for keys none of the identities opens, a passphrase file without
-  // a passphrase, a work factor above the limit, or a changed header.
+  // a passphrase, a work factor above the limit, a changed header, or an
+  // scrypt that cannot get its memory. While scrypt runs, stop is asked
+  // every few milliseconds: a stop raises JobCancelled at once.
   static std::unique_ptr<AgeReading> Open(ByteSource& source, std::uint64_t size, const AgeIdentities& identities,
-                                          const std::string& passphrase);
+                                          const std::string& passphrase, const aead::StopQuestion& stop);
   ~AgeReading();
   AgeReading(const AgeReading&) = delete;
   AgeReading& operator=(const AgeReading&) = delete;

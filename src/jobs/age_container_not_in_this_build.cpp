@@ -24,9 +24,10 @@ bool IsAgeStart(const std::uint8_t* bytes, std::size_t size) {
 }
 
 struct AgeWriter::Parts {};
-AgeWriter::AgeWriter(const JobRequest&) { throw std::runtime_error(std::string(kNotInThisBuild) + "."); }
+AgeWriter::AgeWriter(const JobRequest&, std::size_t) { throw std::runtime_error(std::string(kNotInThisBuild) + "."); }
 AgeWriter::~AgeWriter() = default;
-PayloadStatus AgeWriter::Write(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const ChunkProgress&) const {
+PayloadStatus AgeWriter::Write(ByteSource&, std::optional<std::uint64_t>, ByteSink&, const ChunkProgress&,
+                               const aead::StopQuestion&) {
   return PayloadStatus::WriteFailed;
 }
 
@@ -37,7 +38,8 @@ AgeIdentities::~AgeIdentities() = default;
 struct AgeReading::Parts {};
 AgeReading::AgeReading(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 AgeReading::~AgeReading() = default;
-std::unique_ptr<AgeReading> AgeReading::Open(ByteSource&, std::uint64_t, const AgeIdentities&, const std::string&) {
+std::unique_ptr<AgeReading> AgeReading::Open(ByteSource&, std::uint64_t, const AgeIdentities&, const std::string&,
+                                             const aead::StopQuestion&) {
   throw FileNotDone(kNotInThisBuild);
 }
 PayloadStatus AgeReading::WritePlain(ByteSink&, const ChunkProgress&) { return PayloadStatus::Damaged; }

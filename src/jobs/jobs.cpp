@@ -198,7 +198,7 @@ class Encryption {
  public:
   Encryption(const JobRequest& request, CipherBank& ciphers) : request_(request) {
     if (request.Age.Encrypt) {
-      age_.emplace(request);
+      age_.emplace(request, request.FileList.files.size());
       return;
     }
     if (request.AlgorithmIndex == kAuthenticatedIndex) {
@@ -236,9 +236,10 @@ class Encryption {
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
-  // An age file: its own file key, and for a passphrase its own scrypt run.
+  // An age file: its own file key, and for a passphrase its own scrypt run,
+  // made ahead while earlier files were written.
   void WriteAge(File& source, std::uint64_t size, File& output, JobProgress& progress) {
-    CheckPayload(age_->Write(source, size, output, ChunkProgressOf(progress)), source, output);
+    CheckPayload(age_->Write(source, size, output, ChunkProgressOf(progress), StopOf(progress)), source, output);
     if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
@@ -382,7 +383,7 @@ Outcome DecryptAge(const FileAt& file, const JobRequest& request, const HeldSour
                    const AgeIdentities& identities, JobProgress& progress, JobReport& report) {
   File& input = *source.file;
   input.Seek(0);
-  auto reading = AgeReading::Open(input, source.identity.size, identities, request.PasswordText);
+  auto reading = AgeReading::Open(input, source.identity.size, identities, request.PasswordText, StopOf(progress));
   if (!reading) {
     report.BadPasswordFiles.push_back(file.path);
     return Outcome::Skipped;

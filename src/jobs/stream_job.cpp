@@ -55,7 +55,7 @@ PayloadStatus DecryptAgeStream(const JobRequest& request, const ContainerStart& 
   ReplayedSource whole(start, rest);
   const auto reading =
       AgeReading::Open(whole, size.value_or(std::numeric_limits<std::uint64_t>::max()), identities,
-                       request.PasswordText);
+                       request.PasswordText, stop);
   if (!reading) WrongPassword();
   return reading->WritePlain(out, StopAfterChunks(stop));
 }
@@ -75,7 +75,7 @@ PayloadStatus DecryptSealedStream(const JobRequest& request, const ContainerStar
 
 PayloadStatus EncryptStream(const JobRequest& request, ByteSource& plain, std::optional<std::uint64_t> size,
                             ByteSink& out, const aead::StopQuestion& stop) {
-  if (request.Age.Encrypt) return AgeWriter(request).Write(plain, size, out, StopAfterChunks(stop));
+  if (request.Age.Encrypt) return AgeWriter(request, 1).Write(plain, size, out, StopAfterChunks(stop), stop);
   if (request.AlgorithmIndex != kAuthenticatedIndex)
     throw std::invalid_argument("A stream is written as an age file or in the authenticated format, "
                                 "not in a legacy format.");

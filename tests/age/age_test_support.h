@@ -2,10 +2,12 @@
 // Whole age files in memory, sealed and opened through the layer as a
 // program would, and the keys the tests share.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "age/age_file.h"
@@ -81,6 +83,15 @@ inline Unwrapper WithIdentities(std::vector<X25519Identity> identities) {
 
 inline Unwrapper WithPassphrase(std::string passphrase = kPassphrase) {
   return [passphrase = std::move(passphrase)](FileReader& reader) { return reader.Unwrap(passphrase); };
+}
+
+// Returns once no scrypt run of this process is under way, those left to
+// finish unseen included: a test that counts runs starts from none, and a
+// run that outlived its owner has ended before the test is over, so that a
+// sanitizer sees whatever it touched. A run ends within seconds; one that
+// never does is the test's timeout.
+inline void WaitForScryptRunsToEnd() {
+  while (ScryptRunsUnderway() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace quillock::age::testing

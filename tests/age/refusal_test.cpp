@@ -166,20 +166,31 @@ void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; 
 
 class HeaderRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(HeaderRefusal, IsRefusedForItsOwnReason) {
-  const Refusal& refusal = GetParam();
+// A passphrase's rows are refused before any scrypt run, on the caller's
+// thread and by the unwrapping a job can stop alike.
+enum class Unwrapping { OnTheCallersThread, Stoppable };
+
+void ExpectRefused(const Refusal& refusal, Unwrapping unwrapping) {
   const Bytes file = BytesOf(refusal.file);
   MemorySource source(file.data(), file.size());
+  const std::uint64_t runs = ScryptCount();
   try {
     FileReader reader(source);
     ASSERT_NE(refusal.stage, Stage::Read) << "the header was read";
     if (refusal.stage == Stage::UnwrapWithKey) reader.Unwrap({ExampleIdentity()});
+    else if (unwrapping == Unwrapping::Stoppable) reader.Unwrap(kPassphrase, [] { return false; });
     else reader.Unwrap(kPassphrase);
     FAIL() << "a file key came out";
   } catch (const Error& error) {
     EXPECT_EQ(error.problem(), refusal.problem) << error.what();
     EXPECT_NE(std::string(error.what()).find(refusal.reasonPart), std::string::npos) << error.what();
   }
+  EXPECT_EQ(ScryptCount(), runs) << "a refused file cost an scrypt run";
+}
+
+TEST_P(HeaderRefusal, IsRefusedForItsOwnReason) {
+  ExpectRefused(GetParam(), Unwrapping::OnTheCallersThread);
+  if (GetParam().stage == Stage::UnwrapWithPassphrase) ExpectRefused(GetParam(), Unwrapping::Stoppable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, HeaderRefusal, ::testing::ValuesIn(kRefusals),
