@@ -14,13 +14,21 @@ namespace {
 // for a few chunks per thread.
 constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 
-std::size_t ProcessingThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::atomic<ProcessorCount> processorCount{nullptr};
 
 constexpr std::uint64_t kHalf = 0xFFFFFFFF;
 constexpr std::uint64_t Published(std::uint64_t claims) { return claims >> 32; }
 constexpr std::uint64_t NextChunk(std::uint64_t claims) { return claims & kHalf; }
 
 }  // namespace
+
+void SetProcessorCount(ProcessorCount count) { processorCount.store(count); }
+
+std::size_t ProcessingThreads() {
+  const ProcessorCount count = processorCount.load();
+  const std::size_t counted = count ? count() : 0;
+  return counted ? counted : std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::size_t ChunksPerBatch(std::size_t chunkBytes) {
   return std::max(kBatchBytes / std::max<std::size_t>(chunkBytes, 1), ProcessingThreads());

@@ -64,6 +64,14 @@ inline constexpr std::size_t kBatchRing = 4;
 // chunk per processing thread.
 std::size_t ChunksPerBatch(std::size_t chunkBytes);
 
+// The processors a pool's threads may run on, the caller's included. By
+// default the standard library's count of the machine's; a platform layer
+// that knows the processors this process may use (a CPU set, an affinity,
+// which can leave it fewer than the machine has) sets its own count before
+// any pool is made. count returns 0 when it cannot tell.
+using ProcessorCount = std::size_t (*)();
+void SetProcessorCount(ProcessorCount count);
+std::size_t ProcessingThreads();
 
 // Consecutive chunks of a payload in one buffer, each with a slot of the same
 // size, so that a batch's output is one contiguous run when every chunk but

@@ -3,11 +3,14 @@
 #include "posix/posix_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "base/chunk_pool.h"
 
 namespace quillock::platform {
 using posix::IdentityFromStat;
@@ -28,6 +31,18 @@ int OpenFlags(Access access, Disposition disposition) {
   if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   return flags;
 }
+
+// The processors this process may run on, which a CPU set or an affinity
+// (taskset, a container's limit) can make fewer than the machine has: the
+// chunk pool starts no more threads than that. Set before main runs, from
+// the file layer that every program reading or writing files links.
+std::size_t ProcessorsOfThisProcess() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return std::size_t(CPU_COUNT(&set));
+}
+const bool processorCountSet = (SetProcessorCount(&ProcessorsOfThisProcess), true);
 
 }  // namespace
 
