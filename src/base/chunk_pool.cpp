@@ -146,8 +146,7 @@ void ChunkPool::HelperLoop(ChunkWork& work) {
     }
     std::uint64_t index = 0;
     if (Claim(index)) {
-      // More chunks than this one: another helper may as well take them.
-      if (sleeping_.load(std::memory_order_relaxed) > 0 && ChunksLeft()) published_.notify_one();
+      if (sleeping_.load(std::memory_order_relaxed) > 0 && UrgentChunksLeft()) published_.notify_one();
       ProcessClaimed(work, index);
       continue;
     }
@@ -175,6 +174,16 @@ bool ChunkPool::Claim(std::uint64_t& index) {
 bool ChunkPool::ChunksLeft() const {
   const std::uint64_t claims = claims_.load(std::memory_order_acquire);
   return NextChunk(claims) < Published(claims);
+}
+
+// Chunks are left that the caller drains next or right after: worth
+// waking another helper for. Those of batches further ahead wait for the
+// writing anyway, and the threads awake get through them before it comes to
+// them (or they become urgent): waking a thread costs more than a chunk.
+bool ChunkPool::UrgentChunksLeft() const {
+  const std::uint64_t claims = claims_.load(std::memory_order_acquire);
+  return NextChunk(claims) < Published(claims) &&
+         NextChunk(claims) / perBatch_ <= drainedHint_.load(std::memory_order_relaxed) + 1;
 }
 
 void ChunkPool::ProcessClaimed(ChunkWork& work, std::uint64_t index) {
@@ -265,6 +274,7 @@ void ChunkPool::Drained(std::uint64_t number) {
   {
     std::lock_guard lock(mutex_);
     drainedBatches_ = number + 1;
+    drainedHint_.store(number + 1, std::memory_order_relaxed);
     UpdateFillOpen();
     wake = FillOpen() && sleeping_.load() > 0;
   }

@@ -176,6 +176,7 @@ class ChunkPool {
   void HelperLoop(ChunkWork& work);
   bool Claim(std::uint64_t& index);
   bool ChunksLeft() const;
+  bool UrgentChunksLeft() const;
   void ProcessClaimed(ChunkWork& work, std::uint64_t index);
   bool BatchDone(std::uint64_t number) const;
   void Abandon();
@@ -237,8 +238,10 @@ class ChunkPool {
   std::uint64_t fillEnd_ = 0;
   PayloadStatus fillStatus_ = PayloadStatus::Ok;
   std::exception_ptr fillFailure_;
-  // FillOpen() as last set under mutex_, for a helper to look at without it.
+  // FillOpen() and drainedBatches_ as last set under mutex_, for a helper
+  // to look at without it.
   std::atomic<bool> fillOpen_{false};
+  std::atomic<std::uint64_t> drainedHint_{0};
 };
 
 // Runs a payload through the pool's ring: fills batches in order, a ring
