@@ -32,17 +32,9 @@ int OpenFlags(Access access, Disposition disposition) {
   return flags;
 }
 
-// The processors this process may run on, which a CPU set or an affinity
-// (taskset, a container's limit) can make fewer than the machine has: the
-// chunk pool starts no more threads than that. Set before main runs, from
-// the file layer that every program reading or writing files links.
-std::size_t ProcessorsOfThisProcess() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  return std::size_t(CPU_COUNT(&set));
-}
-const bool processorCountSet = (SetProcessorCount(&ProcessorsOfThisProcess), true);
+// Set before main runs, from the file layer that every program reading or
+// writing files links.
+const bool processorCountSet = (SetProcessorCount(&UsableProcessors), true);
 
 }  // namespace
 
@@ -55,6 +47,13 @@ static bool HeldElsewhere(int fd) {
     return false;
   }
   return errno == EAGAIN || errno == EBUSY;
+}
+
+std::size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return std::size_t(CPU_COUNT(&set));
 }
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
