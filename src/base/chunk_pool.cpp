@@ -276,9 +276,13 @@ void ChunkPool::Drained(std::uint64_t number) {
     drainedBatches_ = number + 1;
     drainedHint_.store(number + 1, std::memory_order_relaxed);
     UpdateFillOpen();
-    wake = FillOpen() && sleeping_.load() > 0;
+    // A helper to fill, once half the ring is free: waking a thread costs
+    // the caller's thread (the writing) tens of microseconds, and the
+    // batches still ahead keep the writing busy meanwhile.
+    const std::uint64_t free = drainedBatches_ + ring_.size() - nextFill_;
+    wake = FillOpen() && sleeping_.load() > 0 && 2 * free >= ring_.size();
   }
-  if (wake) published_.notify_one();  // a helper to fill the buffer
+  if (wake) published_.notify_one();
 }
 
 bool ChunkPool::AwaitPublished(std::uint64_t number, PayloadStatus& status) {

@@ -55,9 +55,9 @@ enum class PayloadStatus {
 // returning false stops the work (Cancelled).
 using ChunkProgress = std::function<bool(std::uint64_t plainDone)>;
 
-// Batch buffers in the ring: while the caller writes one out and reads the
-// next, those published between them keep every core busy, even when a
-// helper is held up for a while.
+// Batch buffers in the ring: while the caller writes one out, a helper reads
+// the next into another, and those between them are sealed or wait sealed,
+// so that the writing seldom waits, even when a helper is held up a while.
 inline constexpr std::size_t kBatchRing = 4;
 
 // Chunks read, sealed and written together: about 256 KiB, and at least one
@@ -153,7 +153,7 @@ class ChunkPool {
   ChunkPool& operator=(const ChunkPool&) = delete;
 
   std::size_t RingSize() const { return ring_.size(); }
-  // A published batch, complete once its run drained it.
+  // The buffer batch number was filled into.
   ChunkBatch& Batch(std::uint64_t number) { return *ring_[number % ring_.size()]; }
 
   // The run RunChunkBatches describes; a pool runs one payload.
