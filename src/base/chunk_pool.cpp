@@ -334,7 +334,7 @@ PayloadStatus ChunkPool::Run(const BatchStep& fill, const BatchStep& drain) {
   for (std::uint64_t n = 0;; ++n) {
     PayloadStatus status = PayloadStatus::Ok;
     // The first batch is filled here, before any helper starts: a payload
-    // of one batch costs no thread.
+    // of one chunk costs no thread.
     const bool published = AwaitPublished(n, status);
     StartHelpersFor(Published(claims_.load(std::memory_order_acquire)));
     if (!published) return status;
