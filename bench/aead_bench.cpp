@@ -39,6 +39,8 @@
 #include "aead/chunk_cipher.h"
 #include "aead/sealed_format.h"
 #include "age/payload.h"
+#include "base/chunk_pool.h"
+#include "platform/file.h"
 
 namespace quillock::bench {
 namespace {
@@ -334,9 +336,12 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace quillock::bench;
   const Options options = ParseOptions(argc, argv);
-  std::printf("# payload of %zu MiB in %zu KiB chunks (age's: 64 KiB), wall time, best of %d, %u hardware threads\n",
+  // As the programs do: the pool's threads, one per processor this process
+  // may run on (taskset -c 0,1 gives two).
+  quillock::SetProcessorCount(&quillock::platform::UsableProcessors);
+  std::printf("# payload of %zu MiB in %zu KiB chunks (age's: 64 KiB), wall time, best of %d, %zu threads\n",
               options.totalMiB, (std::size_t(1) << options.chunkLog2) / 1024, options.repeat,
-              std::thread::hardware_concurrency());
+              quillock::ProcessingThreads());
   const Stream stream = MakeStream(options);
   std::vector<Row> rows = MeasureAuthenticated(options, stream);
   for (const Row& row : MeasureAge(options, stream)) rows.push_back(row);

@@ -14,13 +14,21 @@ namespace {
 // for a few chunks per thread.
 constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 
-std::size_t ProcessingThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::atomic<ProcessorCount> processorCount{nullptr};
 
 constexpr std::uint64_t kHalf = 0xFFFFFFFF;
 constexpr std::uint64_t Published(std::uint64_t claims) { return claims >> 32; }
 constexpr std::uint64_t NextChunk(std::uint64_t claims) { return claims & kHalf; }
 
 }  // namespace
+
+void SetProcessorCount(ProcessorCount count) { processorCount.store(count); }
+
+std::size_t ProcessingThreads() {
+  const ProcessorCount count = processorCount.load();
+  const std::size_t counted = count ? count() : 0;
+  return counted ? counted : std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::size_t ChunksPerBatch(std::size_t chunkBytes) {
   return std::max(kBatchBytes / std::max<std::size_t>(chunkBytes, 1), ProcessingThreads());
@@ -87,18 +95,22 @@ void ChunkPool::Publish(std::uint64_t number) {
   const std::uint64_t published = Published(claims_.load(std::memory_order_acquire)) + batch.Count();
   // Chunks are counted in half a word: 2^32 of them, 256 TiB in 64 KiB chunks.
   if (published > kHalf) throw std::length_error("The file has too many chunks for this chunk size.");
-  StartHelpersFor(published);
   done_[number % ring_.size()].store(0, std::memory_order_relaxed);
+  bool wake = false;
   {
-    // Release: a helper that sees the new limit sees the batch's bytes too.
+    // Release: a thread that sees the new limit sees the batch's bytes too.
     std::lock_guard lock(mutex_);
     claims_.fetch_add(std::uint64_t(batch.Count()) << 32, std::memory_order_acq_rel);
+    publishedBatches_ = number + 1;
+    wake = sleeping_.load() > 0;
   }
-  published_.notify_all();
+  // One helper: it wakes the next if it leaves chunks behind.
+  if (wake) published_.notify_one();
+  finished_.notify_all();  // the caller, if it waits for this batch
 }
 
 // One processing thread per core, the caller included, but never more
-// threads than chunks published.
+// threads than chunks published. Called on the caller's thread only.
 void ChunkPool::StartHelpersFor(std::uint64_t publishedChunks) {
   const std::size_t wanted = std::size_t(std::min<std::uint64_t>(threadLimit_, publishedChunks));
   while (works_.size() < wanted) {
@@ -123,16 +135,29 @@ bool ChunkPool::BatchDone(std::uint64_t number) const {
 
 void ChunkPool::HelperLoop(ChunkWork& work) {
   for (;;) {
+    // A buffer to fill comes first: the sooner a batch is read, the longer
+    // its chunks wait for a thread, not a thread for chunks.
+    if (fillOpen_.load(std::memory_order_relaxed)) {
+      std::unique_lock lock(mutex_);
+      if (FillOpen()) {
+        FillNext(lock);
+        continue;
+      }
+    }
     std::uint64_t index = 0;
     if (Claim(index)) {
+      if (sleeping_.load(std::memory_order_relaxed) > 0 && UrgentChunksLeft()) published_.notify_one();
       ProcessClaimed(work, index);
       continue;
     }
     std::unique_lock lock(mutex_);
-    published_.wait(lock, [&] {
-      const std::uint64_t claims = claims_.load(std::memory_order_acquire);
-      return stopping_ || NextChunk(claims) < Published(claims);
-    });
+    if (FillOpen()) {
+      FillNext(lock);
+      continue;
+    }
+    sleeping_.fetch_add(1);
+    published_.wait(lock, [&] { return stopping_ || ChunksLeft() || FillOpen(); });
+    sleeping_.fetch_sub(1);
     if (stopping_) return;
   }
 }
@@ -144,6 +169,21 @@ bool ChunkPool::Claim(std::uint64_t& index) {
   } while (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel));
   index = NextChunk(claims);
   return true;
+}
+
+bool ChunkPool::ChunksLeft() const {
+  const std::uint64_t claims = claims_.load(std::memory_order_acquire);
+  return NextChunk(claims) < Published(claims);
+}
+
+// Chunks are left that the caller drains next or right after: worth
+// waking another helper for. Those of batches further ahead wait for the
+// writing anyway, and the threads awake get through them before it comes to
+// them (or they become urgent): waking a thread costs more than a chunk.
+bool ChunkPool::UrgentChunksLeft() const {
+  const std::uint64_t claims = claims_.load(std::memory_order_acquire);
+  return NextChunk(claims) < Published(claims) &&
+         NextChunk(claims) / perBatch_ <= drainedHint_.load(std::memory_order_relaxed) + 1;
 }
 
 void ChunkPool::ProcessClaimed(ChunkWork& work, std::uint64_t index) {
@@ -187,22 +227,127 @@ void ChunkPool::StopHelpers() {
   for (auto& helper : helpers_) helper.join();
 }
 
+// ---- filling ----------------------------------------------------------------------
+
+bool ChunkPool::FillOpen() const {
+  return fill_ && !filling_ && !fillEnded_ && nextFill_ < drainedBatches_ + ring_.size();
+}
+
+void ChunkPool::UpdateFillOpen() { fillOpen_.store(FillOpen(), std::memory_order_relaxed); }
+
+void ChunkPool::FillNext(std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t number = nextFill_;
+  const BatchStep& fill = *fill_;  // stays until the filling_ set here is cleared
+  filling_ = true;
+  UpdateFillOpen();
+  lock.unlock();
+  PayloadStatus status = PayloadStatus::Ok;
+  std::exception_ptr failure;
+  bool last = false;
+  try {
+    ChunkBatch& batch = StartBatch(number);
+    if ((status = fill(batch)) == PayloadStatus::Ok) {
+      Publish(number);
+      last = batch.HoldsLast();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  filling_ = false;
+  if (status != PayloadStatus::Ok || failure || last) {
+    fillEnded_ = true;
+    fillEnd_ = status == PayloadStatus::Ok && !failure ? number + 1 : number;
+    fillStatus_ = status;
+    fillFailure_ = std::move(failure);
+  } else {
+    nextFill_ = number + 1;
+  }
+  UpdateFillOpen();
+  // The caller, if it waits for this batch, for the filling to end, or to
+  // know that no fill is under way.
+  finished_.notify_all();
+}
+
+void ChunkPool::Drained(std::uint64_t number) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    drainedBatches_ = number + 1;
+    drainedHint_.store(number + 1, std::memory_order_relaxed);
+    UpdateFillOpen();
+    // A helper to fill, once half the ring is free: waking a thread costs
+    // the caller's thread (the writing) tens of microseconds, and the
+    // batches still ahead keep the writing busy meanwhile.
+    const std::uint64_t free = drainedBatches_ + ring_.size() - nextFill_;
+    wake = FillOpen() && sleeping_.load() > 0 && 2 * free >= ring_.size();
+  }
+  if (wake) published_.notify_one();
+}
+
+bool ChunkPool::AwaitPublished(std::uint64_t number, PayloadStatus& status) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (publishedBatches_ > number) return true;
+    if (fillEnded_ && fillEnd_ <= number) {
+      if (fillFailure_) std::rethrow_exception(std::exchange(fillFailure_, nullptr));
+      status = fillStatus_;
+      return false;
+    }
+    // No helper is filling the batch the caller needs (there may be none):
+    // the caller fills it rather than wait.
+    if (FillOpen()) {
+      FillNext(lock);
+      continue;
+    }
+    finished_.wait(lock);
+  }
+}
+
 // ---- a run ----------------------------------------------------------------------
 
-PayloadStatus RunChunkBatches(ChunkPool& pool, const BatchStep& fill, const BatchStep& drain) {
-  std::uint64_t filled = 0;
-  bool ended = false;
-  for (std::uint64_t n = 0; n < filled || !ended; ++n) {
-    for (; !ended && filled < n + pool.RingSize(); ++filled) {
-      ChunkBatch& batch = pool.StartBatch(filled);
-      if (const PayloadStatus status = fill(batch); status != PayloadStatus::Ok) return status;
-      pool.Publish(filled);
-      ended = batch.HoldsLast();
-    }
-    pool.Complete(n);
-    if (const PayloadStatus status = drain(pool.Batch(n)); status != PayloadStatus::Ok) return status;
+// Ends a run's filling however the run ends: no fill starts after it, and
+// the one under way (a read) is waited for, never cut short, since the
+// fill step's objects go with the run.
+class ChunkPool::FillScope {
+ public:
+  FillScope(ChunkPool& pool, const BatchStep& fill) : pool_(pool) {
+    std::lock_guard lock(pool_.mutex_);
+    pool_.fill_ = &fill;
+    pool_.UpdateFillOpen();
   }
-  return PayloadStatus::Ok;
+  ~FillScope() {
+    std::unique_lock lock(pool_.mutex_);
+    pool_.fill_ = nullptr;
+    pool_.UpdateFillOpen();
+    pool_.finished_.wait(lock, [&] { return !pool_.filling_; });
+  }
+  FillScope(const FillScope&) = delete;
+  FillScope& operator=(const FillScope&) = delete;
+
+ private:
+  ChunkPool& pool_;
+};
+
+PayloadStatus ChunkPool::Run(const BatchStep& fill, const BatchStep& drain) {
+  FillScope filling(*this, fill);
+  for (std::uint64_t n = 0;; ++n) {
+    PayloadStatus status = PayloadStatus::Ok;
+    // The first batch is filled here, before any helper starts: a payload
+    // of one chunk costs no thread.
+    const bool published = AwaitPublished(n, status);
+    StartHelpersFor(Published(claims_.load(std::memory_order_acquire)));
+    if (!published) return status;
+    Complete(n);
+    ChunkBatch& batch = Batch(n);
+    if ((status = drain(batch)) != PayloadStatus::Ok) return status;
+    if (batch.HoldsLast()) return PayloadStatus::Ok;
+    Drained(n);
+  }
+}
+
+PayloadStatus RunChunkBatches(ChunkPool& pool, const BatchStep& fill, const BatchStep& drain) {
+  return pool.Run(fill, drain);
 }
 
 }  // namespace quillock
