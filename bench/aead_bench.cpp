@@ -40,7 +40,7 @@
 #include "aead/sealed_format.h"
 #include "age/payload.h"
 #include "base/chunk_pool.h"
-#include "platform/file.h"
+#include "platform/processors.h"
 
 namespace quillock::bench {
 namespace {
@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   // As the programs do: the pool's threads, one per processor this process
   // may run on (taskset -c 0,1 gives two).
-  quillock::SetProcessorCount(&quillock::platform::UsableProcessors);
+  quillock::platform::FitPayloadThreadsToUsableProcessors();
   std::printf("# payload of %zu MiB in %zu KiB chunks (age's: 64 KiB), wall time, best of %d, %zu threads\n",
               options.totalMiB, (std::size_t(1) << options.chunkLog2) / 1024, options.repeat,
               quillock::ProcessingThreads());

@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "platform/console.h"
 #include "platform/filesystem.h"
+#include "platform/processors.h"
 
 int main(int argc, char** argv) {
   using namespace quillock::cli;
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   // A file size limit makes a write fail with "File too large" for that
   // file instead of ending the program with its output half written.
   quillock::platform::IgnoreFileSizeLimitSignal();
+  // No more payload threads than this process may run at once.
+  quillock::platform::FitPayloadThreadsToUsableProcessors();
   // The arguments as UTF-8 on every system: names in any script reach the jobs.
   std::vector<std::string> arguments = quillock::platform::CommandLineArguments(argc, argv);
   std::vector<char*> pointers;

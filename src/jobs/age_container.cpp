@@ -5,7 +5,6 @@
 #include <deque>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,7 +64,7 @@ constexpr std::uint64_t kMemoryForRuns = std::uint64_t(768) << 20;
 // kMemoryForRuns; at least one, which on a single core is one run at a time
 // as the job would run it itself.
 std::size_t RunsAtOnce(int workFactor) {
-  const std::size_t spareCores = std::size_t(std::max(1u, std::thread::hardware_concurrency())) - 1;
+  const std::size_t spareCores = ProcessingThreads() - 1;
   const auto withinMemory = std::size_t(kMemoryForRuns / age::ScryptMemory(workFactor));
   return std::max<std::size_t>(1, std::min(spareCores, withinMemory));
 }

@@ -49,13 +49,6 @@ struct FileIdentity {
   }
 };
 
-// The processors this process may run on: its affinity (taskset, a
-// container's CPU set), which can leave it fewer than the machine has; 0
-// when the system cannot tell. The file layer hands it to the chunk pool
-// (SetProcessorCount) before main runs, so that a payload starts no more
-// threads than can run at once.
-std::size_t UsableProcessors();
-
 // The identity of what the name is now, without following a link; nullopt
 // when nothing has that name.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);

@@ -3,14 +3,11 @@
 #include "posix/posix_support.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "base/chunk_pool.h"
 
 namespace quillock::platform {
 using posix::IdentityFromStat;
@@ -32,10 +29,6 @@ int OpenFlags(Access access, Disposition disposition) {
   return flags;
 }
 
-// Set before main runs, from the file layer that every program reading or
-// writing files links.
-const bool processorCountSet = (SetProcessorCount(&UsableProcessors), true);
-
 }  // namespace
 
 static bool HeldElsewhere(int fd) {
@@ -47,13 +40,6 @@ static bool HeldElsewhere(int fd) {
     return false;
   }
   return errno == EAGAIN || errno == EBUSY;
-}
-
-std::size_t UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  return std::size_t(CPU_COUNT(&set));
 }
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {

@@ -1,21 +1,15 @@
 #include "platform/file.h"
 
 #include <algorithm>
-#include <bitset>
 #include <mutex>
 #include <vector>
 
-#include "base/chunk_pool.h"
 #include "win32/win32_support.h"
 
 namespace quillock::platform {
 namespace {
 namespace fs = std::filesystem;
 using win32::IdentityFromInformation;
-
-// Set before main runs, from the file layer that every program reading or
-// writing files links.
-const bool processorCountSet = (SetProcessorCount(&UsableProcessors), true);
 
 
 DWORD DesiredAccess(Access access) {
@@ -123,13 +117,6 @@ bool TakeOverOwnHold(const fs::path& path) {
 }
 
 }  // namespace win32
-
-std::size_t UsableProcessors() {
-  // The processors of the process's group it may run on.
-  DWORD_PTR process = 0, system = 0;
-  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 0;
-  return std::bitset<sizeof(DWORD_PTR) * 8>(process).count();
-}
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path) {
   win32::ScopedHandle handle(win32::OpenForAttributes(path, FILE_READ_ATTRIBUTES));

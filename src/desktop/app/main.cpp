@@ -9,11 +9,14 @@
 #include "desktop/common/icons.h"
 #include "desktop/main/main_window.h"
 #include "platform/filesystem.h"
+#include "platform/processors.h"
 
 int main(int argc, char** argv) {
   // A file size limit makes a write fail with "File too large" for that
   // file instead of ending the program with its output half written.
   quillock::platform::IgnoreFileSizeLimitSignal();
+  // No more payload threads than this process may run at once.
+  quillock::platform::FitPayloadThreadsToUsableProcessors();
   // The toolkit takes its own options (-style, -stylesheet, -platform, ...)
   // from the arguments before "--"; what it leaves, and everything after
   // "--", are paths to select.
