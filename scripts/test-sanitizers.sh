@@ -3,8 +3,10 @@
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, the whole
 #                ctest suite, the window tests included (offscreen);
 #   build-tsan/  ThreadSanitizer over the programs whose code runs on worker
-#                threads: the jobs, the pipelined file I/O, the wipe, and the
-#                authenticated container's chunk pool when it is built.
+#                threads: the chunk pool both sealed formats share, the jobs,
+#                the pipelined file I/O, the wipe, and the authenticated
+#                format and age files (their payloads, the scrypt runs made
+#                ahead) when they are built.
 # Any failing test or sanitizer report makes the script exit non-zero. The
 # benchmarks are left out. Prints how long each step took.
 #
@@ -68,9 +70,11 @@ fi
 
 if [ "$which" = all ] || [ "$which" = tsan ]; then
   configure build-tsan "-fsanitize=thread"
-  programs=(test_jobs test_platform test_shred)
-  # The authenticated format's tests exist once its library is in the tree.
-  ninja -C build-tsan -t targets all | grep -q '^test_aead:' && programs+=(test_aead)
+  programs=(test_base test_jobs test_platform test_shred)
+  # The formats' tests exist where their libraries are built.
+  for program in test_aead test_age; do
+    ninja -C build-tsan -t targets all | grep -q "^$program:" && programs+=("$program")
+  done
   if timed "tsan build" ninja -C build-tsan -j "$jobs" "${programs[@]}"; then
     # A sanitizer report fails the program (exit code 66) as a failed test does.
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -196,6 +196,9 @@ TEST(PayloadStream, MemoryStaysFlatWhateverTheSize_LinuxOnly) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer holds freed memory back in quarantine, so the peak says nothing";
 #endif
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps shadow memory for every byte touched, so the peak says nothing";
+#endif
 #ifndef _WIN32
   constexpr std::uint64_t kSmall = 4 * C, kLarge = std::uint64_t(256) << 20;
   for (const Encoding encoding : {Encoding::Binary, Encoding::Armored}) {
