@@ -68,9 +68,7 @@ PassphraseWrapping Recipients::BeginWrapping() const {
 
 PayloadStatus SealFile(ByteSource& plain, ByteSink& out, const Recipients& recipients, Encoding encoding,
                        const ChunkProgress& progress, std::optional<std::uint64_t> plainSize) {
-  // One file key per file, as the format requires.
-  FileKey fileKey;
-  RandomBytes(fileKey.data(), fileKey.size());
+  const FileKey fileKey = NewFileKey();
   return SealFile(plain, out, fileKey, recipients.Wrap(fileKey), encoding, progress, plainSize);
 }
 

@@ -47,6 +47,12 @@ void RandomBytes(std::uint8_t* bytes, std::size_t size) {
   randombytes_buf(bytes, size);
 }
 
+FileKey NewFileKey() {
+  FileKey fileKey;
+  RandomBytes(fileKey.data(), fileKey.size());
+  return fileKey;
+}
+
 Key HkdfSha256(const std::uint8_t* ikm, std::size_t ikmSize, const std::uint8_t* salt, std::size_t saltSize,
                std::string_view info) {
   std::unique_ptr<EVP_KDF_CTX, KdfContextFree> context(EVP_KDF_CTX_new(Hkdf()));

@@ -24,6 +24,8 @@ using Mac = std::array<std::uint8_t, 32>;
 void EnsureSodiumReady();
 
 void RandomBytes(std::uint8_t* bytes, std::size_t size);
+// A fresh random file key: one per file, as the format requires.
+FileKey NewFileKey();
 
 // HKDF-SHA-256: extract with salt (empty: the format's "empty salt"), then
 // expand with info into 32 bytes.

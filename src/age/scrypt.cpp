@@ -29,13 +29,6 @@ std::vector<std::uint8_t> FreshSalt() {
   return salt;
 }
 
-// A file key drawn before its wrapping begins: a wrapping is never without one.
-FileKey FreshFileKey() {
-  FileKey fileKey;
-  RandomBytes(fileKey.data(), fileKey.size());
-  return fileKey;
-}
-
 int CheckedWriteWorkFactor(int workFactor) {
   if (workFactor < 1 || workFactor > kMaxWorkFactor)
     throw std::invalid_argument("An scrypt work factor must lie between 1 and " + std::to_string(kMaxWorkFactor) +
@@ -81,8 +74,10 @@ Stanza WrapWithPassphrase(const FileKey& fileKey, std::string_view passphrase, i
   return StanzaOf(salt, workFactor, DeriveWrapKey(passphrase, LabelledSalt(salt), workFactor), fileKey);
 }
 
+// The file key is drawn before its wrapping begins: a wrapping is never
+// without one.
 PassphraseWrapping::PassphraseWrapping(std::string_view passphrase, int workFactor)
-    : fileKey_(FreshFileKey()),
+    : fileKey_(NewFileKey()),
       salt_(FreshSalt()),
       workFactor_(CheckedWriteWorkFactor(workFactor)),
       run_(passphrase, LabelledSalt(salt_), workFactor_) {}

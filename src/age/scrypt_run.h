@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "age/primitives.h"
+#include "base/detached_run.h"
 
 namespace quillock::age {
 
@@ -44,21 +45,15 @@ std::uint64_t ScryptCount();
 // run, and wait for the abandoned ones to end before it looks for harm.
 std::uint64_t ScryptRunsUnderway();
 
-// One run of DeriveWrapKey on a thread of its own, begun at construction.
-// The thread holds copies of the passphrase and salt and shares only them
-// and the outcome with this object: whichever lets go last frees them, the
-// passphrase's copy and the key wiped. libsodium cannot interrupt scrypt, so
-// a run nobody waits for any more (this object gone) goes on to its end
-// unseen and then lets go of everything it held.
+// One run of DeriveWrapKey on a thread of its own (base/detached_run.h),
+// begun at construction, with its own copies of the passphrase and salt.
+// libsodium cannot interrupt scrypt, so a run nobody waits for any more
+// (this object gone) goes on to its end unseen and then lets go of
+// everything it held, the passphrase's copy and the key wiped.
 class ScryptRun {
  public:
   // Raises ScryptError when no thread can be started.
   ScryptRun(std::string_view passphrase, const std::vector<std::uint8_t>& labelledSalt, int workFactor);
-  ~ScryptRun();
-  ScryptRun(ScryptRun&&) noexcept;
-  ScryptRun& operator=(ScryptRun&&) noexcept;
-  ScryptRun(const ScryptRun&) = delete;
-  ScryptRun& operator=(const ScryptRun&) = delete;
 
   // Waits for the run to end, asking stop every few milliseconds (with no
   // stop, simply waits). False at once when stop says yes first.
@@ -68,8 +63,7 @@ class ScryptRun {
   Key TakeKey() const;
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
+  DetachedRun<Key> run_;
 };
 
 }  // namespace quillock::age

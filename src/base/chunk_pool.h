@@ -152,15 +152,14 @@ class ChunkPool {
   ChunkPool(const ChunkPool&) = delete;
   ChunkPool& operator=(const ChunkPool&) = delete;
 
-  std::size_t RingSize() const { return ring_.size(); }
-  // The buffer batch number was filled into.
-  ChunkBatch& Batch(std::uint64_t number) { return *ring_[number % ring_.size()]; }
+ private:
+  friend PayloadStatus RunChunkBatches(ChunkPool& pool, const BatchStep& fill, const BatchStep& drain);
+  class FillScope;
 
   // The run RunChunkBatches describes; a pool runs one payload.
   PayloadStatus Run(const BatchStep& fill, const BatchStep& drain);
-
- private:
-  class FillScope;
+  // The buffer batch number was filled into.
+  ChunkBatch& Batch(std::uint64_t number) { return *ring_[number % ring_.size()]; }
 
   // The empty buffer of batch number, to be filled; asked for once the
   // batch ringSize before it was drained.

@@ -169,10 +169,13 @@ aead::StopQuestion StopOf(JobProgress& progress) {
   return [&progress] { return progress.CancelRequested(); };
 }
 
-// The reason a payload did not go through, in the log's words.
+// The reason a payload did not go through, in the log's words; also when it
+// did, but a write of the output (a header's) fell short.
 void CheckPayload(aead::PayloadStatus status, const File& source, const File& output) {
   switch (status) {
-    case aead::PayloadStatus::Ok: return;
+    case aead::PayloadStatus::Ok:
+      if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
+      return;
     case aead::PayloadStatus::Cancelled: throw JobCancelled();
     case aead::PayloadStatus::Damaged: throw FileNotDone("the file is damaged or was changed");
     case aead::PayloadStatus::ReadFailed:
@@ -233,14 +236,12 @@ class Encryption {
   // first file; every container gets its own nonce and keys.
   void WriteAuthenticated(File& source, std::uint64_t size, File& output, JobProgress& progress) {
     CheckPayload(sealed_->Write(source, size, output, ChunkProgressOf(progress), StopOf(progress)), source, output);
-    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
   // An age file: its own file key, and for a passphrase its own scrypt run,
   // made ahead while earlier files were written.
   void WriteAge(File& source, std::uint64_t size, File& output, JobProgress& progress) {
     CheckPayload(age_->Write(source, size, output, ChunkProgressOf(progress), StopOf(progress)), source, output);
-    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   }
 
   const JobRequest& request_;
@@ -263,10 +264,9 @@ Outcome EncryptOne(const FileAt& file, const JobRequest& request, Encryption& en
   auto source = HoldSource(file, request, report);
   if (!source) return Outcome::InUse;
   const platform::FileTimes times = TimesOf(*source);
-  aead::HeaderBytes start{};
-  const std::size_t got = source->file->Read(start.data(), start.size());
+  const ContainerStart start = ReadContainerStart(*source->file);
   source->file->Seek(0);
-  if (IsContainerStart(start.data(), got)) {
+  if (IsContainerStart(start.bytes.data(), start.got)) {
     report.AlreadyDoneFiles.push_back(file.path);
     return Outcome::Skipped;
   }
@@ -320,12 +320,6 @@ class LegacyDigest {
   PasswordDigest digest_{};
   bool made_ = false;
 };
-
-ContainerStart ReadStart(File& file) {
-  ContainerStart start;
-  start.got = file.Read(start.bytes.data(), start.bytes.size());
-  return start;
-}
 
 // Writes the plaintext of an authenticated container whose header was opened.
 void DecryptAuthenticated(File& source, const SealedReading& opened, File& output, JobProgress& progress,
@@ -390,7 +384,6 @@ Outcome DecryptAge(const FileAt& file, const JobRequest& request, const HeldSour
   }
   return WriteDecrypted(file, request, source, AgeDecryptedOutputPath(file.name), progress, [&](File& output) {
     CheckPayload(reading->WritePlain(output, ChunkProgressOf(progress)), input, output);
-    if (output.WriteFailed()) throw FileNotDone(ReasonOf(output.LastError()));
   });
 }
 
@@ -401,7 +394,7 @@ Outcome DecryptOne(const FileAt& file, const JobRequest& request, LegacyDigest& 
   if (!source) return Outcome::InUse;
   const std::uint64_t size = source->identity.size;
   progress.SetFileRange(std::int64_t(size));
-  const ContainerStart start = ReadStart(*source->file);
+  const ContainerStart start = ReadContainerStart(*source->file);
   if (IsAgeStart(start.bytes.data(), start.got))
     return DecryptAge(file, request, *source, identities, progress, report);
   if (!HasMarker(start.bytes.data(), start.got)) {

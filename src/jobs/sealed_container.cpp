@@ -1,5 +1,7 @@
 #include "jobs/sealed_container.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -80,6 +82,14 @@ SealedMasters::Key SealedMasters::KeyOf(const aead::Header& header) {
 }
 
 // ---- reading ------------------------------------------------------------------
+
+ContainerStart ReadContainerStart(ByteSource& source, std::optional<std::uint64_t> limit) {
+  ContainerStart start;
+  const std::size_t want = std::size_t(std::min<std::uint64_t>(start.bytes.size(), limit.value_or(UINT64_MAX)));
+  for (std::size_t n; start.got < want; start.got += n)
+    if ((n = source.Read(start.bytes.data() + start.got, want - start.got)) == 0) break;
+  return start;
+}
 
 std::optional<SealedReading> SealedReading::Open(const ContainerStart& start, const JobRequest& request,
                                                  SealedMasters& masters, const aead::StopQuestion& stop) {

@@ -70,6 +70,9 @@ struct ContainerStart {
   aead::HeaderBytes bytes{};
   std::size_t got = 0;
 };
+// Reads a container's first bytes from source, no more than limit when set
+// (a file's size when the job looked at it).
+ContainerStart ReadContainerStart(ByteSource& source, std::optional<std::uint64_t> limit = std::nullopt);
 
 // One authenticated container being decrypted: its header checked and
 // opened before any output is made for it, so that a file refused leaves

@@ -14,16 +14,6 @@
 namespace quillock {
 namespace {
 
-// The first bytes of a stream, taken to learn its kind: as many as the
-// authenticated header has, fewer only where the stream ends sooner.
-ContainerStart TakeStart(ByteSource& source, std::optional<std::uint64_t> size) {
-  ContainerStart start;
-  const std::size_t want = std::size_t(std::min<std::uint64_t>(start.bytes.size(), size.value_or(UINT64_MAX)));
-  for (std::size_t n; start.got < want; start.got += n)
-    if ((n = source.Read(start.bytes.data() + start.got, want - start.got)) == 0) break;
-  return start;
-}
-
 // The stream again from its first byte: the bytes taken to learn its kind,
 // then the rest, for a reader that wants the whole file (an age header).
 class ReplayedSource final : public ByteSource {
@@ -84,7 +74,8 @@ PayloadStatus EncryptStream(const JobRequest& request, ByteSource& plain, std::o
 
 PayloadStatus DecryptStream(const JobRequest& request, ByteSource& sealed, std::optional<std::uint64_t> size,
                             ByteSink& out, const aead::StopQuestion& stop) {
-  const ContainerStart start = TakeStart(sealed, size);
+  // The first bytes, taken to learn the stream's kind.
+  const ContainerStart start = ReadContainerStart(sealed, size);
   if (IsAgeStart(start.bytes.data(), start.got)) return DecryptAgeStream(request, start, sealed, size, out, stop);
   if (aead::HasAuthenticatedMarker(start.bytes.data(), start.got))
     return DecryptSealedStream(request, start, sealed, size, out, stop);

@@ -95,6 +95,16 @@ Sealed SealedIn(const fs::path& file) {
 
 // Every name under folder with its bytes: what a job left behind, staging
 // files included.
+// plain as one stream encrypted to the passphrase, nothing asking to stop.
+Bytes StreamedToPassphrase(const Bytes& plain) {
+  MemorySource source(plain.data(), plain.size());
+  MemorySink sink;
+  EXPECT_EQ(EncryptStream(PassphraseRequest({}, SourceFileAction::Leave), source, plain.size(), sink,
+                          [] { return false; }),
+            PayloadStatus::Ok);
+  return std::move(sink.bytes);
+}
+
 std::map<std::string, Bytes> Contents(const fs::path& folder) {
   std::map<std::string, Bytes> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -163,16 +173,7 @@ TEST(AgePassphraseJob, AJobPaysOneRunForEachFileAndNoMore) {
   const Case cases[] = {
       {"one file encrypted",
        [](const fs::path& dir) { ASSERT_TRUE(Encrypt(Selection({dir / "f"}))->report.Empty()); }, 1},
-      {"one stream encrypted",
-       [](const fs::path&) {
-         const Bytes plain = testing::RandomBytes(100);
-         MemorySource source(plain.data(), plain.size());
-         MemorySink sink;
-         EXPECT_EQ(EncryptStream(PassphraseRequest({}, SourceFileAction::Leave), source, plain.size(), sink,
-                                 [] { return false; }),
-                   PayloadStatus::Ok);
-       },
-       1},
+      {"one stream encrypted", [](const fs::path&) { StreamedToPassphrase(testing::RandomBytes(100)); }, 1},
       {"one file decrypted",
        [](const fs::path& dir) { ASSERT_TRUE(Decrypt(Selection({dir / "sealed"}))->report.Empty()); }, 1},
       {"only files encrypted already",
@@ -240,15 +241,12 @@ TEST(AgePassphraseJob, CancelDuringAnScryptRunEndsTheJobAtOnceAndLeavesNothing) 
 // anything is written.
 TEST(AgePassphraseJob, AStopDuringAStreamsScryptRunEndsItAtOnce) {
   const Bytes plain = testing::RandomBytes(1000);
-  MemorySource source(plain.data(), plain.size());
-  MemorySink sealed;
-  ASSERT_EQ(EncryptStream(PassphraseRequest({}, SourceFileAction::Leave), source, plain.size(), sealed,
-                          [] { return false; }),
-            PayloadStatus::Ok);
+  const Bytes sealed = StreamedToPassphrase(plain);
+  ASSERT_FALSE(sealed.empty());
   for (const bool encrypt : {true, false}) {
     SCOPED_TRACE(encrypt ? "encryption" : "decryption");
     WaitForScryptRunsToEnd();
-    const Bytes& input = encrypt ? plain : sealed.bytes;
+    const Bytes& input = encrypt ? plain : sealed;
     MemorySource in(input.data(), input.size());
     MemorySink out;
     int asked = 0;
